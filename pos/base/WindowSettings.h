@@ -1,0 +1,47 @@
+#pragma once
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+// One stored key of a window: component.property and its design default.
+struct SettingKey {
+    QString key;
+    QVariant defaultValue;
+};
+
+// The stored settings of one window: a group in the user's settings file, keys of the form
+// component.property. A key with no stored value reads as its default.
+class WindowSettings {
+public:
+    WindowSettings(QString group, std::vector<SettingKey> keys);
+
+    const QString& group() const { return m_group; }
+    const std::vector<SettingKey>& keys() const { return m_keys; }
+
+    QVariant value(const QString& key) const;
+    QString text(const QString& key) const { return value(key).toString(); }
+    bool checked(const QString& key) const { return value(key).toBool(); }
+    int number(const QString& key) const { return value(key).toInt(); }
+    QStringList lines(const QString& key) const { return value(key).toStringList(); }
+    void setValue(const QString& key, const QVariant& value);
+    // Forgets a stored value so the key reads its default again.
+    void reset(const QString& key);
+    bool isStored(const QString& key) const;
+    QVariant defaultValue(const QString& key) const;
+
+    // Window placement (left, top, width, height, maximised) stored with the keys.
+    QByteArray placement() const;
+    void setPlacement(const QByteArray& geometry);
+
+    // The per-user settings file: ZANQVELMORA_SETTINGS, else <config>/ZanqVelmora/ZanqVelmora.ini.
+    static QString storePath();
+    static QSettings& store();
+    // Drops the cached store (tests, or after the file was replaced).
+    static void reload();
+
+private:
+    QString m_group;
+    std::vector<SettingKey> m_keys;
+};

@@ -1,0 +1,110 @@
+#include "Schema.h"
+#include "Errors.h"
+#include "Sql.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUuid>
+
+namespace {
+void runScript(const QString& path, const QStringList& resources)
+{
+    if (QFileInfo::exists(path)) throw EDatabaseError(QStringLiteral("Datenbank existiert bereits: ") + path);
+    const QString name = QStringLiteral("schema_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) throw EDatabaseError(db.lastError().text());
+        try {
+            Transaction tx(db);
+            for (const QString& res : resources)
+                for (const QString& st : Schema::statements(res)) Sql::run(db, st);
+            tx.commit();
+            Sql::run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            ok = true;
+        } catch (...) {
+            db.close();
+            QSqlDatabase::removeDatabase(name);
+            QFile::remove(path);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    Q_UNUSED(ok);
+}
+} // namespace
+
+QStringList Schema::statements(const QString& resource)
+{
+    QFile f(resource);
+    if (!f.open(QIODevice::ReadOnly)) throw EDatabaseError(QStringLiteral("Schema nicht gefunden: ") + resource);
+    QStringList out;
+    QString current;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    for (const QString& line : lines) {
+        if (line.trimmed().startsWith(QLatin1String("--"))) continue;
+        current += line + '\n';
+        if (line.trimmed().endsWith(';')) {
+            QString st = current.trimmed();
+            st.chop(1);
+            if (!st.isEmpty()) out << st;
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty()) out << current.trimmed();
+    return out;
+}
+
+void Schema::createMainDatabase(const QString& path, bool withSample)
+{
+    QStringList scripts{QStringLiteral(":/schema/ZanqVelmora.sql")};
+    if (withSample) scripts << QStringLiteral(":/schema/Sample.sql");
+    runScript(path, scripts);
+}
+
+void Schema::createLocalDatabase(const QString& path)
+{
+    runScript(path, {QStringLiteral(":/schema/ZanqVelmora_Lokal.sql")});
+}
+
+const QStringList& weekdayFolders()
+{
+    static const QStringList names{QStringLiteral("Sonntag"),    QStringLiteral("Montag"),
+                                   QStringLiteral("Dienstag"),   QStringLiteral("Mittwoch"),
+                                   QStringLiteral("Donnerstag"), QStringLiteral("Freitag"),
+                                   QStringLiteral("Samstag")};
+    return names;
+}
+
+QStringList prepareProgramFolder(const QString& dir, bool withSample)
+{
+    QStringList created;
+    QDir root(dir);
+    if (!root.exists() && !QDir().mkpath(dir))
+        throw EDatabaseError(QStringLiteral("Ordner kann nicht angelegt werden: ") + dir);
+    QStringList folders{QStringLiteral("Sicherungen"), QStringLiteral("Reports"),      QStringLiteral("BilderArchiv"),
+                        QStringLiteral("GastroFaxe"),  QStringLiteral("HTML"),         QStringLiteral("HTMLE"),
+                        QStringLiteral("Finanzpruefung")};
+    for (const QString& day : weekdayFolders()) folders << QStringLiteral("Sicherungen/") + day;
+    for (const QString& f : folders) {
+        if (!root.exists(f)) {
+            if (!root.mkpath(f)) throw EDatabaseError(QStringLiteral("Ordner kann nicht angelegt werden: ") + f);
+            created << f;
+        }
+    }
+    const QString main = root.filePath(QStringLiteral("ZanqVelmora.mdb"));
+    if (!QFileInfo::exists(main)) {
+        Schema::createMainDatabase(main, withSample);
+        created << QStringLiteral("ZanqVelmora.mdb");
+    }
+    const QString local = root.filePath(QStringLiteral("ZanqVelmora_Lokal.mdb"));
+    if (!QFileInfo::exists(local)) {
+        Schema::createLocalDatabase(local);
+        created << QStringLiteral("ZanqVelmora_Lokal.mdb");
+    }
+    return created;
+}

@@ -1,0 +1,62 @@
+#include "Sql.h"
+#include "Errors.h"
+#include "Logging.h"
+#include <QSqlError>
+
+namespace Sql {
+
+QSqlQuery prepare(const QSqlDatabase& db, const QString& sql)
+{
+    if (!db.isOpen()) throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw EDatabaseError(q.lastError().text() + QStringLiteral(" [") + sql.simplified() + ']');
+    return q;
+}
+
+void exec(QSqlQuery& query)
+{
+    if (!query.exec())
+        throw EDatabaseError(query.lastError().text() + QStringLiteral(" [") +
+                             query.lastQuery().simplified() + ']');
+}
+
+QSqlQuery run(const QSqlDatabase& db, const QString& sql,
+              std::initializer_list<std::pair<const char*, QVariant>> params)
+{
+    QSqlQuery q = prepare(db, sql);
+    for (const auto& [name, value] : params) q.bindValue(QString::fromLatin1(name), value);
+    exec(q);
+    return q;
+}
+
+QVariant scalar(const QSqlDatabase& db, const QString& sql,
+                std::initializer_list<std::pair<const char*, QVariant>> params)
+{
+    QSqlQuery q = run(db, sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+} // namespace Sql
+
+Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
+{
+    if (!m_db.transaction())
+        throw EDatabaseError(QStringLiteral("Transaktion kann nicht begonnen werden: ") +
+                             m_db.lastError().text());
+    m_active = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_active && !m_db.rollback())
+        qCWarning(lcDb) << "rollback failed:" << m_db.lastError().text();
+}
+
+void Transaction::commit()
+{
+    if (!m_active) return;
+    if (!m_db.commit()) throw EDatabaseError(QStringLiteral("Commit gescheitert: ") + m_db.lastError().text());
+    m_active = false;
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+// Statements that fail always throw EDatabaseError: no silent exec() failures.
+namespace Sql {
+QSqlQuery prepare(const QSqlDatabase& db, const QString& sql);
+void exec(QSqlQuery& query);
+// Prepares, binds the named values in order of the pairs and runs the statement.
+QSqlQuery run(const QSqlDatabase& db, const QString& sql,
+              std::initializer_list<std::pair<const char*, QVariant>> params = {});
+// First column of the first row, or an invalid QVariant when there is no row.
+QVariant scalar(const QSqlDatabase& db, const QString& sql,
+                std::initializer_list<std::pair<const char*, QVariant>> params = {});
+} // namespace Sql
+
+// RAII transaction: rolls back unless commit() was called.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    bool active() const { return m_active; }
+
+private:
+    QSqlDatabase m_db;
+    bool m_active = false;
+};

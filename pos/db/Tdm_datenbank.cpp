@@ -1,0 +1,355 @@
+#include "Tdm_datenbank.h"
+#include "AppState.h"
+#include "Clock.h"
+#include "Errors.h"
+#include "Logging.h"
+#include "ProgramFolder.h"
+#include "Sql.h"
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <atomic>
+
+const QString Tdm_datenbank::qry_einstellungen = QStringLiteral("select * from Einstellungen");
+const QString Tdm_datenbank::qry_protokoll = QStringLiteral(
+    "insert into Protokoll (DatumZeit, Aufzeichnung, Benutzer)\nvalues (:pdatumzeit, :paufzeichnung, :pbenutzer)");
+const QString Tdm_datenbank::qry_protokoll_loeschen =
+    QStringLiteral("delete from Protokoll\nwhere\nDatumZeit <:pdatum");
+const QString Tdm_datenbank::qry_barverkaeufegastro_aelter_loeschen =
+    QStringLiteral("delete \nfrom BarverkaeufeGastro\nwhere\nErfassung < :pdatum");
+const QString Tdm_datenbank::qry_barverkaeufefelderGastro =
+    QStringLiteral("select * from BarverkaeufeGastro where 1=0");
+const QString Tdm_datenbank::qry_VorherigerBelegGastro =
+    QStringLiteral("select * from BarverkaeufeGastro\norder by ID_Barverkaufspositionen desc\nlimit 1");
+const QString Tdm_datenbank::qry_Barverkaufspositionen_Neue_ID_Ermitteln =
+    QStringLiteral("SELECT MAX(ID_Barverkaufspositionen)  AS MaxNummer\nFROM BarverkaeufeGastro");
+const QString Tdm_datenbank::qry_Kassenbuch_Neue_ID_Ermitteln =
+    QStringLiteral("SELECT MAX(ID_Kassenbuch)  AS MaxNummer\nFROM Kassenbuch\nwhere\nFirma=:pfirma");
+const QString Tdm_datenbank::qry_Artikelpositionen_Lokal_Neue_ID_Ermitteln =
+    QStringLiteral("select MAX(ID_Artikelposition) as MaxNummer\nfrom Artikelpositionen");
+const QString Tdm_datenbank::qry_artikel = QStringLiteral("select * from Artikelstamm\nwhere\nArtikel =:partikel");
+const QString Tdm_datenbank::qry_artikelLike =
+    QStringLiteral("select * from Artikelstamm\nwhere\nName_AR like :partikel");
+const QString Tdm_datenbank::qry_tischtypen = QStringLiteral("select * from GastroObjektTypen");
+const QString Tdm_datenbank::qry_naechste_belegnummer =
+    QStringLiteral("select Max(Barverkauf_nr) as LetzteNummer\nfrom BarverkaeufeGastro");
+const QString Tdm_datenbank::qry_naechste_tagesabrechnung =
+    QStringLiteral("select Max(TagesabrechnungNummer) as MaxID\nfrom BarverkaeufeGastro\nwhere\nFirma =:pfirma");
+const QString Tdm_datenbank::qry_tisch =
+    QStringLiteral("Select * from GastroObjekte\nwhere\nTischnummer =:ptischnummer");
+const QString Tdm_datenbank::qry_tisch_start = QStringLiteral(
+    "update GastroObjekte\nset StartZeitUnix = :pStartZeitUnix,\nTransaktionsnummer =:pTransaktionsnummer\nwhere\n"
+    "Tischnummer = :ptischnummer");
+const QString Tdm_datenbank::qry_tisch_nicht_gestartet =
+    QStringLiteral("select StartZeitUnix,Transaktionsnummer\nfrom GastroObjekte\nwhere\nTischnummer =:ptischnummer");
+
+namespace {
+Tdm_datenbank* g_current = nullptr;
+std::atomic<int> g_serial{0};
+
+QSqlDatabase openSqlite(const QString& name, const QString& file)
+{
+    if (!QFileInfo(file).isFile())
+        throw EDatabaseError(QStringLiteral("Datenbankdatei nicht gefunden: ") + file);
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=120000"));
+    if (!db.open()) throw EDatabaseError(db.lastError().text() + QStringLiteral(": ") + file);
+    try {
+        // A file that is not a database fails here, before anything is written.
+        Sql::run(db, QStringLiteral("select count(*) from sqlite_master"));
+        Sql::run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        Sql::run(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    } catch (...) {
+        db.close();
+        throw;
+    }
+    return db;
+}
+
+QString str(const QSqlRecord& r, const char* name, const QString& def = QString())
+{
+    const int i = r.indexOf(QLatin1String(name));
+    if (i < 0 || r.isNull(i)) return def;
+    return r.value(i).toString();
+}
+double dbl(const QSqlRecord& r, const QString& name, double def = 0)
+{
+    const int i = r.indexOf(name);
+    if (i < 0 || r.isNull(i)) return def;
+    return r.value(i).toDouble();
+}
+qint64 num(const QSqlRecord& r, const char* name, qint64 def = 0)
+{
+    const int i = r.indexOf(QLatin1String(name));
+    if (i < 0 || r.isNull(i)) return def;
+    return r.value(i).toLongLong();
+}
+} // namespace
+
+Tdm_datenbank::Tdm_datenbank()
+{
+    const int n = ++g_serial;
+    m_mainName = QStringLiteral("Datenbank_Verbindung_%1").arg(n);
+    m_localName = QStringLiteral("Datenbank_Verbindung_Lokal_%1").arg(n);
+    m_main = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_mainName);
+    m_local = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_localName);
+    g_current = this;
+}
+
+Tdm_datenbank::~Tdm_datenbank()
+{
+    closeAll();
+    m_main = QSqlDatabase();
+    m_local = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_mainName);
+    QSqlDatabase::removeDatabase(m_localName);
+    if (g_current == this) g_current = nullptr;
+}
+
+Tdm_datenbank& Tdm_datenbank::instance()
+{
+    if (!g_current) throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    return *g_current;
+}
+
+bool Tdm_datenbank::exists() { return g_current != nullptr; }
+
+void Tdm_datenbank::openMain(const QString& file)
+{
+    m_mainFile = file.isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb")) : file;
+    m_main = openSqlite(m_mainName, m_mainFile);
+}
+
+void Tdm_datenbank::openLocal(const QString& file)
+{
+    m_local = openSqlite(m_localName, file.isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora_Lokal.mdb"))
+                                                     : file);
+}
+
+void Tdm_datenbank::closeMain()
+{
+    if (m_main.isOpen()) m_main.close();
+}
+
+void Tdm_datenbank::closeAll()
+{
+    closeMain();
+    if (m_local.isOpen()) m_local.close();
+}
+
+bool Tdm_datenbank::isConnected() const { return m_main.isOpen(); }
+
+TEinstellungen Tdm_datenbank::ReadSettingsRecord()
+{
+    TEinstellungen s;
+    QSqlQuery q = Sql::run(m_main, qry_einstellungen);
+    if (!q.next()) return s;
+    const QSqlRecord r = q.record();
+    s.found = true;
+    s.ArtikelPreisart = static_cast<int>(num(r, "ArtikelPreisart", -1));
+    s.WebShopServerName = str(r, "WebShopServerName");
+    s.WebShopDatenbankname = str(r, "WebShopDatenbankname");
+    s.WebShopBenutzer = str(r, "WebShopBenutzer");
+    s.WebShopPasswort = str(r, "WebShopPasswort");
+    s.ServerFuerMobileKasseAktiv = num(r, "ServerFuerMobileKasseAktiv") == 1;
+    s.KassenID = str(r, "KassenID");
+    s.RKSV = static_cast<int>(num(r, "RKSV"));
+    return s;
+}
+
+void Tdm_datenbank::WriteTillId(const QString& tillId)
+{
+    // Einstellungen holds one row; rowid picks the first should a copy ever hold more.
+    Sql::run(m_main,
+             QStringLiteral("update Einstellungen set KassenID = :pkassenid\nwhere rowid = (select min(rowid) from "
+                            "Einstellungen)"),
+             {{":pkassenid", tillId}});
+}
+
+void Tdm_datenbank::WriteRksvFlag(bool on)
+{
+    Sql::run(m_main,
+             QStringLiteral(
+                 "update Einstellungen set RKSV = :prksv\nwhere rowid = (select min(rowid) from Einstellungen)"),
+             {{":prksv", on ? 1 : 0}});
+}
+
+TableRecord Tdm_datenbank::ReadTableRecord(int tableNumber)
+{
+    TableRecord t;
+    QSqlQuery q = Sql::run(m_main, qry_tisch, {{":ptischnummer", tableNumber}});
+    if (!q.next()) return t;
+    const QSqlRecord r = q.record();
+    t.found = true;
+    t.Ort = static_cast<int>(num(r, "Ort", -1));
+    t.Titel = str(r, "Titel");
+    t.locked = num(r, "Gesperrt") == 1;
+    t.creditActive = num(r, "GuthabenAktiv") == 1;
+    t.Guthaben = dbl(r, QStringLiteral("Guthaben"));
+    t.StartZeitUnix = num(r, "StartZeitUnix");
+    t.Transaktionsnummer = num(r, "Transaktionsnummer");
+    return t;
+}
+
+void Tdm_datenbank::SetTableStart(const QString& tableNumber, qint64 transactionNumber, qint64 startTimeUnix)
+{
+    Sql::run(m_main, qry_tisch_start,
+             {{":pStartZeitUnix", startTimeUnix},
+              {":pTransaktionsnummer", transactionNumber},
+              {":ptischnummer", tableNumber.trimmed().toInt()}});
+}
+
+bool Tdm_datenbank::IsTableNotStarted(const QString& tableNumber)
+{
+    QSqlQuery q = Sql::run(m_main, qry_tisch_nicht_gestartet, {{":ptischnummer", tableNumber.trimmed().toInt()}});
+    if (!q.next()) return true;
+    return q.value(0).toLongLong() <= 0;
+}
+
+namespace {
+ArticleRecord articleFrom(QSqlQuery& q)
+{
+    ArticleRecord a;
+    if (!q.next()) return a;
+    const QSqlRecord r = q.record();
+    a.found = true;
+    a.Artikel = str(r, "Artikel");
+    a.Name_AR = str(r, "Name_AR");
+    a.Name_AR_e = str(r, "Name_AR_e");
+    a.Name_AR_f = str(r, "Name_AR_f");
+    a.Name_AR_s = str(r, "Name_AR_s");
+    a.Name_AR_n = str(r, "Name_AR_n");
+    a.Einheit = str(r, "Einheit");
+    a.Artikelgruppe = static_cast<int>(num(r, "Artikelgruppe", -1));
+    a.Rabattfaehig = num(r, "Rabattfaehig") == 1;
+    a.ErloesKontoInland = str(r, "ErloesKontoInland", QStringLiteral("0"));
+    a.ErloesKontoAusland = str(r, "ErloesKontoAusland", QStringLiteral("0"));
+    a.ErloesKontoEU = str(r, "ErloesKontoEU", QStringLiteral("0"));
+    a.MWST = static_cast<int>(num(r, "MWST", -1));
+    a.Einkaufspreis = dbl(r, QStringLiteral("Einkaufspreis"));
+    a.Lieferant1Einkaufspreis = dbl(r, QStringLiteral("Lieferant1Einkaufspreis"));
+    a.Lieferant2Einkaufspreis = dbl(r, QStringLiteral("Lieferant2Einkaufspreis"));
+    a.Lieferant1 = static_cast<int>(num(r, "Lieferant1", -17));
+    a.Lieferant2 = static_cast<int>(num(r, "Lieferant2", -17));
+    a.FremdartikelnummerLieferant1 = str(r, "FremdartikelnummerLieferant1");
+    a.FremdartikelnummerLieferant2 = str(r, "FremdartikelnummerLieferant2");
+    a.Lagerbestand = dbl(r, QStringLiteral("Lagerbestand"));
+    a.ID_GS = static_cast<int>(num(r, "ID_GS", -1));
+    for (int i = 0; i < 30; ++i) a.Lager[i] = dbl(r, QStringLiteral("Lager%1").arg(i + 1));
+    a.IstKuechenArtikel = static_cast<int>(num(r, "IstKuechenArtikel"));
+    a.IstSchankArtikel = static_cast<int>(num(r, "IstSchankArtikel"));
+    a.Lagerfuehrung = num(r, "Lagerfuehrung") == 1;
+    for (int i = 0; i < 6; ++i) a.Preis[i] = dbl(r, QStringLiteral("Preis%1").arg(i + 1));
+    for (int i = 0; i < 3; ++i) {
+        a.Betrag_Verminderung[i] = dbl(r, QStringLiteral("Betrag_Verminderung_%1").arg(i + 1));
+        a.Menge_Verminderung[i] = dbl(r, QStringLiteral("Menge_Verminderung_%1").arg(i + 1));
+    }
+    a.NichtSteuerpflichtig = num(r, "NichtSteuerpflichtig") == 1;
+    a.HatSeriennummern = num(r, "HatSeriennummern") == 1;
+    a.PLU = static_cast<int>(num(r, "PLU"));
+    a.PreisAenderbar = num(r, "PreisAenderbar", 1) == 1;
+    a.AnzahlTickets = static_cast<int>(num(r, "AnzahlTickets"));
+    a.UmrechnungAEHinWEH = dbl(r, QStringLiteral("UmrechnungAEHinWEH"), 1);
+    return a;
+}
+} // namespace
+
+ArticleRecord Tdm_datenbank::ReadArticleRecord(const QString& article)
+{
+    QSqlQuery q = Sql::run(m_main, qry_artikel, {{":partikel", article}});
+    return articleFrom(q);
+}
+
+ArticleRecord Tdm_datenbank::ReadArticleRecordByName(const QString& pattern)
+{
+    QSqlQuery q = Sql::run(m_main, qry_artikelLike, {{":partikel", pattern}});
+    return articleFrom(q);
+}
+
+PreviousReceiptSignature Tdm_datenbank::ReadPreviousReceiptSignature()
+{
+    PreviousReceiptSignature p;
+    QSqlQuery q = Sql::run(m_main, qry_VorherigerBelegGastro);
+    if (!q.next()) return p;
+    const QSqlRecord r = q.record();
+    p.found = true;
+    p.JWSSignatur = str(r, "JWSSignatur");
+    p.JWSString = str(r, "JWSString");
+    p.Umsatzzaehler = num(r, "Umsatzzaehler");
+    return p;
+}
+
+int Tdm_datenbank::nextFromMax(QSqlQuery& executed, int noRow)
+{
+    if (!executed.next()) return noRow;
+    return executed.value(0).toInt() + 1; // NULL reads as 0
+}
+
+int Tdm_datenbank::NextReceiptLineId()
+{
+    QSqlQuery q = Sql::run(m_main, qry_Barverkaufspositionen_Neue_ID_Ermitteln);
+    return nextFromMax(q, -1);
+}
+
+int Tdm_datenbank::NextReceiptNumber()
+{
+    QSqlQuery q = Sql::run(m_main, qry_naechste_belegnummer);
+    return nextFromMax(q, -1);
+}
+
+int Tdm_datenbank::NextDailyClosingNumber(int company)
+{
+    QSqlQuery q = Sql::run(m_main, qry_naechste_tagesabrechnung, {{":pfirma", company}});
+    return nextFromMax(q, 1);
+}
+
+int Tdm_datenbank::NextCashBookId(int company)
+{
+    QSqlQuery q = Sql::run(m_main, qry_Kassenbuch_Neue_ID_Ermitteln, {{":pfirma", company}});
+    return nextFromMax(q, -1);
+}
+
+void Tdm_datenbank::WriteAuditLog(const QString& user, const QString& message, const QDateTime& time)
+{
+    try {
+        Sql::run(m_main, qry_protokoll,
+                 {{":pdatumzeit", time}, {":paufzeichnung", message.left(150)}, {":pbenutzer", user.left(50)}});
+    } catch (const std::exception& e) {
+        qCWarning(lcDb) << "audit entry not written:" << e.what();
+    }
+}
+
+void Tdm_datenbank::audit(const QString& message)
+{
+    WriteAuditLog(AppState::instance().AuditUser, message.left(150), Clock::instance().now());
+}
+
+void Tdm_datenbank::DeleteAuditOlderThan(const QDateTime& before)
+{
+    Sql::run(m_main, qry_protokoll_loeschen, {{":pdatum", before}});
+}
+
+QStringList Tdm_datenbank::UpgradeSchema()
+{
+    static const std::pair<const char*, const char*> steps[] = {
+        {"Signaturzertifikat", "ALTER TABLE BarverkaeufeGastro ADD Signaturzertifikat TEXT Default 'A'"},
+        {"Zertifizierungsstellen", "ALTER TABLE BarverkaeufeGastro ADD Zertifizierungsstellen TEXT Default 'A'"},
+        {"JWSSignatur", "ALTER TABLE BarverkaeufeGastro ADD JWSSignatur TEXT Default 'A'"},
+        {"JWSString", "ALTER TABLE BarverkaeufeGastro ADD JWSString TEXT Default 'A'"},
+        {"Umsatzzaehler", "ALTER TABLE BarverkaeufeGastro ADD Umsatzzaehler INTEGER"},
+    };
+    QSqlRecord columns;
+    {
+        QSqlQuery probe = Sql::run(m_main, qry_barverkaeufefelderGastro);
+        columns = probe.record();
+    }
+    QStringList added;
+    for (const auto& [column, ddl] : steps) {
+        if (columns.indexOf(QLatin1String(column)) >= 0) continue; // matched without regard to case
+        QSqlQuery qry_feldhinzufuegen = Sql::prepare(m_main, QString::fromLatin1(ddl));
+        Sql::exec(qry_feldhinzufuegen);
+        added << QString::fromLatin1(column);
+    }
+    return added;
+}

@@ -1,0 +1,80 @@
+#pragma once
+#include "Records.h"
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+// Holds the two connections of the till and the statements every part shares.
+class Tdm_datenbank {
+public:
+    static const QString qry_einstellungen;
+    static const QString qry_protokoll;
+    static const QString qry_protokoll_loeschen;
+    static const QString qry_barverkaeufegastro_aelter_loeschen;
+    static const QString qry_barverkaeufefelderGastro;
+    static const QString qry_VorherigerBelegGastro;
+    static const QString qry_Barverkaufspositionen_Neue_ID_Ermitteln;
+    static const QString qry_Kassenbuch_Neue_ID_Ermitteln;
+    static const QString qry_Artikelpositionen_Lokal_Neue_ID_Ermitteln;
+    static const QString qry_artikel;
+    static const QString qry_artikelLike;
+    static const QString qry_tischtypen;
+    static const QString qry_naechste_belegnummer;
+    static const QString qry_naechste_tagesabrechnung;
+    static const QString qry_tisch;
+    static const QString qry_tisch_start;
+    static const QString qry_tisch_nicht_gestartet;
+
+    Tdm_datenbank();
+    ~Tdm_datenbank();
+    Tdm_datenbank(const Tdm_datenbank&) = delete;
+    Tdm_datenbank& operator=(const Tdm_datenbank&) = delete;
+
+    // The data module of the running till (the most recently created one).
+    static Tdm_datenbank& instance();
+    static bool exists();
+
+    // Opens ZanqVelmora.mdb / ZanqVelmora_Lokal.mdb of the program folder (or the given file).
+    // Throws EDatabaseError when the file is missing or not a database.
+    void openMain(const QString& file = QString());
+    void openLocal(const QString& file = QString());
+    void closeMain();
+    void closeAll();
+    bool isConnected() const;
+
+    QSqlDatabase& db() { return m_main; }
+    QSqlDatabase& localDb() { return m_local; }
+    QString mainFile() const { return m_mainFile; }
+
+    TEinstellungen ReadSettingsRecord();
+    void WriteTillId(const QString& tillId);
+    void WriteRksvFlag(bool on);
+    TableRecord ReadTableRecord(int tableNumber);
+    void SetTableStart(const QString& tableNumber, qint64 transactionNumber, qint64 startTimeUnix);
+    bool IsTableNotStarted(const QString& tableNumber);
+    ArticleRecord ReadArticleRecord(const QString& article);
+    ArticleRecord ReadArticleRecordByName(const QString& pattern);
+    PreviousReceiptSignature ReadPreviousReceiptSignature();
+
+    int NextReceiptLineId();
+    int NextReceiptNumber();
+    int NextDailyClosingNumber(int company);
+    int NextCashBookId(int company);
+    // MAX+1 from an executed aggregate query; noRow when it returned no row at all.
+    static int nextFromMax(QSqlQuery& executed, int noRow);
+
+    // Never fails visibly: errors are logged and swallowed.
+    void WriteAuditLog(const QString& user, const QString& message, const QDateTime& time);
+    // Audit entry with the till's user and the current time; message cut to 150 characters.
+    void audit(const QString& message);
+    void DeleteAuditOlderThan(const QDateTime& before);
+
+    // Adds the receipt columns a database of an older release lacks. Returns the columns added.
+    QStringList UpgradeSchema();
+
+private:
+    QSqlDatabase m_main;
+    QSqlDatabase m_local;
+    QString m_mainName, m_localName, m_mainFile;
+};

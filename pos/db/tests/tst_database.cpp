@@ -1,0 +1,203 @@
+#include "Errors.h"
+#include "Sql.h"
+#include "Tdm_datenbank.h"
+#include "TestFixtures.h"
+#include <QSqlRecord>
+#include <QtTest>
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<Tdm_datenbank> m_dm;
+
+    void insertLine(int id, int nr, int company = 1, int closing = 0)
+    {
+        Sql::run(m_dm->db(),
+                 QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Barverkauf_nr, "
+                                "TagesabrechnungNummer) values (:id, :firma, :nr, :ta)"),
+                 {{":id", id}, {":firma", company}, {":nr", nr}, {":ta", closing}});
+    }
+    int count(const QString& sql) { return Sql::scalar(m_dm->db(), sql).toInt(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<TempProgramFolder>(false);
+        m_dm = std::make_unique<Tdm_datenbank>();
+        m_dm->openMain();
+        m_dm->openLocal();
+    }
+    void cleanup()
+    {
+        m_dm.reset();
+        m_folder.reset();
+    }
+
+    void deliveredDatabaseCarriesVersionAndKinds()
+    {
+        const TEinstellungen s = m_dm->ReadSettingsRecord();
+        QVERIFY(s.found);
+        QCOMPARE(s.WebShopServerName, QStringLiteral("VELMORA 01.09.2023"));
+        QCOMPARE(count(QStringLiteral("select count(*) from GastroObjektTypen where Bild = ID_TypNr")), 7);
+    }
+
+    void missingOrForeignFileIsRefusedWithoutWriting()
+    {
+        Tdm_datenbank dm;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.openMain(m_folder->file("fehlt.mdb")));
+        QVERIFY(!QFile::exists(m_folder->file("fehlt.mdb")));
+        QFile junk(m_folder->file("junk.mdb"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.openMain(junk.fileName()));
+        QCOMPARE(QFileInfo(junk.fileName()).size(), 4096);
+    }
+
+    void numberingOnEmptyTablesStartsAtOne()
+    {
+        QCOMPARE(m_dm->NextReceiptLineId(), 1);
+        QCOMPARE(m_dm->NextReceiptNumber(), 1);
+        QCOMPARE(m_dm->NextDailyClosingNumber(1), 1);
+        QCOMPARE(m_dm->NextCashBookId(1), 1);
+    }
+
+    void numberingFollowsTheHighestValue()
+    {
+        insertLine(7, 41, 1, 3);
+        insertLine(9, -3, 1, 0); // a pro-forma receipt never wins the maximum
+        insertLine(8, 12, 2, 11);
+        Sql::run(m_dm->db(), QStringLiteral("insert into Kassenbuch (Firma, ID_Kassenbuch) values (1, 5), (2, 50)"));
+        QCOMPARE(m_dm->NextReceiptLineId(), 10);
+        QCOMPARE(m_dm->NextReceiptNumber(), 42);
+        QCOMPARE(m_dm->NextDailyClosingNumber(1), 4);
+        QCOMPARE(m_dm->NextDailyClosingNumber(2), 12);
+        QCOMPARE(m_dm->NextCashBookId(1), 6);
+        QCOMPARE(m_dm->NextCashBookId(3), 1);
+    }
+
+    void numberingWithoutAnyRowAnswersItsFallback()
+    {
+        QSqlQuery none = Sql::run(m_dm->db(), QStringLiteral("select 1 where 1=0"));
+        QCOMPARE(Tdm_datenbank::nextFromMax(none, -1), -1);
+        QSqlQuery none2 = Sql::run(m_dm->db(), QStringLiteral("select 1 where 1=0"));
+        QCOMPARE(Tdm_datenbank::nextFromMax(none2, 1), 1);
+    }
+
+    void upgradeAddsExactlyTheMissingColumns()
+    {
+        QVERIFY(m_dm->UpgradeSchema().isEmpty()); // complete table left alone
+        Sql::run(m_dm->db(), QStringLiteral("alter table BarverkaeufeGastro drop column Umsatzzaehler"));
+        Sql::run(m_dm->db(), QStringLiteral("alter table BarverkaeufeGastro drop column JWSString"));
+        const int before = Sql::run(m_dm->db(), Tdm_datenbank::qry_barverkaeufefelderGastro).record().count();
+        QCOMPARE(m_dm->UpgradeSchema(), (QStringList{"JWSString", "Umsatzzaehler"}));
+        const QSqlRecord after = Sql::run(m_dm->db(), Tdm_datenbank::qry_barverkaeufefelderGastro).record();
+        QCOMPARE(after.count(), before + 2);
+        // old rows read "A" (not signed) in the new text column
+        insertLine(1, 1);
+        QCOMPARE(Sql::scalar(m_dm->db(), QStringLiteral("select JWSString from BarverkaeufeGastro")).toString(),
+                 QStringLiteral("A"));
+        const QString type = Sql::scalar(m_dm->db(), QStringLiteral("select type from pragma_table_info("
+                                                                    "'BarverkaeufeGastro') where name='Umsatzzaehler'"))
+                                 .toString();
+        QCOMPARE(type, QStringLiteral("INTEGER"));
+        QVERIFY(m_dm->UpgradeSchema().isEmpty());
+    }
+
+    void auditCutsTextsAndNeverFailsVisibly()
+    {
+        const QDateTime t(QDate(2026, 3, 1), QTime(12, 0));
+        m_dm->WriteAuditLog(QString(80, 'u'), QString(300, 'm'), t);
+        QSqlQuery q = Sql::run(m_dm->db(), QStringLiteral("select Aufzeichnung, Benutzer, DatumZeit from Protokoll"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString().size(), 150);
+        QCOMPARE(q.value(1).toString().size(), 50);
+        QCOMPARE(q.value(2).toDateTime(), t);
+        m_dm->closeAll();
+        m_dm->WriteAuditLog(QStringLiteral("ZanqPro"), QStringLiteral("weg"), t); // no throw
+    }
+
+    void auditCleanUpDeletesOnlyOlderRows()
+    {
+        m_dm->WriteAuditLog("u", "alt", QDateTime(QDate(2010, 1, 1), QTime(8, 0)));
+        m_dm->WriteAuditLog("u", "neu", QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
+        m_dm->DeleteAuditOlderThan(QDateTime(QDate(2016, 12, 14), QTime(0, 0)));
+        QCOMPARE(Sql::scalar(m_dm->db(), QStringLiteral("select group_concat(Aufzeichnung) from Protokoll")).toString(),
+                 QStringLiteral("neu"));
+    }
+
+    void tableStartAndRecords()
+    {
+        Sql::run(m_dm->db(), QStringLiteral("insert into GastroObjekte (Tischnummer, Ort, Titel, Gesperrt, "
+                                            "StartZeitUnix) values (12, 2, 'Fenster', 1, 0)"));
+        QVERIFY(m_dm->IsTableNotStarted(QStringLiteral("12")));
+        QVERIFY(m_dm->IsTableNotStarted(QStringLiteral("99")));
+        m_dm->SetTableStart(QStringLiteral("12"), 4000000000LL, 1765000000LL);
+        QVERIFY(!m_dm->IsTableNotStarted(QStringLiteral("12")));
+        const TableRecord t = m_dm->ReadTableRecord(12);
+        QVERIFY(t.found && t.locked);
+        QCOMPARE(t.Ort, 2);
+        QCOMPARE(t.Transaktionsnummer, 4000000000LL);
+        QCOMPARE(m_dm->ReadTableRecord(13).Ort, -1);
+    }
+
+    void settingsRowWritesGoToTheOneRow()
+    {
+        m_dm->WriteTillId(QStringLiteral("KASSE-7"));
+        m_dm->WriteRksvFlag(true);
+        const TEinstellungen s = m_dm->ReadSettingsRecord();
+        QCOMPARE(s.KassenID, QStringLiteral("KASSE-7"));
+        QCOMPARE(s.RKSV, 1);
+    }
+
+    void articleRecordDefaultsWhenMissing()
+    {
+        Sql::run(m_dm->db(), QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, MWST, Preis3, PreisAenderbar) "
+                                            "values ('A1', 'Radler', 2, 3.5, 0)"));
+        const ArticleRecord a = m_dm->ReadArticleRecord(QStringLiteral("A1"));
+        QVERIFY(a.found);
+        QCOMPARE(a.Preis[2], 3.5);
+        QVERIFY(!a.PreisAenderbar);
+        QCOMPARE(a.Lieferant1, -17); // NULL keeps the default
+        const ArticleRecord byName = m_dm->ReadArticleRecordByName(QStringLiteral("Rad%"));
+        QCOMPARE(byName.Artikel, QStringLiteral("A1"));
+        const ArticleRecord none = m_dm->ReadArticleRecord(QStringLiteral("nix"));
+        QVERIFY(!none.found && none.PreisAenderbar && none.MWST == -1 && none.UmrechnungAEHinWEH == 1);
+    }
+
+    void caseOfNamesDoesNotMatter()
+    {
+        Sql::run(m_dm->db(), QStringLiteral("insert into Gastropositionen (tischnummer, position_x) values (1, 1)"));
+        QCOMPARE(count(QStringLiteral("select count(*) from GastroPositionen where Tischnummer = 1")), 1);
+    }
+
+    void receiptLineIdIsGuardedAgainstDuplicates()
+    {
+        insertLine(1, 1);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, insertLine(1, 2));
+    }
+
+    void transactionRollsBackUnlessCommitted()
+    {
+        {
+            Transaction tx(m_dm->db());
+            insertLine(1, 1);
+        }
+        QCOMPARE(count(QStringLiteral("select count(*) from BarverkaeufeGastro")), 0);
+        {
+            Transaction tx(m_dm->db());
+            insertLine(1, 1);
+            tx.commit();
+        }
+        QCOMPARE(count(QStringLiteral("select count(*) from BarverkaeufeGastro")), 1);
+    }
+
+    void failingSqlThrows()
+    {
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, Sql::run(m_dm->db(), QStringLiteral("select * from Nirgendwo")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

@@ -1,0 +1,96 @@
+#include "DbHelpers.h"
+#include "ProgramFolder.h"
+#include "RunAndWait.h"
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDbHelpers : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void rounding_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<double>("fiveCents");
+        QTest::newRow("half to even down") << 0.125 << 0.12 << 0.10;
+        QTest::newRow("just above half") << 0.135 << 0.14 << 0.15;
+        QTest::newRow("five cents down") << 1.024 << 1.02 << 1.00;
+        QTest::newRow("five cents up") << 1.026 << 1.03 << 1.05;
+        QTest::newRow("negative") << -2.345 << -2.35 << -2.35;
+        QTest::newRow("two times 1.02") << 2.04 << 2.04 << 2.05;
+        QTest::newRow("zero") << 0.0 << 0.0 << 0.0;
+    }
+    void rounding()
+    {
+        QFETCH(double, x);
+        QFETCH(double, cents);
+        QFETCH(double, fiveCents);
+        QCOMPARE(RoundToCents(x), cents);
+        QCOMPARE(RoundToFiveCents(x), fiveCents);
+    }
+
+    void netFromGross()
+    {
+        QCOMPARE(NetFromGross(0, 11.9), 11.9);
+        QCOMPARE(NetFromGross(-100, 5.0), 5.0);
+        QCOMPARE(RoundToCents(NetFromGross(19, 11.9)), 10.0);
+    }
+
+    void texts()
+    {
+        QCOMPARE(StripQuotes(QStringLiteral("\"/srv/kasse/bilder\"")), QStringLiteral("/srv/kasse/bilder"));
+        QCOMPARE(StripQuotes(QStringLiteral("/srv/kasse")), QStringLiteral("/srv/kasse"));
+        QCOMPARE(ReplaceAll(QStringLiteral("a,b,A"), QStringLiteral("a"), QStringLiteral("x")),
+                 QStringLiteral("x,b,A"));
+        QCOMPARE(Base64Encode(QByteArrayLiteral("Ma")), QStringLiteral("TWE="));
+        QCOMPARE(FiscalAmount(-0.001), QStringLiteral("0.00"));
+        QCOMPARE(FiscalAmount(1234.5), QStringLiteral("1234.50"));
+        const QString digits = RandomDigits();
+        QCOMPARE(digits.size(), 10);
+        QVERIFY(std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }));
+    }
+
+    void decimalsAcceptCommaAndPoint()
+    {
+        bool ok = false;
+        QCOMPARE(ParseDecimal(QStringLiteral("10,7"), &ok), 10.7);
+        QVERIFY(ok);
+        QCOMPARE(ParseDecimal(QStringLiteral(" 10.7 "), &ok), 10.7);
+        QVERIFY(ok);
+        ParseDecimal(QStringLiteral("zehn"), &ok);
+        QVERIFY(!ok);
+    }
+
+    void findDriveWithFile()
+    {
+        QTemporaryDir root;
+        ProgramFolder::setDrivesRoot(root.path());
+        QCOMPARE(FindDriveWithFile(QStringLiteral("TSE_COMM.DAT")), QString());
+        QDir(root.path()).mkpath(QStringLiteral("G"));
+        QDir(root.path()).mkpath(QStringLiteral("K"));
+        QFile(root.path() + "/K/TSE_COMM.DAT").open(QIODevice::WriteOnly);
+        QFile(root.path() + "/G/TSE_COMM.DAT").open(QIODevice::WriteOnly);
+        QCOMPARE(FindDriveWithFile(QStringLiteral("TSE_COMM.DAT")), QStringLiteral("G"));
+        ProgramFolder::setDrivesRoot(QString());
+    }
+
+    void runAndWaitReportsMissingProgramAtOnce()
+    {
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(RunAndWait(QStringLiteral("/nonexistent/program"), {}), -1);
+        QVERIFY(t.elapsed() < 2000);
+    }
+
+    void runAndWaitReturnsTheExitCode()
+    {
+        QCOMPARE(RunAndWait(QStringLiteral("/bin/sh"), {"-c", "exit 7"}), 7);
+        QCOMPARE(RunAndWait(QStringLiteral("/bin/true"), {}), 0);
+        // an argument with blanks and quotes arrives as one argument, untouched
+        QCOMPARE(RunAndWait(QStringLiteral("/bin/sh"), {"-c", "[ \"$0\" = 'a \"b\" c' ]", "a \"b\" c"}), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbHelpers)
+#include "tst_dbhelpers.moc"

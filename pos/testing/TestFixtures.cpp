@@ -1,0 +1,67 @@
+#include "TestFixtures.h"
+#include "ProgramFolder.h"
+#include "Schema.h"
+#include "WindowSettings.h"
+#include <QDir>
+
+TempProgramFolder::TempProgramFolder(bool withSample)
+{
+    m_dir.setAutoRemove(true);
+    prepareProgramFolder(m_dir.path(), withSample);
+    ProgramFolder::set(m_dir.path());
+    qputenv("ZANQVELMORA_SETTINGS", QFile::encodeName(m_dir.filePath(QStringLiteral("settings.ini"))));
+    WindowSettings::reload();
+}
+
+TempProgramFolder::~TempProgramFolder()
+{
+    WindowSettings::reload();
+    qunsetenv("ZANQVELMORA_SETTINGS");
+    ProgramFolder::set(QString());
+}
+
+QString TempProgramFolder::path() const { return QDir(m_dir.path()).absolutePath() + '/'; }
+
+QString TempProgramFolder::file(const QString& relative) const { return path() + relative; }
+
+ScriptedPrompter::ScriptedPrompter() { Prompter::setInstance(this); }
+
+ScriptedPrompter::~ScriptedPrompter() { Prompter::setInstance(nullptr); }
+
+bool ScriptedPrompter::take(Answer::Kind kind, const QString& text, Answer* out)
+{
+    m_shown << text;
+    if (m_script.empty() || m_script.front().kind != kind) {
+        m_unexpected << text;
+        return false;
+    }
+    *out = m_script.front();
+    m_script.pop_front();
+    return true;
+}
+
+void ScriptedPrompter::message(const QString& text, const QString&)
+{
+    Answer a{Answer::Message};
+    take(Answer::Message, text, &a);
+}
+
+bool ScriptedPrompter::confirm(const QString& text, const QString&)
+{
+    Answer a{Answer::Confirm};
+    return take(Answer::Confirm, text, &a) && a.yes;
+}
+
+QString ScriptedPrompter::input(const QString&, const QString& prompt, const QString&, bool* ok)
+{
+    Answer a{Answer::Input};
+    const bool got = take(Answer::Input, prompt, &a);
+    if (ok) *ok = got && a.ok;
+    return got ? a.text : QString();
+}
+
+QString ScriptedPrompter::chooseFile(const QString& caption, const QString&, const QString&)
+{
+    Answer a{Answer::File};
+    return take(Answer::File, caption, &a) ? a.text : QString();
+}

@@ -1,0 +1,77 @@
+#pragma once
+#include "Clock.h"
+#include "Prompter.h"
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <memory>
+
+// A temporary program folder with the delivered databases (sample data unless told otherwise),
+// installed as the till's program folder for the life of the object. Settings go to a fresh
+// file inside it.
+class TempProgramFolder {
+public:
+    explicit TempProgramFolder(bool withSample = true);
+    ~TempProgramFolder();
+    QString path() const; // with trailing '/'
+    QString file(const QString& relative) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A prompter that answers from a script and records every prompt. A prompt the script did not
+// expect is recorded in unexpected() so the test can fail on it.
+class ScriptedPrompter : public Prompter {
+public:
+    struct Answer {
+        enum Kind { Message, Confirm, Input, File };
+        Answer(Kind k, bool y = false, QString t = QString(), bool o = true)
+            : kind(k), yes(y), text(std::move(t)), ok(o) {}
+        Kind kind;
+        bool yes;
+        QString text;
+        bool ok;
+    };
+    ScriptedPrompter();
+    ~ScriptedPrompter() override;
+
+    ScriptedPrompter& expectMessage() { return push({Answer::Message}); }
+    ScriptedPrompter& expectConfirm(bool yes) { return push({Answer::Confirm, yes}); }
+    ScriptedPrompter& expectInput(const QString& text, bool ok = true)
+    {
+        return push({Answer::Input, false, text, ok});
+    }
+    ScriptedPrompter& expectFile(const QString& path) { return push({Answer::File, false, path}); }
+
+    void message(const QString& text, const QString& caption) override;
+    bool confirm(const QString& text, const QString& caption) override;
+    QString input(const QString& caption, const QString& prompt, const QString& initial, bool* ok) override;
+    QString chooseFile(const QString& caption, const QString& folder, const QString& filter) override;
+
+    const QStringList& shown() const { return m_shown; }   // every text shown, in order
+    const QStringList& unexpected() const { return m_unexpected; }
+    bool allAnswered() const { return m_script.empty(); }
+
+private:
+    ScriptedPrompter& push(Answer a)
+    {
+        m_script.push_back(std::move(a));
+        return *this;
+    }
+    bool take(Answer::Kind kind, const QString& text, Answer* out);
+    std::deque<Answer> m_script;
+    QStringList m_shown;
+    QStringList m_unexpected;
+};
+
+// Installs a fixed clock for the life of the object.
+class ScopedClock {
+public:
+    explicit ScopedClock(const QDateTime& at) : m_clock(at) { Clock::setInstance(&m_clock); }
+    ~ScopedClock() { Clock::setInstance(nullptr); }
+    FixedClock& clock() { return m_clock; }
+
+private:
+    FixedClock m_clock;
+};
