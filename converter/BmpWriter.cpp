@@ -43,6 +43,15 @@ std::vector<std::uint8_t> encodeBmp(FIBITMAP* dib, int flags)
     if (FreeImage_SaveToMemory(FIF_BMP, dib, mem, flags) && FreeImage_AcquireMemory(mem, &data, &size) && data)
         out.assign(data, data + size);
     FreeImage_CloseMemory(mem);
+    // FreeImage leaves the file size of a run-length encoded file at the uncompressed
+    // size and its image size at 0, which strict readers refuse: set both.
+    if (out.size() >= kFileHeader + kInfoHeader && (le32(&out[30]) == 1 || le32(&out[30]) == 2)) {
+        const std::uint32_t offset = le32(&out[10]);
+        if (offset <= out.size()) {
+            put32(&out[2], static_cast<std::uint32_t>(out.size()));
+            put32(&out[34], static_cast<std::uint32_t>(out.size() - offset));
+        }
+    }
     return out;
 }
 

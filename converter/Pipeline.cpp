@@ -67,7 +67,9 @@ void rotate(Bitmap& img, const Settings& s)
         const double w = img.width(), h = img.height();
         img.reset(FreeImage_RotateEx(img.get(), s.rotation, 0.0, 0.0, w / 2.0, h / 2.0, FALSE));
     } else {
-        const RGBQUAD back = quad(readColor(s.rotationBackColor));
+        // Opaque, so that the corners keep the colour on a 32-bit image too.
+        RGBQUAD back = quad(readColor(s.rotationBackColor));
+        back.rgbReserved = 255;
         img.reset(FreeImage_Rotate(img.get(), s.rotation, &back));
     }
 }
@@ -174,7 +176,7 @@ FIBITMAP* loadPng(const std::string& path, int* sourceBpp)
     return normalized(dib);
 }
 
-FIBITMAP* loadPngFromMemory(const unsigned char* data, size_t size)
+FIBITMAP* loadPngFromMemory(const unsigned char* data, size_t size, int* sourceBpp)
 {
     FIMEMORY* mem = FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
     if (!mem)
@@ -182,9 +184,11 @@ FIBITMAP* loadPngFromMemory(const unsigned char* data, size_t size)
     FIBITMAP* header = FreeImage_LoadFromMemory(FIF_PNG, mem, FIF_LOAD_NOPIXELS);
     FreeImage_SeekMemory(mem, 0, SEEK_SET);
     auto full = [](void* p) { return FreeImage_LoadFromMemory(FIF_PNG, static_cast<FIMEMORY*>(p), 0); };
-    FIBITMAP* dib = normalized(loadChecked(header, full, mem));
+    FIBITMAP* dib = loadChecked(header, full, mem);
     FreeImage_CloseMemory(mem);
-    return dib;
+    if (dib && sourceBpp)
+        *sourceBpp = static_cast<int>(FreeImage_GetBPP(dib));
+    return normalized(dib);
 }
 
 int resolveOutputDepth(int bmpBpp, int sourceBpp)
@@ -197,14 +201,12 @@ int resolveOutputDepth(int bmpBpp, int sourceBpp)
     return 32;
 }
 
-bool convertFile(const std::string& inputPath, FileJob& job)
+std::vector<std::uint8_t> convertLoaded(FIBITMAP* loaded, const std::string& inputPath, FileJob& job)
 {
     const Settings& s = job.settings;
-    job.outputPath.clear();
-
-    Bitmap img(loadPng(inputPath, &job.sourceBpp)); // 1
+    Bitmap img(loaded);
     if (!img)
-        return false;
+        return {};
 
     rotate(img, s);                                   // 2
     resize(img, s);                                   // 3
@@ -239,12 +241,20 @@ bool convertFile(const std::string& inputPath, FileJob& job)
 
     job.outputPath = outputPath(job.outputFolder, s.filenameMask, inputPath, job.naming); // 13
     if (!img)
-        return false;
-
-    const int flags = s.bmpCompression == 1 ? BMP_SAVE_RLE : 0;  // 14
+        return {};
+    const int flags = s.bmpCompression == 1 ? BMP_SAVE_RLE : 0;
     const bool exact = job.conversion == "bmp" && depth == 8 && s.bmpColorTable == 1;
-    return writeFileAtomically(job.outputPath, exact ? encodeExactPaletteBmp(img.get(), flags)
-                                                     : encodeBmp(img.get(), flags));
+    return exact ? encodeExactPaletteBmp(img.get(), flags) : encodeBmp(img.get(), flags);
+}
+
+bool convertFile(const std::string& inputPath, FileJob& job)
+{
+    job.outputPath.clear();
+    FIBITMAP* loaded = loadPng(inputPath, &job.sourceBpp);    // 1
+    if (!loaded)
+        return false;
+    const std::vector<std::uint8_t> bytes = convertLoaded(loaded, inputPath, job);
+    return writeFileAtomically(job.outputPath, bytes);         // 14, 15
 }
 
 } // namespace vexapic

@@ -7,7 +7,9 @@
 
 #include <FreeImage.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vexapic {
 
@@ -32,7 +34,11 @@ bool convertFile(const std::string& inputPath, FileJob& job);
 // Loads a PNG file; nullptr when it does not load, is empty or is too large.
 // `sourceBpp` receives the depth as loaded.
 FIBITMAP* loadPng(const std::string& path, int* sourceBpp = nullptr);
-FIBITMAP* loadPngFromMemory(const unsigned char* data, size_t size);
+FIBITMAP* loadPngFromMemory(const unsigned char* data, size_t size, int* sourceBpp = nullptr);
+
+// Steps 2 to 13 on a loaded image (taken over and unloaded): the BMP bytes, empty on failure.
+// Sets job.outputPath and the naming state.
+std::vector<std::uint8_t> convertLoaded(FIBITMAP* loaded, const std::string& inputPath, FileJob& job);
 
 // The automatic depth: the first of 1, 4, 8, 16, 24, 32 not below the source depth; 32 above.
 int resolveOutputDepth(int bmpBpp, int sourceBpp);

@@ -1,0 +1,54 @@
+#!/bin/sh
+# Converts the same PNGs to BMP with vexapiccmd and with ImageMagick's convert,
+# side by side, and prints the time ratio per image (below 1.00: vexapiccmd is faster).
+#
+# usage: bench.sh [path/to/vexapiccmd] [repeats]
+#   CONVERT=...  ImageMagick's convert (default: convert-im6.q16, magick or convert)
+set -eu
+
+VEXAPIC=${1:-vexapiccmd}
+REPEATS=${2:-10}
+if [ -z "${CONVERT:-}" ]; then
+    for c in convert-im6.q16 magick convert; do
+        if command -v "$c" >/dev/null 2>&1; then CONVERT=$c; break; fi
+    done
+fi
+command -v "$VEXAPIC" >/dev/null 2>&1 || [ -x "$VEXAPIC" ] || { echo "vexapiccmd not found: $VEXAPIC" >&2; exit 1; }
+[ -n "${CONVERT:-}" ] || { echo "ImageMagick convert not found" >&2; exit 1; }
+VEXAPIC=$(cd "$(dirname "$VEXAPIC")" 2>/dev/null && pwd)/$(basename "$VEXAPIC") 2>/dev/null || true
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+mkdir "$WORK/in" "$WORK/vx" "$WORK/im"
+
+# The pictures: a 1-bit code image, an 8-bit palette image, a 24-bit photo-like
+# image and a 32-bit image with alpha, each at receipt size and at 2000 x 2000.
+make_set() { # size suffix
+    s=$1; n=$2
+    "$CONVERT" -size 41x41 xc: +noise Random -channel G -separate -threshold 50% -scale "$s" \
+        -type bilevel "PNG:$WORK/in/code-$n.png"
+    "$CONVERT" -size "$s" plasma:fractal -seed 7 -colors 200 "PNG8:$WORK/in/palette-$n.png"
+    "$CONVERT" -size "$s" -seed 3 plasma:fractal -blur 0x1 "PNG24:$WORK/in/photo-$n.png"
+    "$CONVERT" -size "$s" -seed 5 plasma:fractal \( -size "$s" radial-gradient: \) \
+        -alpha off -compose CopyOpacity -composite "PNG32:$WORK/in/alpha-$n.png"
+}
+make_set 384x384 receipt
+make_set 2000x2000 2000
+
+now() { date +%s%N; }
+
+printf '%-22s %12s %12s %8s\n' image "vexapic ms" "convert ms" ratio
+for f in "$WORK"/in/*.png; do
+    name=$(basename "$f" .png)
+    # one warm-up run each, then the measured repeats
+    "$VEXAPIC" -q -i "$f" -o "$WORK/vx/" -c bmp
+    "$CONVERT" "$f" "$WORK/im/$name.bmp"
+    t0=$(now)
+    i=0; while [ $i -lt "$REPEATS" ]; do "$VEXAPIC" -q -i "$f" -o "$WORK/vx/" -c bmp; i=$((i + 1)); done
+    t1=$(now)
+    i=0; while [ $i -lt "$REPEATS" ]; do "$CONVERT" "$f" "$WORK/im/$name.bmp"; i=$((i + 1)); done
+    t2=$(now)
+    [ -s "$WORK/vx/$name.bmp" ] || { echo "vexapiccmd wrote no $name.bmp" >&2; exit 1; }
+    vx=$(( (t1 - t0) / REPEATS / 1000 )); im=$(( (t2 - t1) / REPEATS / 1000 ))
+    awk -v n="$name" -v a="$vx" -v b="$im" 'BEGIN { printf "%-22s %12.1f %12.1f %8.2f\n", n, a / 1000, b / 1000, a / b }'
+done

@@ -1,0 +1,25 @@
+#include "Shutdown.h"
+#include "Logging.h"
+#include "WindowSettings.h"
+#include <QProcess>
+
+namespace {
+WindowSettings& systemSettings()
+{
+    static WindowSettings s(QStringLiteral("System"),
+                            {{QStringLiteral("Herunterfahren"), QStringLiteral("systemctl poweroff")}});
+    return s;
+}
+} // namespace
+
+QString shutdownCommand() { return systemSettings().text(QStringLiteral("Herunterfahren")).trimmed(); }
+
+bool ShutdownComputer()
+{
+    QStringList parts = QProcess::splitCommand(shutdownCommand());
+    if (parts.isEmpty()) return false;
+    const QString program = parts.takeFirst();
+    const bool started = QProcess::startDetached(program, parts);
+    if (!started) qCWarning(lcApp) << "shutdown command could not be started:" << program;
+    return started;
+}

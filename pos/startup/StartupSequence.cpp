@@ -1,0 +1,195 @@
+#include "StartupSequence.h"
+#include "AppState.h"
+#include "Backup.h"
+#include "Clock.h"
+#include "Errors.h"
+#include "Languages.h"
+#include "Logging.h"
+#include "Login.h"
+#include "MainWindowSettings.h"
+#include "ProgramFolder.h"
+#include "Schema.h"
+#include "Shutdown.h"
+#include "Sql.h"
+#include "Prompter.h"
+#include "Tdm_datenbank.h"
+#include "Texts.h"
+#include "VatRates.h"
+#include "Version.h"
+#include <cmath>
+
+namespace {
+const QString kSupportContact = QStringLiteral("support@zanqvelmora.eu");
+}
+
+QString StartupSequence::vatOrderMessageRksv()
+{
+    return QStringLiteral("MwSt Reihenfolge (muß 20%,10%,13%,0 sein) stimmt nicht für RKSV 2017!\r") +
+           QStringLiteral("Bitte unbedingt ") + kSupportContact + QStringLiteral(" kontaktieren!");
+}
+
+QString StartupSequence::vatOrderMessageKassenSichV()
+{
+    return QStringLiteral("MwSt Reihenfolge (soll 19%,7%,10,7%,0%... sein) stimmt nicht für KassenSichV!\r") +
+           QStringLiteral("Bitte unbedingt ") + kSupportContact + QStringLiteral(" kontaktieren!");
+}
+
+bool StartupSequence::login()
+{
+    if (!mainWindowSettings().checked(QStringLiteral("cb_login.Checked"))) return true;
+    bool ok = false;
+    const QString pin = Prompter::instance().input(QStringLiteral("PIN"), QStringLiteral("Input your PIN"), QString(), &ok);
+    if (ok && CheckPin(pin)) return true;
+    Prompter::instance().message(QStringLiteral("Wrong PIN!"));
+    return false;
+}
+
+void StartupSequence::firstStart()
+{
+    WindowSettings& s = mainWindowSettings();
+    if (!s.checked(QStringLiteral("cb_ersterstart.Checked"))) return;
+    s.setValue(QStringLiteral("cb_ersterstart.Checked"), false);
+    const int index = m_host.chooseCountry();
+    s.setValue(QStringLiteral("rg_sprache.ItemIndex"), index);
+    ApplyFirstStartDefaults(index);
+}
+
+void StartupSequence::connect()
+{
+    try {
+        m_dm.openMain();
+    } catch (...) {
+        Prompter::instance().message(Texts::get(QStringLiteral("sm_2")));
+        throw;
+    }
+    try {
+        m_dm.openLocal();
+    } catch (...) {
+        Prompter::instance().message(Texts::get(QStringLiteral("sm_3")));
+        throw;
+    }
+}
+
+bool StartupSequence::vatOrderFits()
+{
+    const WindowSettings& sale = saleWindowSettings();
+    const VatRates v = ReadVatRates();
+    if (sale.checked(QStringLiteral("sw_rksv2017.StateOn"))) {
+        if (!((v.A == 20 && v.B == 10 && v.C == 13 && v.D == 0) || v.A == 5 || v.B == 5)) {
+            Prompter::instance().message(vatOrderMessageRksv());
+            return false;
+        }
+    } else if (sale.checked(QStringLiteral("sw_kassensichv.StateOn"))) {
+        if (!((v.A == 19 && v.B == 7 && std::lround(v.C * 10) == 107 && v.D == 0) || v.A == 16)) {
+            Prompter::instance().message(vatOrderMessageKassenSichV());
+            return false;
+        }
+    }
+    return true;
+}
+
+StartupResult StartupSequence::run()
+{
+    AppState& app = AppState::instance();
+    WindowSettings& settings = mainWindowSettings();
+
+    m_host.checkDefaultPrinter();
+    app.floorPlanBuilt = false;
+    if (!login()) {
+        m_host.closeMainWindow();
+        return StartupResult::WrongPin;
+    }
+    app.CompanyNumber = 1;
+    app.RoundingMode = settings.checked(QStringLiteral("cb_rappernrundung.Checked")) ? 2 : 0;
+    app.AuditUser = QStringLiteral("ZanqPro");
+
+    firstStart();
+
+    LoadTexts(1);
+    app.LanguageIndex = settings.number(QStringLiteral("rg_sprache.ItemIndex"));
+    LoadTexts(app.LanguageIndex);
+
+    app.CurrencySymbol = settings.text(QStringLiteral("ed_waehrung.Text")).trimmed();
+    if (app.CurrencySymbol == QLatin1String("$")) app.CurrencySymbol = QStringLiteral("USD");
+
+    connect();
+    const TEinstellungen record = m_dm.ReadSettingsRecord();
+    if (kVersionText.trimmed() != record.WebShopServerName.trimmed()) {
+        Prompter::instance().message(QStringLiteral("Programmversion und Datenbank passen nicht zusammen!\rDas "
+                                                    "Programm kann so nicht verwendet werden!"));
+        return StartupResult::VersionMismatch;
+    }
+    TranslateObjectKinds(m_dm);
+
+    const QDateTime now = Clock::instance().now();
+    m_dm.DeleteAuditOlderThan(now.addDays(-3650));
+    m_host.activateStartPages(now.date().addDays(-90));
+
+    m_host.buildFloorPlan();
+    app.floorPlanBuilt = true;
+
+    m_host.prepareSaleWindow();
+    m_host.loadButtonPictures();
+    if (!vatOrderFits()) return StartupResult::WrongVatOrder;
+
+    m_host.loadRoomPictures(now.date().addDays(-365));
+    try {
+        DeleteFilesOlderThanWeek(ProgramFolder::file(QStringLiteral("GastroFaxe")), QStringLiteral("*.bmp"));
+    } catch (const std::exception& e) {
+        qCWarning(lcApp) << "kitchen note clean-up:" << e.what();
+    }
+    m_dm.UpgradeSchema();
+    m_dm.audit(QStringLiteral("KASSENSTART"));
+    m_host.resetCardReaderState();
+    // The fiscal start checks of the active mode (signing card or security module) join here.
+    return StartupResult::Completed;
+}
+
+QString weekdayBackupFolder(const QDate& day)
+{
+    return ProgramFolder::file(QStringLiteral("Sicherungen/") + weekdayFolders().at(day.dayOfWeek() % 7) + '/');
+}
+
+void SaveObjectPositions(Tdm_datenbank& dm, const QList<StartupHost::ObjectPosition>& positions)
+{
+    auto inRange = [](int v) { return v >= 1 && v <= 2999; };
+    Transaction tx(dm.db());
+    for (const auto& p : positions) {
+        if (inRange(p.left))
+            Sql::run(dm.db(), QStringLiteral("update GastroObjekte set XPosition = :px where Tischnummer = :pt"),
+                     {{":px", p.left}, {":pt", p.tableNumber}});
+        if (inRange(p.top))
+            Sql::run(dm.db(), QStringLiteral("update GastroObjekte set YPosition = :py where Tischnummer = :pt"),
+                     {{":py", p.top}, {":pt", p.tableNumber}});
+    }
+    tx.commit();
+}
+
+void RunClosingSequence(Tdm_datenbank& dm, StartupHost& host)
+{
+    AppState& app = AppState::instance();
+    try {
+        host.closeSaleWindowOnce();
+    } catch (const std::exception& e) {
+        qCWarning(lcApp) << "closing the sale window:" << e.what();
+    }
+    if (!app.floorPlanBuilt) return;
+
+    try {
+        SaveObjectPositions(dm, host.objectPositions());
+    } catch (const std::exception& e) {
+        // The backup and the closing entry still follow; a lost drag must not cost the backup.
+        qCWarning(lcApp) << "table positions not saved:" << e.what();
+        dm.audit(QStringLiteral("Tischpositionen nicht gespeichert: ") + errorMessage(e));
+    }
+    try {
+        const QString folder = weekdayBackupFolder(Clock::instance().today());
+        DeleteFilesByMask(folder, QStringLiteral("*.*"));
+        BackupDatabaseLogged(dm, folder);
+    } catch (const std::exception& e) {
+        dm.audit((QStringLiteral("Fehler autom. Sicherung: ") + errorMessage(e)).left(150));
+    }
+    dm.audit(QStringLiteral("KASSENENDE"));
+    dm.closeAll();
+    if (app.shutdownRequested) ShutdownComputer();
+}

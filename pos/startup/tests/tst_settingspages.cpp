@@ -1,0 +1,215 @@
+#include "AppState.h"
+#include "Languages.h"
+#include "MainWindowSettings.h"
+#include "PrinterCatalog.h"
+#include "SettingsPages.h"
+#include "Sql.h"
+#include "Tdm_datenbank.h"
+#include "TestFixtures.h"
+#include "Texts.h"
+#include "Tfrm_land.h"
+#include "VatRates.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+// Two receipt printers that share a paper name, so a kept paper would go unnoticed.
+class FakePrinters : public PrinterCatalog {
+public:
+    QStringList printers() const override {
+        return {QStringLiteral("Epson TM-T88"), QStringLiteral("Star TSP100")};
+    }
+    QStringList papers(const QString& printer) const override {
+        if (printer == QLatin1String("Star TSP100"))
+            return {QStringLiteral("72mm Roll"), QStringLiteral("80mm Roll")};
+        return {QStringLiteral("A4"), QStringLiteral("80mm Roll")};
+    }
+    QStringList bins(const QString& printer) const override {
+        if (printer == QLatin1String("Star TSP100"))
+            return {QStringLiteral("Roll"), QStringLiteral("Manual")};
+        return {QStringLiteral("Auto")};
+    }
+};
+} // namespace
+
+class TestSettingsPages : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempProgramFolder> m_folder;
+    FakePrinters m_printers;
+
+    template <class W> static W* child(QWidget& w, const char* name) {
+        W* c = w.findChild<W*>(QLatin1String(name));
+        if (!c) qFatal("no control %s", name);
+        return c;
+    }
+    void install(const QString& name) {
+        QVERIFY(QFile::copy(QStringLiteral(ZV_DELIVERY_DIR "/") + name, m_folder->file(name)));
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_folder = std::make_unique<TempProgramFolder>(false);
+        Texts::resetToDesign();
+        ForgetLoadedTexts();
+    }
+    void cleanup() {
+        m_folder.reset();
+        Texts::resetToDesign();
+    }
+
+    void controlsShowAndWriteTheirKeys() {
+        mainWindowSettings().setValue(QStringLiteral("ed_firma.Text"), QStringLiteral("Gasthof Adler"));
+        SettingsPages pages(m_printers);
+        QCOMPARE(child<QLineEdit>(pages, "ed_firma")->text(), QStringLiteral("Gasthof Adler"));
+        QCOMPARE(child<QLineEdit>(pages, "ed_mwst_c")->text(), QStringLiteral("10,7"));
+        child<QLineEdit>(pages, "ed_mwst_d")->setText(QString());
+        child<QCheckBox>(pages, "cb_firma")->setChecked(false);
+        child<QSpinBox>(pages, "ed_anzahl_2")->setValue(3);
+        child<QCheckBox>(pages, "cb_intransaktion")->setChecked(true);
+        const WindowSettings& s = mainWindowSettings();
+        QCOMPARE(ReadVatRates().D, 0.0);
+        QVERIFY(!s.checked(QStringLiteral("cb_firma.Checked")));
+        QCOMPARE(s.number(QStringLiteral("ed_anzahl_2.Value")), 3);
+        QVERIFY(s.checked(QStringLiteral("cb_intransaktion.Checked")));
+    }
+
+    void currencyTakesEffectAtOnce() {
+        AppState::instance().CurrencySymbol = QStringLiteral("€");
+        SettingsPages pages(m_printers);
+        auto* currency = child<QComboBox>(pages, "ed_waehrung");
+        currency->setCurrentIndex(currency->findText(QStringLiteral("CHF")));
+        QCOMPARE(AppState::instance().CurrencySymbol, QStringLiteral("CHF"));
+        currency->setEditText(QStringLiteral(" Kč "));
+        QCOMPARE(AppState::instance().CurrencySymbol, QStringLiteral("Kč"));
+        QCOMPARE(mainWindowSettings().text(QStringLiteral("ed_waehrung.Text")), QStringLiteral(" Kč "));
+    }
+
+    void choosingAPrinterSelectsItsFirstPaperAndBin() {
+        WindowSettings& s = mainWindowSettings();
+        s.setValue(QStringLiteral("cb_drucker1.Text"), QStringLiteral("Epson TM-T88"));
+        s.setValue(QStringLiteral("cb_papier1.Text"), QStringLiteral("80mm Roll"));
+        SettingsPages pages(m_printers);
+        QCOMPARE(child<QComboBox>(pages, "cb_papier1")->currentText(), QStringLiteral("80mm Roll"));
+        child<QComboBox>(pages, "cb_drucker1")->setCurrentText(QStringLiteral("Star TSP100"));
+        QCOMPARE(s.text(QStringLiteral("cb_drucker1.Text")), QStringLiteral("Star TSP100"));
+        QCOMPARE(child<QComboBox>(pages, "cb_papier1")->currentText(), QStringLiteral("72mm Roll"));
+        QCOMPARE(s.text(QStringLiteral("cb_papier1.Text")), QStringLiteral("72mm Roll"));
+        QCOMPARE(s.text(QStringLiteral("cb_zufuhr1.Text")), QStringLiteral("Roll"));
+        // The kitchen printer stays as it was.
+        QCOMPARE(s.text(QStringLiteral("cb_drucker2.Text")), QStringLiteral("Default"));
+    }
+
+    void emptyPrinterValuesAreRestored() {
+        WindowSettings& s = mainWindowSettings();
+        for (const char* k : {"cb_drucker1.Text", "cb_papier1.Text", "cb_zufuhr1.Text"})
+            s.setValue(QLatin1String(k), QString());
+        SettingsPages pages(m_printers);
+        QCOMPARE(child<QComboBox>(pages, "cb_drucker1")->currentText(), QStringLiteral("Default"));
+        QCOMPARE(child<QComboBox>(pages, "cb_papier1")->currentText(), QStringLiteral("Custom"));
+        QCOMPARE(child<QComboBox>(pages, "cb_zufuhr1")->currentText(), QStringLiteral("Default"));
+        QCOMPARE(s.text(QStringLiteral("cb_papier1.Text")), QStringLiteral("Custom"));
+    }
+
+    void shiftF4ShowsHiddenFields() {
+        SettingsPages pages(m_printers);
+        pages.show();
+        const char* group[] = {"cb_login", "ed_login", "cb_rappernrundung"};
+        for (const char* n : group)
+            QVERIFY(child<QWidget>(pages, n)->isHidden());
+        auto* tip = child<QWidget>(pages, "ed_itemtip");
+        QVERIFY(tip->isHidden());
+        const int roomTab = pages.tabs()->count() - 1;
+        QVERIFY(!pages.tabs()->isTabVisible(roomTab));
+        pages.toggleF4();
+        for (const char* n : group)
+            QVERIFY(!child<QWidget>(pages, n)->isHidden());
+        QVERIFY(!tip->isHidden());
+        QVERIFY(pages.tabs()->isTabVisible(roomTab));
+        pages.toggleF4();
+        for (const char* n : group)
+            QVERIFY(child<QWidget>(pages, n)->isHidden());
+        QVERIFY(tip->isHidden());
+    }
+
+    void newPinIsStoredHashed() {
+        SettingsPages pages(m_printers);
+        auto* pin = child<QLineEdit>(pages, "ed_login");
+        pin->setText(QStringLiteral("8642"));
+        Q_EMIT pin->editingFinished();
+        QVERIFY(pin->text().isEmpty());
+        QVERIFY(!mainWindowSettings().text(QStringLiteral("ed_login.Hash")).contains(QStringLiteral("8642")));
+        QVERIFY(mainWindowSettings().isStored(QStringLiteral("ed_login.Hash")));
+    }
+
+    void languageChangeTranslatesAtOnce() {
+        install(QStringLiteral("Sprache.ini"));
+        install(QStringLiteral("Englisch.ini"));
+        Tdm_datenbank dm;
+        dm.openMain();
+        SettingsPages pages(m_printers);
+        const int diverses = 0;
+        QCOMPARE(pages.tabs()->tabText(diverses), QStringLiteral("Diverses"));
+        child<QRadioButton>(pages, "rb_sprache3")->click();
+        QCOMPARE(mainWindowSettings().number(QStringLiteral("rg_sprache.ItemIndex")), 3);
+        QVERIFY(pages.tabs()->tabText(diverses) != QStringLiteral("Diverses"));
+        QVERIFY(child<QLabel>(pages, "lbl_mwst_hinweis1")->text() !=
+                QStringLiteral("Achtung die Felder nicht leeren."));
+        QCOMPARE(child<QLabel>(pages, "lbl_anzahl_1")->text(), child<QLabel>(pages, "lbl_anzahl_2")->text());
+        const QString english =
+            Sql::scalar(dm.db(),
+                        QStringLiteral("select Bezeichnung from GastroObjektTypen where ID_TypNr = 1"))
+                .toString();
+        QCOMPARE(english, Texts::get(QStringLiteral("sko_16")).trimmed());
+
+        child<QRadioButton>(pages, "rb_sprache0")->click();
+        QCOMPARE(pages.tabs()->tabText(diverses), QStringLiteral("Diverses"));
+        QCOMPARE(Sql::scalar(dm.db(),
+                             QStringLiteral("select Bezeichnung from GastroObjektTypen where ID_TypNr = 1"))
+                     .toString(),
+                 QStringLiteral("Tisch"));
+    }
+
+    void firstStartDefaultsShowOnThePage() {
+        SettingsPages pages(m_printers);
+        ApplyFirstStartDefaults(1);
+        QCOMPARE(child<QLineEdit>(pages, "ed_mwst_a")->text(), QStringLiteral("20"));
+        QCOMPARE(child<QLineEdit>(pages, "ed_floskel1")->text(), QStringLiteral("Danke für ihren Besuch"));
+    }
+
+    void countryDialogPreselectsAndTakesOver_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("Swiss German") << "de_CH"
+                                      << "Schweiz";
+        QTest::newRow("British English") << "en_GB"
+                                         << "English";
+        QTest::newRow("Greek") << "el_GR"
+                               << "Greece";
+    }
+    void countryDialogPreselectsAndTakesOver() {
+        QFETCH(QString, locale);
+        QFETCH(QString, entry);
+        Tfrm_land dialog{QLocale(locale)};
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Country/Land"));
+        auto* list = dialog.findChild<QListWidget*>(QStringLiteral("rg_sprache"));
+        QCOMPARE(list->currentItem()->text(), entry);
+        QTimer::singleShot(0, &dialog,
+                           [&] { dialog.findChild<QPushButton*>(QStringLiteral("btn_ok"))->click(); });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QCOMPARE(countryEntries().value(mainWindowSettings().number(QStringLiteral("rg_sprache.ItemIndex"))),
+                 entry);
+    }
+};
+
+QTEST_MAIN(TestSettingsPages)
+#include "tst_settingspages.moc"

@@ -1,0 +1,224 @@
+#include "AppState.h"
+#include "ApplicationErrors.h"
+#include "Schema.h"
+#include "Backup.h"
+#include "Errors.h"
+#include "Login.h"
+#include "MainWindowSettings.h"
+#include "RunAndWait.h"
+#include "Sql.h"
+#include "StartupSequence.h"
+#include "Tdm_datenbank.h"
+#include "TestFixtures.h"
+#include "Texts.h"
+#include <QSqlDatabase>
+#include <QtTest>
+
+namespace {
+// Records what the sequences asked of the windows.
+class FakeHost : public StartupHost {
+public:
+    QStringList calls;
+    QList<ObjectPosition> positions;
+    int country = 0;
+    void checkDefaultPrinter() override { calls << "printer"; }
+    int chooseCountry() override
+    {
+        calls << "country";
+        return country;
+    }
+    void activateStartPages(const QDate&) override { calls << "pages"; }
+    void buildFloorPlan() override { calls << "floorplan"; }
+    void prepareSaleWindow() override { calls << "sale"; }
+    void loadButtonPictures() override { calls << "pictures"; }
+    void loadRoomPictures(const QDate&) override { calls << "rooms"; }
+    void resetCardReaderState() override { calls << "cardreader"; }
+    void closeMainWindow() override { calls << "close"; }
+    void closeSaleWindowOnce() override { calls << "closesale"; }
+    QList<ObjectPosition> objectPositions() override { return positions; }
+};
+} // namespace
+
+class TestStartupSequence : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<Tdm_datenbank> m_dm;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    FakeHost m_host;
+
+    QStringList audit()
+    {
+        Tdm_datenbank reader;
+        reader.openMain(m_folder->file("ZanqVelmora.mdb"));
+        QStringList out;
+        QSqlQuery q = Sql::run(reader.db(), QStringLiteral("select Aufzeichnung from Protokoll order by rowid"));
+        while (q.next()) out << q.value(0).toString();
+        return out;
+    }
+    void execOnFile(const QString& sql)
+    {
+        Tdm_datenbank dm;
+        dm.openMain(m_folder->file("ZanqVelmora.mdb"));
+        Sql::run(dm.db(), sql);
+    }
+    QStringList weekdayFiles(const QString& day)
+    {
+        return QDir(m_folder->file("Sicherungen/" + day)).entryList(QDir::Files);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<TempProgramFolder>();
+        m_dm = std::make_unique<Tdm_datenbank>();
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        m_host = FakeHost();
+        AppState::instance() = AppState();
+        mainWindowSettings().setValue(QStringLiteral("cb_ersterstart.Checked"), false);
+    }
+    void cleanup()
+    {
+        QVERIFY2(m_prompter->unexpected().isEmpty(), qPrintable(m_prompter->unexpected().join(" | ")));
+        m_prompter.reset();
+        m_dm.reset();
+        m_folder.reset();
+    }
+
+    void fullStartAndCloseOnASunday()
+    {
+        ScopedClock clock(QDateTime(QDate(2026, 12, 13), QTime(22, 30))); // a Sunday
+        QFile stale(m_folder->file("Sicherungen/Sonntag/ZanqVelmora061220262300.cab"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+
+        QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+        QVERIFY(AppState::instance().floorPlanBuilt);
+        QCOMPARE(m_host.calls, (QStringList{"printer", "pages", "floorplan", "sale", "pictures", "rooms", "cardreader"}));
+        QCOMPARE(audit(), QStringList{"KASSENSTART"});
+
+        RunClosingSequence(*m_dm, m_host);
+        QCOMPARE(audit(), (QStringList{"KASSENSTART", "KASSENENDE"}));
+        QVERIFY(!m_dm->isConnected());
+        QCOMPARE(weekdayFiles("Sonntag"), QStringList{"ZanqVelmora131220262230.cab"});
+        QTemporaryDir out;
+        QCOMPARE(RunAndWait(QStringLiteral("cabextract"),
+                            {"-q", "-d", out.path(), m_folder->file("Sicherungen/Sonntag/ZanqVelmora131220262230.cab")}),
+                 0);
+        Tdm_datenbank copy;
+        copy.openMain(out.path() + "/ZanqVelmoraS.mdb");
+        QCOMPARE(copy.ReadSettingsRecord().WebShopServerName, QStringLiteral("VELMORA 01.09.2023"));
+    }
+
+    void versionMismatchShowsNoTablesAndClosesWithoutTrace()
+    {
+        execOnFile(QStringLiteral("update Einstellungen set WebShopServerName = 'VELMORA 01.01.2020'"));
+        m_prompter->expectMessage();
+        QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::VersionMismatch);
+        QVERIFY(m_prompter->shown().last().startsWith("Programmversion und Datenbank passen nicht zusammen!"));
+        QVERIFY(!m_host.calls.contains("floorplan"));
+        RunClosingSequence(*m_dm, m_host);
+        QVERIFY(audit().isEmpty());
+        for (const QString& day : weekdayFolders()) QVERIFY(weekdayFiles(day).isEmpty());
+    }
+
+    void missingDatabaseReportsAndThrows()
+    {
+        m_folder.reset();
+        m_folder = std::make_unique<TempProgramFolder>();
+        QFile::remove(m_folder->file("ZanqVelmora.mdb"));
+        mainWindowSettings().setValue(QStringLiteral("cb_ersterstart.Checked"), false);
+        m_prompter->expectMessage();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, StartupSequence(*m_dm, m_host).run());
+        QCOMPARE(m_prompter->shown().last(), Texts::get(QStringLiteral("sm_2")));
+        QVERIFY(!QFile::exists(m_folder->file("ZanqVelmora.mdb")));
+        QVERIFY(!m_host.calls.contains("floorplan"));
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("configured PIN") << "2468" << false << true;
+        QTest::newRow("master PIN") << "9753" << false << true;
+        QTest::newRow("wrong PIN") << "1111" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("cancelled") << "2468" << true << false;
+    }
+    void login()
+    {
+        QFETCH(QString, entered);
+        QFETCH(bool, cancel);
+        QFETCH(bool, passes);
+        mainWindowSettings().setValue(QStringLiteral("cb_login.Checked"), true);
+        SetConfiguredPin(QStringLiteral("2468"));
+        SetMasterPin(QStringLiteral("9753"));
+        m_prompter->expectInput(entered, !cancel);
+        if (!passes) m_prompter->expectMessage();
+        const StartupResult r = StartupSequence(*m_dm, m_host).run();
+        QCOMPARE(r == StartupResult::WrongPin, !passes);
+        if (!passes) {
+            QCOMPARE(m_prompter->shown().last(), QStringLiteral("Wrong PIN!"));
+            QVERIFY(m_host.calls.contains("close"));
+            RunClosingSequence(*m_dm, m_host);
+            QVERIFY(!audit().contains("KASSENENDE"));
+        } else {
+            QVERIFY(audit().contains("KASSENSTART"));
+        }
+    }
+
+    void vatOrderOfTheFiscalMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("rates");
+        QTest::addColumn<bool>("continues");
+        QTest::newRow("Austria regular") << "sw_rksv2017.StateOn" << QStringList{"20", "10", "13", "0"} << true;
+        QTest::newRow("Austria A=5") << "sw_rksv2017.StateOn" << QStringList{"5", "10", "13", "0"} << true;
+        QTest::newRow("Austria German rates") << "sw_rksv2017.StateOn" << QStringList{"19", "7", "10,7", "0"} << false;
+        QTest::newRow("Germany regular") << "sw_kassensichv.StateOn" << QStringList{"19", "7", "10,7", "0"} << true;
+        QTest::newRow("Germany A=16") << "sw_kassensichv.StateOn" << QStringList{"16", "5", "10.7", "0"} << true;
+        QTest::newRow("Germany C=10.8") << "sw_kassensichv.StateOn" << QStringList{"19", "7", "10,8", "0"} << false;
+        QTest::newRow("no fiscal mode") << "" << QStringList{"1", "2", "3", "4"} << true;
+    }
+    void vatOrderOfTheFiscalMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, rates);
+        QFETCH(bool, continues);
+        if (!mode.isEmpty()) saleWindowSettings().setValue(mode, true);
+        const char* keys[] = {"ed_mwst_a.Text", "ed_mwst_b.Text", "ed_mwst_c.Text", "ed_mwst_d.Text"};
+        for (int i = 0; i < 4; ++i) mainWindowSettings().setValue(QString::fromLatin1(keys[i]), rates[i]);
+        if (!continues) m_prompter->expectMessage();
+        const StartupResult r = StartupSequence(*m_dm, m_host).run();
+        QCOMPARE(r == StartupResult::Completed, continues);
+        QCOMPARE(audit().contains("KASSENSTART"), continues);
+        if (!continues) QVERIFY(m_prompter->shown().last().startsWith("MwSt Reihenfolge"));
+    }
+
+    void positionsOutsideTheRoomAreNotWrittenBack()
+    {
+        ScopedClock clock(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+        QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+        m_host.positions = {{1, 0, 3000}, {2, 2999, 1}, {3, -5, 120}};
+        RunClosingSequence(*m_dm, m_host);
+        Tdm_datenbank reader;
+        reader.openMain(m_folder->file("ZanqVelmora.mdb"));
+        QSqlQuery q = Sql::run(reader.db(), QStringLiteral("select Tischnummer, XPosition, YPosition from GastroObjekte "
+                                                           "where Tischnummer <= 3 order by Tischnummer"));
+        QList<QPair<int, int>> got;
+        while (q.next()) got << qMakePair(q.value(1).toInt(), q.value(2).toInt());
+        // sample tables 1..3 stand at (60,90), (210,90), (360,90)
+        QCOMPARE(got, (QList<QPair<int, int>>{{60, 90}, {2999, 1}, {360, 120}}));
+        QCOMPARE(weekdayFiles("Dienstag").size(), 1);
+    }
+
+    void applicationErrorText()
+    {
+        QCOMPARE(ApplicationErrorText(ETestException(QStringLiteral("kaputt"))), QStringLiteral("ETestException\rkaputt"));
+        QVERIFY(ApplicationErrorText(PosError(QStringLiteral("no Canvas here"))).startsWith("Damit das Programm"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartupSequence)
+#include "tst_startupsequence.moc"

@@ -1,0 +1,302 @@
+#include "AppState.h"
+#include "LanguageFile.h"
+#include "Languages.h"
+#include "MainWindowSettings.h"
+#include "Sql.h"
+#include "Tdm_datenbank.h"
+#include "TestFixtures.h"
+#include "Texts.h"
+#include "Version.h"
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QtTest>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A small main window: a button, a group box, a tab page and the introduction memos.
+struct FakeMainWindow {
+    QWidget window;
+    QPushButton* close = new QPushButton(QStringLiteral("Schliessen"), &window);
+    QGroupBox* group = new QGroupBox(QStringLiteral("MwSt"), &window);
+    QWidget* page = new QWidget(&window);
+    QPlainTextEdit* memo = new QPlainTextEdit(&window);
+    QPlainTextEdit* intro = new QPlainTextEdit(QStringLiteral("design intro"), &window);
+    FakeMainWindow() {
+        window.setObjectName(QStringLiteral("Tfrm_tischeverwaltung"));
+        close->setObjectName(QStringLiteral("btn_schliessen"));
+        group->setObjectName(QStringLiteral("gb_mwst"));
+        page->setObjectName(QStringLiteral("ts_diverses"));
+        memo->setObjectName(QStringLiteral("me_einstellungen"));
+        intro->setObjectName(QStringLiteral("me_einfuehrung1"));
+    }
+};
+} // namespace
+
+class TestTexts : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempProgramFolder> m_folder;
+
+    void install(const QString& name) {
+        QVERIFY(QFile::copy(QStringLiteral(ZV_DELIVERY_DIR "/") + name, m_folder->file(name)));
+    }
+    QString kindName(Tdm_datenbank& dm, int id) {
+        return Sql::scalar(dm.db(),
+                           QStringLiteral("select Bezeichnung from GastroObjektTypen where ID_TypNr = :id"),
+                           {{":id", id}})
+            .toString();
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_folder = std::make_unique<TempProgramFolder>(false);
+        Texts::resetToDesign();
+        ForgetLoadedTexts();
+    }
+    void cleanup() {
+        m_folder.reset();
+        Texts::resetToDesign();
+    }
+
+    void languageFileValues_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        const QString kueche = QStringLiteral("Küchendrucker");
+        QTest::newRow("UTF-8") << QByteArray("[S]\nk=K\xc3\xbc"
+                                             "chendrucker\n")
+                               << "k" << kueche;
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbf[S]\nk=K\xc3\xbc"
+                                                      "chendrucker\n")
+                                        << "k" << kueche;
+        QTest::newRow("Windows-1252") << QByteArray("[S]\nk=K\xfc"
+                                                    "chendrucker \x80\n")
+                                      << "k" << QStringLiteral("Küchendrucker €");
+        QTest::newRow("CRLF line ends") << QByteArray("[S]\r\nk=Tisch\r\n") << "k"
+                                        << "Tisch";
+        QTest::newRow("quotes keep blanks") << QByteArray("[S]\nk=\"Artikelgruppe \"\n") << "k"
+                                            << "Artikelgruppe ";
+        QTest::newRow("key without regard to case") << QByteArray("[s]\nSM_2=x\n") << "sm_2"
+                                                    << "x";
+        QTest::newRow("empty value") << QByteArray("[S]\nk=\n") << "k"
+                                     << "";
+        QTest::newRow("broken lines ignored")
+            << QByteArray("[S]\nno equals sign\n[broken\nk=ok\n=lost\n") << "k"
+            << "ok";
+        QTest::newRow("indented line is a line of its own") << QByteArray("[S]\na=1\n   k=indented\n") << "k"
+                                                            << "indented";
+        const QString longText = QStringLiteral("Wörter ").repeated(60).trimmed();
+        QTest::newRow("line longer than the parser's buffer")
+            << (QByteArray("[S]\nk=") + longText.toUtf8() + "\nnext=1\n") << "k" << longText;
+        const QString greek = QStringLiteral("Σφάλμα σύνδεσης με τη βάση δεδομένων! ").repeated(6).trimmed();
+        QTest::newRow("long multi-byte line")
+            << (QByteArray("[S]\nk=") + greek.toUtf8() + "\n") << "k" << greek;
+    }
+    void languageFileValues() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        const LanguageFile file = LanguageFile::parse(bytes);
+        QCOMPARE(file.value(QStringLiteral("S"), key).value_or(QStringLiteral("<missing>")), expected);
+    }
+
+    void longLineDoesNotLeakIntoTheNextKey() {
+        const QByteArray longValue = QByteArray("x").repeated(450);
+        const LanguageFile file =
+            LanguageFile::parse("[S]\na=" + longValue + "\nb=2\n; " + longValue + "\nc=3\n");
+        QCOMPARE(file.value(QStringLiteral("S"), QStringLiteral("a"))->size(), 450);
+        QCOMPARE(*file.value(QStringLiteral("S"), QStringLiteral("b")), QStringLiteral("2"));
+        QCOMPARE(*file.value(QStringLiteral("S"), QStringLiteral("c")), QStringLiteral("3"));
+    }
+
+    void listSections() {
+        const LanguageFile file =
+            LanguageFile::parse("[Tischeverwaltung.me_einstellungen_Lines]\nCount=3\nItem0=eins\nItem2=drei\n"
+                                "[Tischeverwaltung.me_kaputt_Lines]\nCount=viele\n");
+        QCOMPARE(*file.lines(QStringLiteral("Tischeverwaltung"), QStringLiteral("me_einstellungen_Lines")),
+                 (QStringList{"eins", "", "drei"}));
+        QVERIFY(!file.lines(QStringLiteral("Tischeverwaltung"), QStringLiteral("me_kaputt_Lines")));
+        QVERIFY(!file.lines(QStringLiteral("Tischeverwaltung"), QStringLiteral("me_fehlt_Lines")));
+    }
+
+    void missingFileIsEmpty() { QVERIFY(!LanguageFile::read(m_folder->file("nirgends.ini")).isLoaded()); }
+
+    void loadTextsFillsTextTableAndWindows() {
+        writeFile(
+            m_folder->file("Englisch.ini"),
+            "[Strings]\nsm_2_Caption=Connection to the database failed!\nsko_14=VAT\nunknown_key=x\n"
+            "gr_barverkauf_zeit_Caption=Time\nlbl_tischeverwaltung_Caption=Tables\n"
+            "[Reports]\nlg_kb1_Caption=Kitchen ticket\n"
+            "[Tischeverwaltung]\nbtn_schliessen_Caption=Close\ngb_mwst_Caption=VAT\n"
+            "ts_diverses_Caption=Miscellaneous\nbtn_schliessen_Hint=Ends the program\nnobody_Caption=x\n"
+            "[Tischeverwaltung.me_einstellungen_Lines]\nCount=2\nItem0=first\nItem1=second\n"
+            "[Strings.me_einfuehrung_en1_Lines]\nCount=2\nItem0=Hello\nItem1=there\n");
+        FakeMainWindow main;
+        registerTranslatable(QStringLiteral("Tischeverwaltung"), &main.window);
+        QWidget sale;
+        registerTranslatable(QStringLiteral("Barverkauf"), &sale);
+        QStandardItemModel grid(0, 5);
+        registerGridTitles(&grid, GridTitles::salePositions);
+
+        LoadTexts(3);
+        QCOMPARE(Texts::get("sm_2"), QStringLiteral("Connection to the database failed!"));
+        QCOMPARE(Texts::get("lg_kb1"), QStringLiteral("Kitchen ticket"));
+        QVERIFY(!Texts::contains("unknown_key"));
+        QCOMPARE(Texts::get("sm_3"), QStringLiteral("Fehler bei der Verbindung zur lokalen Datenbank!"));
+        QCOMPARE(AppState::instance().VatWord, QStringLiteral("VAT"));
+        QCOMPARE(main.close->text(), QStringLiteral("Close"));
+        QCOMPARE(main.close->toolTip(), QStringLiteral("Ends the program"));
+        QCOMPARE(main.group->title(), QStringLiteral("VAT"));
+        QCOMPARE(main.page->windowTitle(), QStringLiteral("Miscellaneous"));
+        QCOMPARE(main.memo->toPlainText(), QStringLiteral("first\nsecond"));
+        QCOMPARE(main.window.windowTitle(), QStringLiteral("Tables"));
+        QCOMPARE(main.intro->toPlainText(), QStringLiteral("Hello\nthere"));
+        QCOMPARE(sale.windowTitle(), kVersionText);
+        QCOMPARE(grid.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Time"));
+        QCOMPARE(grid.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Menge"));
+
+        // A window created later gets what was loaded.
+        FakeMainWindow later;
+        registerTranslatable(QStringLiteral("Tischeverwaltung"), &later.window);
+        QCOMPARE(later.close->text(), QStringLiteral("Close"));
+        QCOMPARE(later.intro->toPlainText(), QStringLiteral("Hello\nthere"));
+    }
+
+    void italianWithoutFileKeepsGermanCaptions() {
+        install(QStringLiteral("Sprache.ini"));
+        FakeMainWindow main;
+        registerTranslatable(QStringLiteral("Tischeverwaltung"), &main.window);
+        LoadTexts(1);
+        const QString german = main.close->text();
+        QCOMPARE(german, QStringLiteral("Schliessen"));
+        LoadTexts(5);
+        QCOMPARE(main.close->text(), german);
+        QCOMPARE(main.intro->toPlainText(), QStringLiteral("design intro"));
+        QCOMPARE(Texts::get("sm_2"), QStringLiteral("Verbindung zur Datenbank fehlgeschlagen!"));
+    }
+
+    void introTextsFollowTheLanguage_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Deutsch") << 0 << "me_einfuehrung_de1";
+        QTest::newRow("Österreich keeps") << 1 << "";
+        QTest::newRow("English") << 3 << "me_einfuehrung_en1";
+        QTest::newRow("Español") << 4 << "me_einfuehrung_es1";
+        QTest::newRow("Greece keeps") << 7 << "";
+        QTest::newRow("Selftranslation") << 8 << "me_einfuehrung_en1";
+    }
+    void introTextsFollowTheLanguage() {
+        QFETCH(int, index);
+        QFETCH(QString, key);
+        FakeMainWindow main;
+        registerTranslatable(QStringLiteral("Tischeverwaltung"), &main.window);
+        LoadTexts(index);
+        QCOMPARE(main.intro->toPlainText(), key.isEmpty() ? QStringLiteral("design intro") : Texts::get(key));
+    }
+
+    void switchingLanguageRenamesObjectKinds() {
+        install(QStringLiteral("Sprache.ini"));
+        install(QStringLiteral("Englisch.ini"));
+        Tdm_datenbank dm;
+        dm.openMain();
+        LoadTexts(3);
+        TranslateObjectKinds(dm);
+        QCOMPARE(kindName(dm, 1), Texts::get("sko_16").trimmed());
+        QVERIFY(kindName(dm, 1) != QStringLiteral("Tisch"));
+        LoadTexts(0);
+        TranslateObjectKinds(dm);
+        const QStringList german{"Tisch", "Barhock.", "Zimmer", "Person", "Abfall", "Werbung", "Personal"};
+        for (int id = 1; id <= 7; ++id)
+            QCOMPARE(kindName(dm, id), german[id - 1]);
+    }
+
+    void emptyKindTextKeepsStoredName() {
+        writeFile(m_folder->file("Greece.ini"),
+                  "[Strings]\nsko_16_Caption=\nsko_17_Caption=\"  Σκαμπό  \"\n");
+        Tdm_datenbank dm;
+        dm.openMain();
+        LoadTexts(7);
+        QCOMPARE(Texts::get("sko_16"), QString());
+        TranslateObjectKinds(dm);
+        QCOMPARE(kindName(dm, 1), QStringLiteral("Tisch"));
+        QCOMPARE(kindName(dm, 2), QStringLiteral("Σκαμπό"));
+    }
+
+    void deliveredFilesCoverTheTextTable_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("Sprache.ini") << "Sprache.ini" << true;
+        QTest::newRow("Englisch.ini") << "Englisch.ini" << true;
+        QTest::newRow("Selftrans.ini") << "Selftrans.ini" << true;
+        QTest::newRow("Spanish.ini") << "Spanish.ini" << false;
+        QTest::newRow("Italian.ini") << "Italian.ini" << false;
+        QTest::newRow("France.ini") << "France.ini" << false;
+        QTest::newRow("Greece.ini") << "Greece.ini" << false;
+    }
+    void deliveredFilesCoverTheTextTable() {
+        QFETCH(QString, file);
+        QFETCH(bool, complete);
+        const LanguageFile lf = LanguageFile::read(QStringLiteral(ZV_DELIVERY_DIR "/") + file);
+        QVERIFY(lf.isLoaded());
+        QStringList missing;
+        for (const auto& [key, design] : Texts::designTexts()) {
+            const bool needed =
+                complete || key.startsWith(QLatin1String("sm_")) || key.startsWith(QLatin1String("sko_"));
+            if (!needed) continue;
+            const QString section = key.startsWith(QLatin1String("lg_")) ||
+                                            key == QLatin1String("lbl_gesamt_e") ||
+                                            key == QLatin1String("lbl_datum1")
+                                        ? QStringLiteral("Reports")
+                                        : QStringLiteral("Strings");
+            const bool found = key.startsWith(QLatin1String("me_"))
+                                   ? lf.lines(section, key + QStringLiteral("_Lines")).has_value()
+                                   : lf.value(section, key + QStringLiteral("_Caption")).has_value();
+            if (!found) missing << key;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+        QVERIFY(lf.value(QStringLiteral("Tischeverwaltung"), QStringLiteral("btn_schliessen_Caption"))
+                    .has_value());
+    }
+
+    void germanFileHoldsTheDesignTexts() {
+        // Loading Sprache.ini over the design texts changes none of them, long lines and quoted
+        // blanks included.
+        install(QStringLiteral("Sprache.ini"));
+        LoadTexts(0);
+        for (const auto& [key, design] : Texts::designTexts())
+            QCOMPARE(Texts::get(key), design);
+    }
+
+    void preselection_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("index");
+        QTest::newRow("German") << "de_DE" << 0;
+        QTest::newRow("Austrian German") << "de_AT" << 1;
+        QTest::newRow("Swiss German") << "de_CH" << 2;
+        QTest::newRow("British English") << "en_GB" << 3;
+        QTest::newRow("US English") << "en_US" << 3;
+        QTest::newRow("Spanish") << "es_ES" << 4;
+        QTest::newRow("Italian") << "it_IT" << 5;
+        QTest::newRow("Swiss French") << "fr_CH" << 6;
+        QTest::newRow("Greek") << "el_GR" << 7;
+        QTest::newRow("Dutch") << "nl_NL" << 1;
+        QTest::newRow("C") << "C" << 1;
+    }
+    void preselection() {
+        QFETCH(QString, locale);
+        QFETCH(int, index);
+        QCOMPARE(PreselectCountry(QLocale(locale)), index);
+        QCOMPARE(countryEntries().size(), 9);
+    }
+};
+
+QTEST_MAIN(TestTexts)
+#include "tst_texts.moc"

@@ -1,0 +1,19 @@
+#pragma once
+#include "Prompter.h"
+
+class QWidget;
+
+// Questions and messages drawn as Qt dialogs over the active window.
+class QtPrompter : public Prompter {
+public:
+    void message(const QString& text, const QString& caption) override;
+    bool confirm(const QString& text, const QString& caption) override;
+    QString input(const QString& caption, const QString& prompt, const QString& initial, bool* ok) override;
+    QString chooseFile(const QString& caption, const QString& folder, const QString& filter) override;
+
+    // Texts use "\r" and "\r\n" as line breaks; Qt wants "\n".
+    static QString displayText(QString text);
+
+private:
+    static QWidget* parentWidget();
+};

@@ -1,0 +1,25 @@
+#pragma once
+#include <QDialog>
+
+// Windows whose content arrives with their own parts of the till. Each exists from the start,
+// as the start-up creates every window in its fixed order, and carries its caption.
+class ShellDialog : public QDialog {
+    Q_OBJECT
+public:
+    ShellDialog(const QString& className, const QString& captionKey, QWidget* parent);
+};
+
+#define ZV_SHELL(Name, CaptionKey)                                                                              \
+    class Name : public ShellDialog {                                                                           \
+    public:                                                                                                     \
+        explicit Name(QWidget* parent = nullptr) : ShellDialog(QStringLiteral(#Name), CaptionKey, parent) {}     \
+    };
+
+ZV_SHELL(Tfrm_zahlungsart, QStringLiteral("lbl_zahlungsart"))
+ZV_SHELL(Tfrm_datenbankinitialisieren, QStringLiteral("lbl_datenbankinitialisieren"))
+ZV_SHELL(Tfrm_reportzielauswahl, QStringLiteral("lbl_reportzielauswahl"))
+ZV_SHELL(Tfrm_kassaartikel, QStringLiteral("lbl_kassaartikel"))
+ZV_SHELL(Tfrm_artikelgruppezuordnen, QStringLiteral("lbl_artikelgruppezuordnen"))
+ZV_SHELL(Tfrm_artikelzuordnen, QStringLiteral("lbl_artikelzuordnen"))
+ZV_SHELL(Tfrm_artikeltransfer, QStringLiteral("lbl_artikeltransfer"))
+#undef ZV_SHELL

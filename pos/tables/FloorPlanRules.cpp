@@ -1,0 +1,72 @@
+#include "FloorPlanRules.h"
+#include <cmath>
+
+namespace FloorPlanRules {
+
+QColor freeTableColour() {
+    return QColor(253, 220, 153);
+}
+QColor occupiedTableColour() {
+    return QColor(255, 0, 0);
+}
+
+bool isTableNumber(int n) {
+    return n >= MinTableNumber && n <= MaxTableNumber;
+}
+
+int shownPosition(int stored) {
+    return stored > 0 && stored < 3000 ? stored : 0;
+}
+
+bool isStorablePosition(int v) {
+    return v >= 1 && v <= 2999;
+}
+
+QString initialCurrency(const QString& currencySymbol) {
+    const QString c = currencySymbol.toUpper();
+    if (c.isEmpty() || c == QLatin1String("EUR") || c == QLatin1String("EURO")) return QStringLiteral("€");
+    return currencySymbol;
+}
+
+QString initialAmountText(const QString& currencySymbol) {
+    return initialCurrency(currencySymbol) + QStringLiteral("0,00");
+}
+
+namespace {
+QString grouped(double magnitude, int decimals, QLocale locale) {
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(magnitude, 'f', decimals);
+}
+
+// The text of a value rounded for display; a value that rounds to zero shows without a minus.
+bool showsNegative(double v, int decimals) {
+    return std::round(std::fabs(v) * std::pow(10, decimals)) > 0 && v < 0;
+}
+} // namespace
+
+QString formatAmount(double amount, const QString& currencySymbol, const QLocale& locale) {
+    const bool negative = showsNegative(amount, 2);
+    return currencySymbol + (negative ? QStringLiteral("-") : QString()) +
+           grouped(std::fabs(amount), 2, locale);
+}
+
+QString formatCredit(double credit, const QLocale& locale) {
+    const bool negative = showsNegative(credit, 1);
+    return (negative ? QStringLiteral("-") : QString()) + grouped(std::fabs(credit), 1, locale);
+}
+
+QPoint clampDraggedObject(QPoint p, QSize w) {
+    if (p.y() < 2) p.setY(2);
+    if (p.x() < 0) p.setX(0);
+    if (p.x() > w.width() - DragRightMargin) p.setX(w.width() - DragRightMargin);
+    if (p.y() > w.height() - DragBottomMargin) p.setY(w.height() - DragBottomMargin);
+    return p;
+}
+
+QPoint clampRoomPicture(QPoint p) {
+    if (p.y() < 2) p.setY(2);
+    if (p.x() < 0) p.setX(0);
+    return p;
+}
+
+} // namespace FloorPlanRules

@@ -1,0 +1,283 @@
+#include "FloorPlan.h"
+#include "AppState.h"
+#include "DbHelpers.h"
+#include "Errors.h"
+#include "KindPictures.h"
+#include "Prompter.h"
+#include "RoomPictures.h"
+#include "Tfrm_tischerzeugen.h"
+#include "ttisch.h"
+#include <QCheckBox>
+#include <QHash>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace {
+std::function<void(const std::exception&)> g_errorHandler;
+
+QString currency() {
+    return AppState::instance().CurrencySymbol;
+}
+} // namespace
+
+void FloorPlan::setErrorHandler(std::function<void(const std::exception&)> handler) {
+    g_errorHandler = std::move(handler);
+}
+
+void FloorPlan::handleError(const std::exception& error) {
+    if (g_errorHandler) return g_errorHandler(error);
+    Prompter::instance().message(errorClassName(error) + QLatin1Char('\r') + errorMessage(error));
+}
+
+FloorPlan::FloorPlan(QWidget* mainWindow, std::array<QWidget*, 3> roomPanels, WindowSettings& settings,
+                     QObject* parent)
+    : QObject(parent), m_mainWindow(mainWindow), m_rooms(roomPanels), m_settings(settings) {
+    for (int k = 0; k < 3; ++k) {
+        QWidget* panel = m_rooms[k];
+        if (!panel) continue;
+        panel->setMouseTracking(true);
+        panel->installEventFilter(this);
+        m_pictures[k] = new RoomPicture(k + 1, panel, m_settings);
+    }
+    m_menu = new QMenu(mainWindow);
+    m_menu->setObjectName(QStringLiteral("pm_tisch"));
+    m_menu->addSeparator();
+    QAction* del = m_menu->addAction(QStringLiteral("Tisch löschen"), this, &FloorPlan::tischLoeschenClick);
+    del->setObjectName(QStringLiteral("mi_tischloeschen"));
+    m_menu->addSeparator();
+    QAction* name = m_menu->addAction(QStringLiteral("Name"), this, &FloorPlan::nameClick);
+    name->setObjectName(QStringLiteral("mi_name"));
+}
+
+FloorPlan::~FloorPlan() {
+    // Objects of rooms 1–3 belong to their panels; objects of other rooms have no parent.
+    for (auto& slot : m_slots)
+        if (slot && !slot->parentWidget()) delete slot.data();
+}
+
+RoomPicture* FloorPlan::roomPicture(int room) const {
+    return room >= 1 && room <= 3 ? m_pictures[room - 1] : nullptr;
+}
+
+ttisch* FloorPlan::objectSlot(int tableNumber) const {
+    if (!FloorPlanRules::isTableNumber(tableNumber)) return nullptr;
+    return m_slots[tableNumber - 1].data();
+}
+
+ttisch* FloorPlan::makeObject(int tableNumber, int room, int bild) {
+    removeObject(tableNumber);
+    QWidget* panel = room >= 1 && room <= 3 ? m_rooms[room - 1] : nullptr;
+    auto* object = new ttisch(tableNumber, panel);
+    object->setKindPicture(bild);
+    object->lbl_info2->setText(FloorPlanRules::initialAmountText(currency()));
+    connect(object, &ttisch::pressed, this,
+            [this](ttisch* o) { m_current = QString::number(o->tableNumber()); });
+    connect(object, &ttisch::hovered, this,
+            [this](ttisch* o) { m_current = QString::number(o->tableNumber()); });
+    connect(object, &ttisch::clicked, this, [this](ttisch* o) {
+        m_current = QString::number(o->tableNumber());
+        openCurrentTable();
+    });
+    connect(object, &ttisch::dragged, this, &FloorPlan::onDragged);
+    connect(object, &ttisch::contextMenuRequested, this, &FloorPlan::onContextMenu);
+    m_slots[tableNumber - 1] = object;
+    if (panel) object->show();
+    return object;
+}
+
+void FloorPlan::removeObject(int tableNumber) {
+    if (!FloorPlanRules::isTableNumber(tableNumber)) return;
+    QPointer<ttisch>& slot = m_slots[tableNumber - 1];
+    if (!slot) return;
+    ttisch* object = slot.data();
+    slot.clear();
+    object->hide();
+    // The object may be inside one of its own event handlers (long press, context menu).
+    object->deleteLater();
+}
+
+void FloorPlan::clearObjects() {
+    for (int n = FloorPlanRules::MinTableNumber; n <= FloorPlanRules::MaxTableNumber; ++n)
+        removeObject(n);
+}
+
+void FloorPlan::showAmount(ttisch* object, double amount) {
+    object->lbl_info2->setText(FloorPlanRules::formatAmount(amount, currency()));
+    // A sum of cent amounts can miss 0 by a rounding residue; what shows as 0.00 is free.
+    object->setOccupied(RoundToCents(amount) != 0.0);
+}
+
+void FloorPlan::BuildFloorPlan() {
+    clearObjects();
+    Tdm_tischeverwaltung dm;
+    QHash<int, ObjectKind> kinds;
+    for (const ObjectKind& k : dm.kinds())
+        kinds.insert(k.ID_TypNr, k);
+    // Errors while reading the amounts leave the objects with their initial amount text.
+    std::vector<double> amounts;
+    try {
+        amounts = dm.TableAmounts(AppState::instance().RoundingMode);
+    } catch (const std::exception&) {
+    }
+
+    for (const FloorObjectRow& row : dm.objects()) {
+        const auto kind = kinds.constFind(row.ID_TypNr);
+        if (kind == kinds.constEnd()) {
+            Prompter::instance().message(QStringLiteral("Tabletype not found!"));
+            continue;
+        }
+        if (kind->Bild < 1 || kind->Bild > KindPictures::Count) continue;
+        if (!FloorPlanRules::isTableNumber(row.Tischnummer)) continue; // no slot to hold it
+        ttisch* object = makeObject(row.Tischnummer, row.Ort, kind->Bild);
+        object->move(FloorPlanRules::shownPosition(row.XPosition),
+                     FloorPlanRules::shownPosition(row.YPosition));
+        object->lbl_tischconst->setText(row.Titel);
+        object->lbl_tischconst->setToolTip(row.Titel);
+        object->lbl_guthaben->setVisible(row.GuthabenAktiv > 0);
+        if (row.GuthabenAktiv > 0) object->lbl_guthaben->setText(FloorPlanRules::formatCredit(row.Guthaben));
+        if (!amounts.empty()) showAmount(object, amounts[row.Tischnummer]);
+    }
+}
+
+void FloorPlan::RefreshTableObject(int tableNumber) {
+    Tdm_tischeverwaltung dm;
+    dm.markAllForSettlement(tableNumber);
+    const double amount = dm.TableAmount(tableNumber);
+    if (ttisch* object = objectSlot(tableNumber)) showAmount(object, amount);
+}
+
+void FloorPlan::LoadRoomPictures() {
+    for (RoomPicture* picture : m_pictures) {
+        if (!picture) continue;
+        try {
+            picture->load();
+        } catch (const std::exception&) {
+            picture->hide();
+        }
+    }
+}
+
+void FloorPlan::setPositionsFixed(bool fixed) {
+    if (m_fixed == fixed) return;
+    m_fixed = fixed;
+    Q_EMIT positionsFixedChanged(fixed);
+}
+
+QCheckBox* FloorPlan::createFixSwitch(QWidget* parent) {
+    auto* sw = new QCheckBox(QStringLiteral("Tischposition fixieren"), parent);
+    sw->setObjectName(QStringLiteral("sw_fixieren"));
+    // Large enough for a finger; red while fixed, the state in which orders can be taken.
+    sw->setStyleSheet(
+        QStringLiteral("QCheckBox { padding: 6px; border-radius: 4px; background: rgb(200,200,200); }"
+                       "QCheckBox:checked { background: rgb(220,0,0); color: white; }"
+                       "QCheckBox::indicator { width: 24px; height: 24px; }"));
+    sw->setChecked(m_fixed);
+    connect(sw, &QCheckBox::toggled, this, &FloorPlan::setPositionsFixed);
+    connect(this, &FloorPlan::positionsFixedChanged, sw, &QCheckBox::setChecked);
+    return sw;
+}
+
+QList<ObjectPlacement> FloorPlan::placements() const {
+    QList<ObjectPlacement> list;
+    for (int n = FloorPlanRules::MinTableNumber; n <= FloorPlanRules::MaxTableNumber; ++n)
+        if (const ttisch* object = m_slots[n - 1].data())
+            list << ObjectPlacement{n, object->x(), object->y()};
+    return list;
+}
+
+void FloorPlan::setTableOpener(std::function<void(int, const QString&)> opener) {
+    m_opener = std::move(opener);
+}
+
+void FloorPlan::newTable(int activePageIndex) {
+    if (activePageIndex < 0 || activePageIndex > 2) {
+        Prompter::instance().message(QStringLiteral("To add a table or object you must first select a "
+                                                    "place\rwhere you can add the table or object!"));
+        return;
+    }
+    creationDialog()->openForRoom(activePageIndex + 1);
+}
+
+Tfrm_tischerzeugen* FloorPlan::creationDialog() {
+    if (!m_creation) m_creation = new Tfrm_tischerzeugen(*this, m_mainWindow);
+    return m_creation;
+}
+
+ttisch* FloorPlan::addNewObject(int tableNumber, int room, const ObjectKind& kind) {
+    if (!FloorPlanRules::isTableNumber(tableNumber)) return nullptr;
+    ttisch* object = makeObject(tableNumber, room, kind.Bild);
+    object->lbl_tischconst->setText(kind.Bezeichnung);
+    object->lbl_tischconst->setToolTip(kind.Bezeichnung);
+    showAmount(object, 0.0);
+    return object;
+}
+
+void FloorPlan::openCurrentTable() {
+    if (!m_fixed) return;
+    try {
+        Tdm_tischeverwaltung dm;
+        const auto n = dm.prepareOpening(m_current);
+        if (!n) return;
+        const ttisch* object = objectSlot(*n);
+        const QString title = object ? object->lbl_tischconst->text() : QString();
+        if (m_opener) m_opener(*n, title);
+        RefreshTableObject(*n);
+    } catch (const std::exception& e) {
+        handleError(e);
+    }
+}
+
+void FloorPlan::tischLoeschenClick() {
+    try {
+        Tdm_tischeverwaltung dm;
+        const QString number = m_current;
+        const auto outcome = dm.deleteTable(number, [this](int n) {
+            const ttisch* object = objectSlot(n);
+            return object && object->occupied();
+        });
+        if (outcome == Tdm_tischeverwaltung::DeleteOutcome::Deleted) removeObject(number.trimmed().toInt());
+    } catch (const std::exception& e) {
+        handleError(e);
+    }
+    m_current.clear();
+}
+
+void FloorPlan::nameClick() {
+    try {
+        Tdm_tischeverwaltung dm;
+        const QString number = m_current;
+        if (const auto titel = dm.renameTable(number)) {
+            if (ttisch* object = objectSlot(number.trimmed().toInt())) {
+                object->lbl_tischconst->setText(*titel);
+                object->lbl_tischconst->setToolTip(*titel);
+            }
+        }
+    } catch (const std::exception& e) {
+        handleError(e);
+    }
+    m_current.clear();
+}
+
+void FloorPlan::onDragged(ttisch* object, const QPoint& delta) {
+    if (m_fixed) return;
+    const QSize bounds = m_mainWindow ? m_mainWindow->size() : QSize();
+    object->move(FloorPlanRules::clampDraggedObject(object->pos() + delta, bounds));
+}
+
+void FloorPlan::onContextMenu(ttisch* object, const QPoint& globalPos) {
+    m_current = QString::number(object->tableNumber());
+    m_menu->popup(globalPos);
+}
+
+bool FloorPlan::eventFilter(QObject* watched, QEvent* event) {
+    // Moving over the bare room panel without the left button forgets the current table.
+    if (event->type() == QEvent::MouseMove && !m_menu->isVisible()) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        if (!(me->buttons() & Qt::LeftButton)) {
+            for (QWidget* panel : m_rooms)
+                if (watched == panel) m_current.clear();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
