@@ -1,6 +1,8 @@
 #include "TestFixtures.h"
 #include "ProgramFolder.h"
 #include "Schema.h"
+#include "Sql.h"
+#include "Tdm_datenbank.h"
 #include "WindowSettings.h"
 #include <QDir>
 
@@ -23,6 +25,16 @@ TempProgramFolder::~TempProgramFolder()
 QString TempProgramFolder::path() const { return QDir(m_dir.path()).absolutePath() + '/'; }
 
 QString TempProgramFolder::file(const QString& relative) const { return path() + relative; }
+
+QStringList TempProgramFolder::auditEntries() const
+{
+    Tdm_datenbank reader;
+    reader.openMain(file(QStringLiteral("ZanqVelmora.mdb")));
+    QStringList out;
+    QSqlQuery q = Sql::run(reader.db(), QStringLiteral("select Aufzeichnung from Protokoll order by rowid"));
+    while (q.next()) out << q.value(0).toString();
+    return out;
+}
 
 ScriptedPrompter::ScriptedPrompter() { Prompter::setInstance(this); }
 

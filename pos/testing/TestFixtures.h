@@ -15,6 +15,8 @@ public:
     ~TempProgramFolder();
     QString path() const; // with trailing '/'
     QString file(const QString& relative) const;
+    // The audit texts of the folder's database, oldest first (read through a connection of its own).
+    QStringList auditEntries() const;
 
 private:
     QTemporaryDir m_dir;

@@ -29,15 +29,7 @@ class TestMainWindow : public QObject {
         if (noPrinter())
             for (int i = 0; i < count; ++i) m_prompter->expectMessage();
     }
-    QStringList audit()
-    {
-        Tdm_datenbank reader;
-        reader.openMain(m_folder->file("ZanqVelmora.mdb"));
-        QStringList out;
-        QSqlQuery q = Sql::run(reader.db(), QStringLiteral("select Aufzeichnung from Protokoll order by rowid"));
-        while (q.next()) out << q.value(0).toString();
-        return out;
-    }
+    QStringList audit() { return m_folder->auditEntries(); }
 
 private Q_SLOTS:
     void init()

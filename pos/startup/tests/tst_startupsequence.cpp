@@ -47,15 +47,7 @@ class TestStartupSequence : public QObject {
     std::unique_ptr<ScriptedPrompter> m_prompter;
     FakeHost m_host;
 
-    QStringList audit()
-    {
-        Tdm_datenbank reader;
-        reader.openMain(m_folder->file("ZanqVelmora.mdb"));
-        QStringList out;
-        QSqlQuery q = Sql::run(reader.db(), QStringLiteral("select Aufzeichnung from Protokoll order by rowid"));
-        while (q.next()) out << q.value(0).toString();
-        return out;
-    }
+    QStringList audit() { return m_folder->auditEntries(); }
     void execOnFile(const QString& sql)
     {
         Tdm_datenbank dm;
