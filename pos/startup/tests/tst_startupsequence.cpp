@@ -205,6 +205,33 @@ private Q_SLOTS:
         QCOMPARE(weekdayFiles("Dienstag").size(), 1);
     }
 
+    void firstStartAsksForTheCountryOnce()
+    {
+        mainWindowSettings().setValue(QStringLiteral("cb_ersterstart.Checked"), true);
+        m_host.country = 3; // English
+        QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+        QCOMPARE(m_host.calls.count("country"), 1);
+        QCOMPARE(AppState::instance().CurrencySymbol, QStringLiteral("USD"));
+        QCOMPARE(mainWindowSettings().number(QStringLiteral("rg_sprache.ItemIndex")), 3);
+        QCOMPARE(mainWindowSettings().text(QStringLiteral("ed_mwst_a.Text")), QStringLiteral("19"));
+        m_dm->closeAll();
+        m_host.calls.clear();
+        QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+        QVERIFY(!m_host.calls.contains("country"));
+    }
+
+    void shutdownRunsTheConfiguredCommandAfterClosing()
+    {
+        const QString marker = m_folder->file("ausgeschaltet");
+        WindowSettings system(QStringLiteral("System"), {});
+        system.setValue(QStringLiteral("Herunterfahren"), QStringLiteral("touch \"%1\"").arg(marker));
+        QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+        AppState::instance().shutdownRequested = true;
+        RunClosingSequence(*m_dm, m_host);
+        QTRY_VERIFY(QFile::exists(marker));
+        QCOMPARE(audit().last(), QStringLiteral("KASSENENDE"));
+    }
+
     void applicationErrorText()
     {
         QCOMPARE(ApplicationErrorText(ETestException(QStringLiteral("kaputt"))), QStringLiteral("ETestException\rkaputt"));
