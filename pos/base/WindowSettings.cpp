@@ -1,5 +1,6 @@
 #include "WindowSettings.h"
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 std::unique_ptr<QSettings> g_store;
@@ -43,6 +44,15 @@ QVariant WindowSettings::value(const QString& key) const
         if (def.typeId() == QMetaType::QStringList) {
             if (v.typeId() == QMetaType::QStringList) return v;
             return v.toString().isEmpty() ? QStringList() : QStringList{v.toString()};
+        }
+        if (def.typeId() == QMetaType::QString && v.typeId() == QMetaType::QStringList) {
+            // A hand-written INI value with an unquoted comma reads as a list; the text meant is
+            // the whole line ("10,7", "Hauptstraße 1, Top 3").
+            const QStringList parts = v.toStringList();
+            const bool numeric = std::all_of(parts.begin(), parts.end(), [](const QString& p) {
+                return !p.isEmpty() && std::all_of(p.begin(), p.end(), [](QChar c) { return c.isDigit(); });
+            });
+            return parts.join(numeric ? QStringLiteral(",") : QStringLiteral(", "));
         }
         if (def.typeId() == QMetaType::Bool) {
             const QString s = v.toString().trimmed().toLower();
