@@ -85,10 +85,11 @@ private Q_SLOTS:
 
     void runAndWaitReturnsTheExitCode()
     {
-        QCOMPARE(RunAndWait(QStringLiteral("/bin/sh"), {"-c", "exit 7"}), 7);
-        QCOMPARE(RunAndWait(QStringLiteral("/bin/true"), {}), 0);
-        // an argument with blanks and quotes arrives as one argument, untouched
-        QCOMPARE(RunAndWait(QStringLiteral("/bin/sh"), {"-c", "[ \"$0\" = 'a \"b\" c' ]", "a \"b\" c"}), 0);
+        const QString helper = QStringLiteral(ZV_EXITWITH);
+        QCOMPARE(RunAndWait(helper, {"7"}), 7);
+        QCOMPARE(RunAndWait(helper, {"0"}), 0);
+        // arguments with blanks, quotes and shell characters arrive one each, untouched
+        QCOMPARE(RunAndWait(helper, {"--args", "a \"b\" c", "$HOME;x"}), 0);
     }
 };
 
