@@ -45,7 +45,7 @@ QPushButton* footerButton(const QString& name, const QString& text, QWidget* par
 Tfrm_tischeverwaltung::Tfrm_tischeverwaltung(Tdm_datenbank& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("Tfrm_tischeverwaltung"));
-    setWindowTitle(Texts::get(QStringLiteral("lbl_tischeverwaltung")));
+    setWindowTitle(QStringLiteral("Tischverwaltung"));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
