@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
 namespace vexapic {
@@ -97,10 +96,13 @@ std::vector<std::uint8_t> encodeExactPaletteBmp(FIBITMAP* dib, int flags)
     return out;
 }
 
-bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes)
+namespace {
+
+// Creates a temporary file beside `path`, lets `fill` write it, and renames it over
+// `path` only when everything succeeded; otherwise the temporary file is removed.
+template <typename Fill>
+bool writeThroughTemporary(const std::string& path, Fill fill)
 {
-    if (bytes.empty())
-        return false;
     const size_t sep = path.find_last_of('/');
     const std::string folder = sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
     const std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
@@ -108,25 +110,70 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t
     const int fd = mkstemp(tmp.data());
     if (fd < 0)
         return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
+    FILE* f = fdopen(fd, "w+b");
+    if (!f) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
     }
+    bool ok = fill(f) && std::fflush(f) == 0 && !std::ferror(f);
     // mkstemp creates 0600; give the file the mode a plain create would.
     const mode_t mask = umask(0);
     umask(mask);
     ok = ok && fchmod(fd, 0666 & ~mask) == 0;
-    ok = (::close(fd) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
     ok = ok && std::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok)
         ::unlink(tmp.c_str());
     return ok;
+}
+
+unsigned DLL_CALLCONV writeProc(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    return static_cast<unsigned>(std::fwrite(buffer, size, count, static_cast<FILE*>(handle)));
+}
+int DLL_CALLCONV seekProc(fi_handle handle, long offset, int origin)
+{
+    return std::fseek(static_cast<FILE*>(handle), offset, origin);
+}
+long DLL_CALLCONV tellProc(fi_handle handle) { return std::ftell(static_cast<FILE*>(handle)); }
+
+// See encodeBmp: the real sizes of a run-length encoded file, patched in place.
+bool fixRunLengthHeader(FILE* f)
+{
+    std::uint8_t h[kFileHeader + kInfoHeader];
+    const long size = (std::fseek(f, 0, SEEK_END) == 0) ? std::ftell(f) : -1;
+    if (size < static_cast<long>(sizeof h) || std::fseek(f, 0, SEEK_SET) != 0 || std::fread(h, 1, sizeof h, f) != sizeof h)
+        return false;
+    if (le32(&h[30]) != 1 && le32(&h[30]) != 2)
+        return true;
+    const std::uint32_t offset = le32(&h[10]);
+    if (offset > static_cast<std::uint32_t>(size))
+        return false;
+    put32(&h[2], static_cast<std::uint32_t>(size));
+    put32(&h[34], static_cast<std::uint32_t>(size) - offset);
+    return std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, f) == sizeof h;
+}
+
+} // namespace
+
+bool writeBmpFile(const std::string& path, FIBITMAP* dib, int flags)
+{
+    if (!dib)
+        return false;
+    return writeThroughTemporary(path, [&](FILE* f) {
+        FreeImageIO io{nullptr, writeProc, seekProc, tellProc};
+        return FreeImage_SaveToHandle(FIF_BMP, dib, &io, f, flags) &&
+               (!(flags & BMP_SAVE_RLE) || fixRunLengthHeader(f));
+    });
+}
+
+bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.empty())
+        return false;
+    return writeThroughTemporary(
+        path, [&](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); });
 }
 
 } // namespace vexapic

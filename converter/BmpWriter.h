@@ -16,6 +16,9 @@ std::vector<std::uint8_t> encodeBmp(FIBITMAP* dib, int flags);
 // in use; empty on failure.
 std::vector<std::uint8_t> encodeExactPaletteBmp(FIBITMAP* dib, int flags);
 
+// Writes `dib` as a BMP file (flags 0 or BMP_SAVE_RLE), with the same atomic replacement as below.
+bool writeBmpFile(const std::string& path, FIBITMAP* dib, int flags);
+
 // Writes the bytes to `path` through a temporary file in the same folder that
 // replaces the target only when complete, so a failed write never leaves a
 // partial file behind nor destroys an earlier one.

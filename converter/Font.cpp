@@ -67,6 +67,10 @@ std::string findFontFile(const std::string& family, bool bold, bool italic)
 {
     if (family.empty() || !FcInit())
         return {};
+    // Only the file name is kept, so fontconfig is released again when the lookup ends.
+    struct Release {
+        ~Release() { FcFini(); }
+    } release;
     FcPattern* pat = substitutedPattern(family, bold, italic);
     // Families that serve the request: the name and its aliases, up to where the general fallback begins.
     const std::string fallback = firstFallbackFamily();

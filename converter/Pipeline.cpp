@@ -113,16 +113,30 @@ void resize(Bitmap& img, const Settings& s)
     img.reset(FreeImage_Rescale(img.get(), tw, th, filters[a]));
 }
 
-void compositeOnWhite(Bitmap& img)
+void compositeOnWhite(Bitmap& img, bool inPlace)
 {
     if (!img || !FreeImage_IsTransparent(img.get()))
         return;
+    if (inPlace) {
+        flattenOntoWhite32(img.get());
+        return;
+    }
     if (img.bpp() < 8 || img.bpp() > 32)
         img.reset(FreeImage_ConvertTo32Bits(img.get()));
     if (!img)
         return;
     RGBQUAD white{255, 255, 255, 0};
     img.reset(FreeImage_Composite(img.get(), FALSE, &white, nullptr));
+}
+
+// True when nothing between the transparency step and the bit depth depends on
+// the flattened image having 24 bits, and the output depth is 32: then flattening
+// in place gives the same bytes as compositing to 24 bits and widening back to 32.
+bool flattenInPlace(const Bitmap& img, const Settings& s, int outputDepth)
+{
+    return outputDepth == 32 && img.bpp() == 32 && FreeImage_GetImageType(img.get()) == FIT_BITMAP &&
+           !s.colorOn && !s.greyscale && !s.thresholdOn && s.frameKind == FrameKind::None &&
+           s.wmKind == WatermarkKind::None;
 }
 
 void colorCorrection(Bitmap& img, const Settings& s)
@@ -191,6 +205,25 @@ FIBITMAP* loadPngFromMemory(const unsigned char* data, size_t size, int* sourceB
     return normalized(dib);
 }
 
+void flattenOntoWhite32(FIBITMAP* dib)
+{
+    const unsigned w = FreeImage_GetWidth(dib), h = FreeImage_GetHeight(dib);
+    for (unsigned y = 0; y < h; ++y) {
+        BYTE* p = FreeImage_GetScanLine(dib, static_cast<int>(y));
+        for (unsigned x = 0; x < w; ++x, p += 4) {
+            const unsigned a = p[FI_RGBA_ALPHA];
+            if (a != 255) {
+                // The same arithmetic as FreeImage_Composite over a white background.
+                const unsigned white = (255 - a) * 255;
+                p[FI_RGBA_RED] = a == 0 ? 255 : static_cast<BYTE>((a * p[FI_RGBA_RED] + white) >> 8);
+                p[FI_RGBA_GREEN] = a == 0 ? 255 : static_cast<BYTE>((a * p[FI_RGBA_GREEN] + white) >> 8);
+                p[FI_RGBA_BLUE] = a == 0 ? 255 : static_cast<BYTE>((a * p[FI_RGBA_BLUE] + white) >> 8);
+                p[FI_RGBA_ALPHA] = 255;
+            }
+        }
+    }
+}
+
 int resolveOutputDepth(int bmpBpp, int sourceBpp)
 {
     if (bmpBpp != 0)
@@ -201,12 +234,12 @@ int resolveOutputDepth(int bmpBpp, int sourceBpp)
     return 32;
 }
 
-std::vector<std::uint8_t> convertLoaded(FIBITMAP* loaded, const std::string& inputPath, FileJob& job)
+Bitmap transformLoaded(FIBITMAP* loaded, const std::string& inputPath, FileJob& job)
 {
     const Settings& s = job.settings;
     Bitmap img(loaded);
     if (!img)
-        return {};
+        return img;
 
     rotate(img, s);                                   // 2
     resize(img, s);                                   // 3
@@ -214,7 +247,8 @@ std::vector<std::uint8_t> convertLoaded(FIBITMAP* loaded, const std::string& inp
     job.naming.height = img.height();
     if (img && img.bpp() > 32)                        // 4. tone mapping
         img.reset(FreeImage_TmoDrago03(img.get(), 1.0, 0.0));
-    compositeOnWhite(img);                            // 5
+    const int depth = resolveOutputDepth(s.bmpBpp, job.sourceBpp);
+    compositeOnWhite(img, img && flattenInPlace(img, s, depth)); // 5
     if (img && s.flipHorizontal)                      // 6
         FreeImage_FlipHorizontal(img.get());
     if (img && s.flipVertical)
@@ -235,26 +269,41 @@ std::vector<std::uint8_t> convertLoaded(FIBITMAP* loaded, const std::string& inp
     if (img && s.wmKind != WatermarkKind::None)       // 11
         drawWatermark(img, s, job.font, expandWatermarkText(s.wmText, inputPath, job.naming));
 
-    const int depth = resolveOutputDepth(s.bmpBpp, job.sourceBpp); // 12
-    job.naming.bpp = depth;
+    job.naming.bpp = depth; // 12
     bitDepth(img, depth, job.conversion);
 
     job.outputPath = outputPath(job.outputFolder, s.filenameMask, inputPath, job.naming); // 13
+    return img;
+}
+
+namespace {
+int saveFlags(const FileJob& job) { return job.settings.bmpCompression == 1 ? BMP_SAVE_RLE : 0; }
+bool exactPalette(const FileJob& job)
+{
+    return job.conversion == "bmp" && job.naming.bpp == 8 && job.settings.bmpColorTable == 1;
+}
+} // namespace
+
+std::vector<std::uint8_t> convertLoaded(FIBITMAP* loaded, const std::string& inputPath, FileJob& job)
+{
+    const Bitmap img = transformLoaded(loaded, inputPath, job);
     if (!img)
         return {};
-    const int flags = s.bmpCompression == 1 ? BMP_SAVE_RLE : 0;
-    const bool exact = job.conversion == "bmp" && depth == 8 && s.bmpColorTable == 1;
-    return exact ? encodeExactPaletteBmp(img.get(), flags) : encodeBmp(img.get(), flags);
+    return exactPalette(job) ? encodeExactPaletteBmp(img.get(), saveFlags(job)) : encodeBmp(img.get(), saveFlags(job));
 }
 
 bool convertFile(const std::string& inputPath, FileJob& job)
 {
     job.outputPath.clear();
-    FIBITMAP* loaded = loadPng(inputPath, &job.sourceBpp);    // 1
+    FIBITMAP* loaded = loadPng(inputPath, &job.sourceBpp); // 1
     if (!loaded)
         return false;
-    const std::vector<std::uint8_t> bytes = convertLoaded(loaded, inputPath, job);
-    return writeFileAtomically(job.outputPath, bytes);         // 14, 15
+    const Bitmap img = transformLoaded(loaded, inputPath, job);
+    if (!img)
+        return false;
+    if (exactPalette(job)) // 14; the image is unloaded when `img` goes (15)
+        return writeFileAtomically(job.outputPath, encodeExactPaletteBmp(img.get(), saveFlags(job)));
+    return writeBmpFile(job.outputPath, img.get(), saveFlags(job));
 }
 
 } // namespace vexapic

@@ -2,6 +2,7 @@
 // bit depth, write.
 #pragma once
 
+#include "Bitmap.h"
 #include "Naming.h"
 #include "Settings.h"
 
@@ -36,9 +37,17 @@ bool convertFile(const std::string& inputPath, FileJob& job);
 FIBITMAP* loadPng(const std::string& path, int* sourceBpp = nullptr);
 FIBITMAP* loadPngFromMemory(const unsigned char* data, size_t size, int* sourceBpp = nullptr);
 
+// Steps 2 to 13 on a loaded image (taken over): the image to write, empty on failure.
+// Sets job.outputPath and the naming state.
+Bitmap transformLoaded(FIBITMAP* loaded, const std::string& inputPath, FileJob& job);
+
 // Steps 2 to 13 on a loaded image (taken over and unloaded): the BMP bytes, empty on failure.
 // Sets job.outputPath and the naming state.
 std::vector<std::uint8_t> convertLoaded(FIBITMAP* loaded, const std::string& inputPath, FileJob& job);
+
+// A 32-bit image composited onto white in place, all alpha 255: the same colours as
+// FreeImage_Composite gives, without the 24-bit copy.
+void flattenOntoWhite32(FIBITMAP* dib);
 
 // The automatic depth: the first of 1, 4, 8, 16, 24, 32 not below the source depth; 32 above.
 int resolveOutputDepth(int bmpBpp, int sourceBpp);

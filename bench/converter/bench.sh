@@ -1,6 +1,7 @@
 #!/bin/sh
 # Converts the same PNGs to BMP with vexapiccmd and with ImageMagick's convert,
-# side by side, and prints the time ratio per image (below 1.00: vexapiccmd is faster).
+# side by side, and prints the fastest time of each and their ratio per image
+# (below 1.00: vexapiccmd is faster).
 #
 # usage: bench.sh [path/to/vexapiccmd] [repeats]
 #   CONVERT=...  ImageMagick's convert (default: convert-im6.q16, magick or convert)
@@ -37,18 +38,22 @@ make_set 2000x2000 2000
 
 now() { date +%s%N; }
 
+# Runs alternate between the two programs, and the fastest run of each counts,
+# so that load from other processes on the machine disturbs both alike.
 printf '%-22s %12s %12s %8s\n' image "vexapic ms" "convert ms" ratio
 for f in "$WORK"/in/*.png; do
     name=$(basename "$f" .png)
-    # one warm-up run each, then the measured repeats
-    "$VEXAPIC" -q -i "$f" -o "$WORK/vx/" -c bmp
+    "$VEXAPIC" -q -i "$f" -o "$WORK/vx/" -c bmp  # warm-up
     "$CONVERT" "$f" "$WORK/im/$name.bmp"
-    t0=$(now)
-    i=0; while [ $i -lt "$REPEATS" ]; do "$VEXAPIC" -q -i "$f" -o "$WORK/vx/" -c bmp; i=$((i + 1)); done
-    t1=$(now)
-    i=0; while [ $i -lt "$REPEATS" ]; do "$CONVERT" "$f" "$WORK/im/$name.bmp"; i=$((i + 1)); done
-    t2=$(now)
     [ -s "$WORK/vx/$name.bmp" ] || { echo "vexapiccmd wrote no $name.bmp" >&2; exit 1; }
-    vx=$(( (t1 - t0) / REPEATS / 1000 )); im=$(( (t2 - t1) / REPEATS / 1000 ))
+    vx=0; im=0; i=0
+    while [ $i -lt "$REPEATS" ]; do
+        t0=$(now); "$VEXAPIC" -q -i "$f" -o "$WORK/vx/" -c bmp; t1=$(now)
+        "$CONVERT" "$f" "$WORK/im/$name.bmp"; t2=$(now)
+        a=$(( (t1 - t0) / 1000 )); b=$(( (t2 - t1) / 1000 ))
+        if [ $vx -eq 0 ] || [ $a -lt $vx ]; then vx=$a; fi
+        if [ $im -eq 0 ] || [ $b -lt $im ]; then im=$b; fi
+        i=$((i + 1))
+    done
     awk -v n="$name" -v a="$vx" -v b="$im" 'BEGIN { printf "%-22s %12.1f %12.1f %8.2f\n", n, a / 1000, b / 1000, a / b }'
 done

@@ -1,10 +1,12 @@
 // Conversions end to end through the core, checked at byte level in the BMP written.
+#include "Pipeline.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 
 using namespace vexapic;
@@ -72,6 +74,31 @@ TEST_F(Conversion, AlphaBecomesOpaqueWhite32Bit)
     const RGBQUAD left = pixelAt(load(), 0, 0), right = pixelAt(load(), 7, 0);
     EXPECT_EQ((std::vector<int>{left.rgbRed, left.rgbGreen, left.rgbBlue}), (std::vector<int>{255, 255, 255}));
     EXPECT_EQ((std::vector<int>{right.rgbRed, right.rgbGreen, right.rgbBlue}), (std::vector<int>{255, 0, 255}));
+}
+
+TEST(Flatten, SameColoursAsCompositingOntoWhite)
+{
+    // Every alpha against a sweep of colour values.
+    FIBITMAP* src = FreeImage_Allocate(256, 256, 32);
+    for (int y = 0; y < 256; ++y) {
+        BYTE* p = FreeImage_GetScanLine(src, y);
+        for (int x = 0; x < 256; ++x, p += 4) {
+            p[FI_RGBA_RED] = static_cast<BYTE>(x);
+            p[FI_RGBA_GREEN] = static_cast<BYTE>(255 - x);
+            p[FI_RGBA_BLUE] = static_cast<BYTE>(x * 7);
+            p[FI_RGBA_ALPHA] = static_cast<BYTE>(y);
+        }
+    }
+    RGBQUAD white{255, 255, 255, 0};
+    FIBITMAP* composited = FreeImage_Composite(src, FALSE, &white, nullptr);
+    FIBITMAP* expected = FreeImage_ConvertTo32Bits(composited);
+    flattenOntoWhite32(src);
+    for (int y = 0; y < 256; ++y)
+        ASSERT_EQ(0, std::memcmp(FreeImage_GetScanLine(src, y), FreeImage_GetScanLine(expected, y), 256 * 4))
+            << "alpha " << y;
+    FreeImage_Unload(src);
+    FreeImage_Unload(composited);
+    FreeImage_Unload(expected);
 }
 
 TEST_F(Conversion, QuantizedTo8BitsWithFullPalette)
