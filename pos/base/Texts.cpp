@@ -11,12 +11,6 @@ QHash<QString, QString>& current()
     }();
     return texts;
 }
-
-std::vector<std::pair<QString, QString>>& registered()
-{
-    static std::vector<std::pair<QString, QString>> extra;
-    return extra;
-}
 } // namespace
 
 QString Texts::get(const QString& key)
@@ -34,13 +28,4 @@ void Texts::resetToDesign()
     auto& h = current();
     h.clear();
     for (const auto& [k, v] : designTexts()) h.insert(k, v);
-    for (const auto& [k, v] : registered()) h.insert(k, v);
-}
-
-void Texts::registerDesignTexts(const std::vector<std::pair<QString, QString>>& entries)
-{
-    for (const auto& e : entries) {
-        registered().push_back(e);
-        current().insert(e.first, e.second);
-    }
 }

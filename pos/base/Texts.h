@@ -14,7 +14,6 @@ public:
     static void set(const QString& key, const QString& value);
     // Back to the design texts (tests, or before loading another language from scratch).
     static void resetToDesign();
-    // Design texts in their table order; further entries may be added by registerDesignTexts.
+    // Design texts in their table order.
     static const std::vector<std::pair<QString, QString>>& designTexts();
-    static void registerDesignTexts(const std::vector<std::pair<QString, QString>>& entries);
 };

@@ -70,8 +70,6 @@ void WindowSettings::setValue(const QString& key, const QVariant& value)
     store().setValue(m_group + '/' + key, value);
 }
 
-void WindowSettings::reset(const QString& key) { store().remove(m_group + '/' + key); }
-
 bool WindowSettings::isStored(const QString& key) const { return store().contains(m_group + '/' + key); }
 
 QByteArray WindowSettings::placement() const { return store().value(m_group + "/placement").toByteArray(); }

@@ -26,8 +26,6 @@ public:
     int number(const QString& key) const { return value(key).toInt(); }
     QStringList lines(const QString& key) const { return value(key).toStringList(); }
     void setValue(const QString& key, const QVariant& value);
-    // Forgets a stored value so the key reads its default again.
-    void reset(const QString& key);
     bool isStored(const QString& key) const;
     QVariant defaultValue(const QString& key) const;
 

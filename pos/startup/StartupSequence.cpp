@@ -13,6 +13,7 @@
 #include "Sql.h"
 #include "Prompter.h"
 #include "Tdm_datenbank.h"
+#include "Tdm_tischeverwaltung.h"
 #include "Texts.h"
 #include "VatRates.h"
 #include "Version.h"
@@ -152,16 +153,9 @@ QString weekdayBackupFolder(const QDate& day)
 
 void SaveObjectPositions(Tdm_datenbank& dm, const QList<StartupHost::ObjectPosition>& positions)
 {
-    auto inRange = [](int v) { return v >= 1 && v <= 2999; };
+    Tdm_tischeverwaltung tables(dm.db());
     Transaction tx(dm.db());
-    for (const auto& p : positions) {
-        if (inRange(p.left))
-            Sql::run(dm.db(), QStringLiteral("update GastroObjekte set XPosition = :px where Tischnummer = :pt"),
-                     {{":px", p.left}, {":pt", p.tableNumber}});
-        if (inRange(p.top))
-            Sql::run(dm.db(), QStringLiteral("update GastroObjekte set YPosition = :py where Tischnummer = :pt"),
-                     {{":py", p.top}, {":pt", p.tableNumber}});
-    }
+    for (const auto& p : positions) tables.storePosition(p.Tischnummer, p.left, p.top);
     tx.commit();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "FloorPlanRules.h"
 #include <QDate>
 #include <QList>
 
@@ -28,11 +29,7 @@ public:
 
     // Closing: the sale window is shown and closed once so its own closing steps run.
     virtual void closeSaleWindowOnce() = 0;
-    struct ObjectPosition {
-        int tableNumber;
-        int left;
-        int top;
-    };
+    using ObjectPosition = ObjectPlacement;
     virtual QList<ObjectPosition> objectPositions() = 0;
 };
 

@@ -5,17 +5,8 @@
 #include <cmath>
 
 namespace {
-// The field's text. A hand-written settings file may hold 2,5 without quotes, which the INI format
-// reads as a list of two items; joined again it is the number that was meant.
-QString rateText(const char* key) {
-    const WindowSettings& s = mainWindowSettings();
-    const QVariant raw = WindowSettings::store().value(s.group() + QLatin1Char('/') + QLatin1String(key));
-    if (raw.typeId() == QMetaType::QStringList) return raw.toStringList().join(QLatin1Char(','));
-    return s.text(QLatin1String(key));
-}
-
 double readRate(const char* key) {
-    const QString text = rateText(key).trimmed();
+    const QString text = mainWindowSettings().text(QLatin1String(key)).trimmed();
     if (text.isEmpty()) return 0;
     bool ok = false;
     const double v = ParseDecimal(text, &ok);

@@ -249,12 +249,7 @@ void Tfrm_tischeverwaltung::closeSaleWindowOnce()
     m_saleWindow->close();
 }
 
-QList<StartupHost::ObjectPosition> Tfrm_tischeverwaltung::objectPositions()
-{
-    QList<ObjectPosition> out;
-    for (const auto& p : m_floorPlan->placements()) out.append({p.Tischnummer, p.left, p.top});
-    return out;
-}
+QList<StartupHost::ObjectPosition> Tfrm_tischeverwaltung::objectPositions() { return m_floorPlan->placements(); }
 
 void Tfrm_tischeverwaltung::openTable(int tableNumber, const QString& title)
 {
