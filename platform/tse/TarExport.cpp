@@ -11,16 +11,17 @@ namespace {
 struct Sink {
     WormExportTarCallback callback;
     void* data;
-    bool refused = false;
+    bool open = true; // cleared on failure: the receiver must not get an end-of-archive after it
 };
 
 la_ssize_t writeChunk(struct archive* a, void* clientData, const void* buffer, size_t length) {
     auto* sink = static_cast<Sink*>(clientData);
+    if (!sink->open) return -1;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     for (size_t done = 0; done < length;) {
         const unsigned int chunk = static_cast<unsigned int>(std::min<size_t>(length - done, UINT_MAX));
         if (sink->callback(bytes + done, chunk, sink->data) != 0) {
-            sink->refused = true;
+            sink->open = false;
             archive_set_error(a, ECANCELED, "export refused by the receiver");
             return -1;
         }
@@ -79,17 +80,23 @@ int exportTar(const Store& store, const ExportFilter& filter, std::uint64_t end,
                       info.size(), exportTime) &&
               addFile(a.get(), entry.get(), toHex(serial.data(), serial.size()) + "_X509.cer",
                       certificate.data(), certificate.size(), exportTime);
-    if (ok) {
-        store.forEachMessage(end, [&](const RecordHeader& h, const Bytes& message) {
-            if (!wanted(filter, h)) return true;
-            const std::string name =
-                archiveName(h.operation, h.clientId, h.transactionNumber, h.signatureCounter, h.logTime);
-            ok = addFile(a.get(), entry.get(), name, message.data(), message.size(),
-                         static_cast<std::int64_t>(h.logTime));
-            return ok;
-        });
+    try {
+        if (ok) {
+            store.forEachMessage(end, [&](const RecordHeader& h, const Bytes& message) {
+                if (!wanted(filter, h)) return true;
+                const std::string name =
+                    archiveName(h.operation, h.clientId, h.transactionNumber, h.signatureCounter, h.logTime);
+                ok = addFile(a.get(), entry.get(), name, message.data(), message.size(),
+                             static_cast<std::int64_t>(h.logTime));
+                return ok;
+            });
+        }
+    } catch (...) { // a damaged record: the archive stays unfinished
+        sink.open = false;
+        throw;
     }
     ok = ok && archive_write_close(a.get()) == ARCHIVE_OK;
+    sink.open = ok;
     return ok ? WORM_ERROR_NOERROR : WORM_ERROR_EXPORT_FAILED;
 }
 

@@ -161,6 +161,8 @@ TEST_F(CountersTest, DamageInsideTheStoreIsReportedNeverCutAway) {
     start();
     std::string tar;
     EXPECT_EQ(exportTar(tar), WORM_ERROR_IO);
+    EXPECT_FALSE(tar.size() >= 1024 && tar.find_first_not_of('\0', tar.size() - 1024) == std::string::npos)
+        << "a broken-off archive gets no end-of-archive blocks";
 }
 
 } // namespace
