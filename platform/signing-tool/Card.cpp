@@ -155,21 +155,21 @@ SignatureCard SignatureCard::openOrCreate(const fs::path& folder) {
     return card;
 }
 
-std::string SignatureCard::serialDecimal() const {
+std::string SignatureCard::serialText(char* (*convert)(const BIGNUM*)) const {
     BnPtr bn(ASN1_INTEGER_to_BN(X509_get0_serialNumber(m_certificate.get()), nullptr), BN_free);
-    char* text = bn ? BN_bn2dec(bn.get()) : nullptr;
+    char* text = bn ? convert(bn.get()) : nullptr;
     if (!text) throw ToolError(exitcode::cardFault, "cannot read the certificate serial");
     std::string result(text);
     OPENSSL_free(text);
     return result;
 }
 
+std::string SignatureCard::serialDecimal() const {
+    return serialText(BN_bn2dec);
+}
+
 std::string SignatureCard::serialHex() const {
-    BnPtr bn(ASN1_INTEGER_to_BN(X509_get0_serialNumber(m_certificate.get()), nullptr), BN_free);
-    char* text = bn ? BN_bn2hex(bn.get()) : nullptr;
-    if (!text) throw ToolError(exitcode::cardFault, "cannot read the certificate serial");
-    std::string result(text);
-    OPENSSL_free(text);
+    std::string result = serialText(BN_bn2hex);
     std::transform(result.begin(), result.end(), result.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::size_t first = result.find_first_not_of('0');

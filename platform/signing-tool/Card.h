@@ -42,6 +42,7 @@ public:
 
 private:
     SignatureCard() = default;
+    std::string serialText(char* (*convert)(const BIGNUM*)) const;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> m_key{nullptr, EVP_PKEY_free};
     std::unique_ptr<X509, decltype(&X509_free)> m_certificate{nullptr, X509_free};
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace sigtool;
 using Args = std::vector<std::string>;
 
@@ -42,34 +44,36 @@ TEST(CommandLine, TheTillsCalls) {
     }
 }
 
-TEST(CommandLine, EncryptionValuesInTheirOrder) {
-    const Request r =
-        parseCommandLine({"--aes_encrypt", "--aes_key", "K=", "--umsatz", "-1250", "--kassenid", "K1",
-                          "--belegnummer", "20240101-15", "--outfile", "/s/ATrustUmsatzZaehlerEncoded.txt"});
-    EXPECT_EQ(r.action, Action::AesEncrypt);
-    EXPECT_EQ(r.value("aes_key"), "K=");
-    EXPECT_EQ(r.value("umsatz"), "-1250");
-    EXPECT_EQ(r.value("kassenid"), "K1");
-    EXPECT_EQ(r.value("belegnummer"), "20240101-15");
-    EXPECT_EQ(r.outfile, "/s/ATrustUmsatzZaehlerEncoded.txt");
-}
-
-TEST(CommandLine, QrCodeCallWithQuotesAndDoubleBlanks) {
-    // The caller's parameter text has two blanks in two places; split at every blank, they give
-    // empty arguments, one of them right where the JWS is expected.
-    const Request r = parseCommandLine({"--qrcode", "--qrdata_jws", "", "\"a.b.c\"", "--scalefactor", "2",
-                                        "--margin", "2", "", "--dpi", "24", "--outfile", "/s/qrcode.bmp"});
-    EXPECT_EQ(r.action, Action::QrCode);
-    EXPECT_EQ(r.value("qrdata_jws"), "a.b.c");
-    EXPECT_EQ(r.value("scalefactor"), "2");
-    EXPECT_EQ(r.value("margin"), "2");
-    EXPECT_EQ(r.value("dpi"), "24");
-    EXPECT_EQ(r.outfile, "/s/qrcode.bmp");
-    EXPECT_EQ(
-        parseCommandLine({"--qrcode", "--qrdata_jws", "a.b.c", "--outfile", "/s/q"}).value("qrdata_jws"),
-        "a.b.c");
-    EXPECT_FALSE(
-        parseCommandLine({"--qrcode", "--qrdata_jws", "a.b.c", "--outfile", "/s/q"}).optionalValue("dpi"));
+TEST(CommandLine, ValuesOfTheTillsCalls) {
+    const struct {
+        Args args;
+        Action action;
+        std::map<std::string, std::string> values;
+        std::string outfile;
+    } cases[] = {
+        {{"--aes_encrypt", "--aes_key", "K=", "--umsatz", "-1250", "--kassenid", "K1", "--belegnummer",
+          "20240101-15", "--outfile", "/s/ATrustUmsatzZaehlerEncoded.txt"},
+         Action::AesEncrypt,
+         {{"aes_key", "K="}, {"umsatz", "-1250"}, {"kassenid", "K1"}, {"belegnummer", "20240101-15"}},
+         "/s/ATrustUmsatzZaehlerEncoded.txt"},
+        // The caller's parameter text has two blanks in two places; split at every blank, they give
+        // empty arguments, one of them right where the JWS is expected. The JWS keeps its quotes.
+        {{"--qrcode", "--qrdata_jws", "", "\"a.b.c\"", "--scalefactor", "2", "--margin", "2", "", "--dpi",
+          "24", "--outfile", "/s/qrcode.bmp"},
+         Action::QrCode,
+         {{"qrdata_jws", "a.b.c"}, {"scalefactor", "2"}, {"margin", "2"}, {"dpi", "24"}},
+         "/s/qrcode.bmp"},
+        {{"--qrcode", "--qrdata_jws", "a.b.c", "--outfile", "/s/q"},
+         Action::QrCode,
+         {{"qrdata_jws", "a.b.c"}},
+         "/s/q"},
+    };
+    for (const auto& c : cases) {
+        const Request r = parseCommandLine(c.args);
+        EXPECT_EQ(r.action, c.action);
+        EXPECT_EQ(r.values, c.values);
+        EXPECT_EQ(r.outfile, c.outfile);
+    }
 }
 
 TEST(CommandLine, MistakesAreUsageErrors) {

@@ -165,20 +165,31 @@ std::string expectedChainValue(const std::string& previous) {
     return encodeBase64(std::vector<unsigned char>(digest.begin(), digest.begin() + 8));
 }
 
-long long decryptCounter(const std::string& base64Key, const std::string& kassenId,
-                         const std::string& receipt, const std::string& encrypted) {
+namespace {
+
+// One block of AES-256-CTR with the receipt's IV; encrypting and decrypting are the same.
+std::array<unsigned char, 16> ctrBlock(const std::string& base64Key, const std::string& kassenId,
+                                       const std::string& receipt, const std::vector<unsigned char>& data) {
     const auto key = decodeBase64(base64Key, false);
     const auto iv = sha256(kassenId + receipt);
-    const auto cipher = decodeBase64(encrypted, false);
-    if (key.size() != 32 || cipher.empty() || cipher.size() > 8)
-        throw std::runtime_error("bad key or counter");
+    if (key.size() != 32 || data.empty() || data.size() > 16) throw std::runtime_error("bad key or counter");
     std::array<unsigned char, 16> in{}, out{};
-    std::copy(cipher.begin(), cipher.end(), in.begin());
+    std::copy(data.begin(), data.end(), in.begin());
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
                                                                         EVP_CIPHER_CTX_free);
     int n = 0;
-    EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, key.data(), iv.data());
-    EVP_DecryptUpdate(ctx.get(), out.data(), &n, in.data(), 16);
+    EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, key.data(), iv.data());
+    EVP_EncryptUpdate(ctx.get(), out.data(), &n, in.data(), 16);
+    return out;
+}
+
+} // namespace
+
+long long decryptCounter(const std::string& base64Key, const std::string& kassenId,
+                         const std::string& receipt, const std::string& encrypted) {
+    const auto cipher = decodeBase64(encrypted, false);
+    if (cipher.size() > 8) throw std::runtime_error("more than 8 bytes");
+    const auto out = ctrBlock(base64Key, kassenId, receipt, cipher);
     unsigned long long value = (out[0] & 0x80) ? ~0ULL : 0ULL;
     for (std::size_t i = 0; i < cipher.size(); ++i)
         value = (value << 8) | out[i];
@@ -187,15 +198,7 @@ long long decryptCounter(const std::string& base64Key, const std::string& kassen
 
 std::string encryptCounterBytes(const std::string& base64Key, const std::string& kassenId,
                                 const std::string& receipt, const std::vector<unsigned char>& plain) {
-    const auto key = decodeBase64(base64Key, false);
-    const auto iv = sha256(kassenId + receipt);
-    std::array<unsigned char, 16> in{}, out{};
-    std::copy(plain.begin(), plain.end(), in.begin());
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                        EVP_CIPHER_CTX_free);
-    int n = 0;
-    EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, key.data(), iv.data());
-    EVP_EncryptUpdate(ctx.get(), out.data(), &n, in.data(), 16);
+    const auto out = ctrBlock(base64Key, kassenId, receipt, plain);
     return encodeBase64(
         std::vector<unsigned char>(out.begin(), out.begin() + static_cast<long>(plain.size())));
 }
