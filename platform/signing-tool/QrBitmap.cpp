@@ -4,6 +4,7 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -21,11 +22,24 @@ void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
     put16(out, at + 2, v >> 16);
 }
 
+constexpr unsigned kEciUtf8 = 26;
+
+QRcode* encode(const std::string& text) {
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii) return QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    // Beyond ASCII, the bytes are UTF-8 and say so (readers would otherwise guess a character set).
+    std::unique_ptr<QRinput, decltype(&QRinput_free)> input(QRinput_new2(0, QR_ECLEVEL_M), QRinput_free);
+    if (!input || QRinput_appendECIheader(input.get(), kEciUtf8) != 0 ||
+        QRinput_append(input.get(), QR_MODE_8, static_cast<int>(text.size()),
+                       reinterpret_cast<const unsigned char*>(text.data())) != 0)
+        return nullptr;
+    return QRcode_encodeInput(input.get());
+}
+
 } // namespace
 
 std::vector<std::uint8_t> qrCodeBmp(const std::string& text, const QrPicture& picture) {
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1), QRcode_free);
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(encode(text), QRcode_free);
     if (!code) throw ToolError(exitcode::badValue, "the text does not fit into a QR code");
 
     const int modules = code->width;

@@ -13,7 +13,8 @@ struct QrPicture {
     int dpi = 96;   // resolution stored in the BMP header, 1 to 100000
 };
 
-// Error-correction level M. Throws ToolError(badValue) when the text does not fit a QR code.
+// Error-correction level M; a text beyond ASCII is marked as UTF-8 (ECI 26). Throws ToolError(badValue) when
+// the text does not fit a QR code.
 std::vector<std::uint8_t> qrCodeBmp(const std::string& text, const QrPicture& picture);
 
 } // namespace sigtool

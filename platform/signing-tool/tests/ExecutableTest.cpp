@@ -312,6 +312,19 @@ TEST_F(SigningTool, QrCodeOfAFailedSignatureDevice) {
               std::vector<std::string>{c + "_U2ljaGVyaGVpdHNlaW5yaWNodHVuZyBhdXNnZWZhbGxlbg=="});
 }
 
+TEST_F(SigningTool, QrCodeOfACodeBeyondAscii) {
+    if (!haveZbar()) GTEST_SKIP() << "zbarimg is not installed";
+    // A register named with an umlaut: the code is UTF-8, signed and printed as such.
+    const std::string c =
+        code("Kassa-S\xc3\xbc"
+             "d",
+             "20240301-6", "4,50_0,00_0,00_0,00_0,00", "AAAAAAAAAAA=", "1a2b3c4d5e6f7a8b", "cg8hNU5ihto=");
+    const std::string jws = sign(c);
+    EXPECT_TRUE(verifyJws(jws, certificate()).signatureValid);
+    ASSERT_EQ(qrcode(jws).exitCode, 0);
+    EXPECT_EQ(zbarTexts(exchange("qrcode.bmp")), std::vector<std::string>{expectedPrintedCode(jws)});
+}
+
 TEST_F(SigningTool, QrCodeRefusesBadValuesAndLeavesNoPicture) {
     const std::string jws = sign("_R1-AT100_K1_1");
     const struct {
