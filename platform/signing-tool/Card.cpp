@@ -35,7 +35,8 @@ fs::path fromEnvironment(const char* name) {
     return value && *value ? fs::path(value) : fs::path();
 }
 
-// Creates the folder and every missing parent with mode 0700.
+// Creates the folder and every missing parent with mode 0700. A folder that already exists must
+// belong to this user and be closed to everybody else: it is never opened up or taken over.
 void makePrivateFolder(const fs::path& folder) {
     fs::path current;
     for (const auto& part : folder) {
@@ -46,9 +47,13 @@ void makePrivateFolder(const fs::path& folder) {
             throw ToolError(exitcode::cardFault, "cannot create the card folder " + current.string() + ": " +
                                                      std::strerror(errno));
     }
-    if (::chmod(folder.c_str(), 0700) != 0)
-        throw ToolError(exitcode::cardFault, "cannot make the card folder private: " + folder.string() +
-                                                 ": " + std::strerror(errno));
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw ToolError(exitcode::cardFault, "the card folder " + folder.string() + " is not a folder");
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        throw ToolError(exitcode::cardFault, "the card folder " + folder.string() +
+                                                 " is open to other users; give the card a folder of its own "
+                                                 "(mode 0700)");
 }
 
 void addExtension(X509* certificate, int nid, const char* value) {

@@ -27,7 +27,8 @@ std::filesystem::path cardFolder();
 
 class SignatureCard {
 public:
-    // Opens the card in `folder`, creating folder (mode 0700) and card (mode 0600) when there is none.
+    // Opens the card in `folder`, creating folder (mode 0700) and card (mode 0600) when there is none;
+    // a card is only ever created in a folder of this user that no one else may enter.
     // Throws ToolError: cardFault when there is no card and none can be made, cardUnavailable
     // when the card file cannot be used.
     static SignatureCard openOrCreate(const std::filesystem::path& folder);

@@ -426,6 +426,17 @@ TEST_F(SigningTool, NoCardWhereNoneCanBeMade) {
     EXPECT_FALSE(fs::exists(exchange("s.txt")));
 }
 
+TEST_F(SigningTool, NoCardInAFolderOthersMayEnter) {
+    fs::create_directory(tool.cardFolder());
+    fs::permissions(tool.cardFolder(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+    const RunResult r = tool.run({"--check_card"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("open to other users"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(tool.cardFolder() / "karte.pem"));
+    EXPECT_EQ(fileMode(tool.cardFolder()), 0755u) << "the folder is left as it was";
+}
+
 TEST_F(SigningTool, DamagedCardIsNotUsable) {
     fs::create_directories(tool.cardFolder());
     std::ofstream(tool.cardFolder() / "karte.pem")
