@@ -36,11 +36,8 @@ QDateTime toDateTime(const QVariant& value) {
 }
 
 QString timeText(const QTime& t, QChar separator) {
-    return QStringLiteral("%1%4%2%4%3")
-        .arg(t.hour(), 2, 10, QLatin1Char('0'))
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(t.second(), 2, 10, QLatin1Char('0'))
-        .arg(separator);
+    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    return two(t.hour()) + separator + two(t.minute()) + separator + two(t.second());
 }
 
 bool rightAligned(ExportKind kind) {

@@ -3,8 +3,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
-SqlExportSource::SqlExportSource(QSqlQuery query, const QList<std::pair<QString, ExportKind>>& kinds)
-    : m_query(std::move(query)) {
+SqlExportSource::SqlExportSource(QSqlQuery& query, const QList<std::pair<QString, ExportKind>>& kinds)
+    : m_query(query) {
     if (!m_query.isForwardOnly()) m_query.seek(QSql::BeforeFirstRow);
     const QSqlRecord record = m_query.record();
     for (int i = 0; i < record.count(); ++i) {

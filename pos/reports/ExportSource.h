@@ -26,18 +26,18 @@ public:
     virtual QVariant value(int column) const = 0;
 };
 
-// The rows of an executed query. A scrollable query is read from its first row; a forward-only one
-// from where it stands (right after exec, the first row). Columns are the query's fields; kinds
-// given by field name override Auto.
+// The rows of an executed query (not owned). A scrollable query is read from its first row, so a list's
+// query can be exported again; a forward-only one from where it stands (right after exec, the first
+// row). Columns are the query's fields; kinds given by field name override Auto.
 class SqlExportSource : public ExportSource {
 public:
-    explicit SqlExportSource(QSqlQuery query, const QList<std::pair<QString, ExportKind>>& kinds = {});
+    explicit SqlExportSource(QSqlQuery& query, const QList<std::pair<QString, ExportKind>>& kinds = {});
     QList<ExportColumn> columns() const override { return m_columns; }
     bool next() override { return m_query.next(); }
     QVariant value(int column) const override { return m_query.value(column); }
 
 private:
-    QSqlQuery m_query;
+    QSqlQuery& m_query;
     QList<ExportColumn> m_columns;
 };
 
