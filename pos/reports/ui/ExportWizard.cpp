@@ -44,6 +44,7 @@ ExportWizard::ExportWizard(SourceFactory sources, const QString& title, QWidget*
     : QDialog(parent), m_sources(std::move(sources)), m_title(title) {
     setObjectName(QStringLiteral("ExportWizard"));
     setWindowTitle(QStringLiteral("Export: ") + title);
+    setMinimumWidth(460);
 
     auto* formatBox = new QGroupBox(QStringLiteral("Format"), this);
     auto* formatLayout = new QVBoxLayout(formatBox);
