@@ -70,11 +70,12 @@ void appendTableText(const QTextTable* table, QStringList& lines) {
                     appendFrameText(it.currentFrame(), inner);
                     parts << inner;
                 } else {
-                    const QString t = it.currentBlock().text().trimmed();
+                    QString t = it.currentBlock().text().trimmed();
+                    t.replace(QChar::LineSeparator, QLatin1Char('\n')); // a line break within the cell
                     if (!t.isEmpty()) parts << t;
                 }
             }
-            if (!parts.isEmpty()) cells << parts.join(QLatin1Char(' '));
+            if (!parts.isEmpty()) cells << parts.join(QLatin1Char('\n'));
         }
         if (!cells.isEmpty()) lines << cells.join(QLatin1String("  "));
     }

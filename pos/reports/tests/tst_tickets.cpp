@@ -39,11 +39,13 @@ private Q_SLOTS:
     }
 
     // Two positions of one article with different notes give two lines; two without a note one line of 2.
+    // A note keeps its line breaks.
     void kitchenGroupsNotesAndUnits() {
         const QString schnitzel = QStringLiteral("201"), name = QStringLiteral("Wiener Schnitzel");
         f->addPosition({.artikel = schnitzel, .name = name, .kuechenInfo = QStringLiteral("ohne Zwiebel")});
         f->addPosition({.artikel = schnitzel, .name = name});
-        f->addPosition({.artikel = schnitzel, .name = name, .kuechenInfo = QStringLiteral("extra scharf")});
+        f->addPosition(
+            {.artikel = schnitzel, .name = name, .kuechenInfo = QStringLiteral("extra scharf\nbitte rasch")});
         f->addPosition({.artikel = schnitzel, .name = name});
         f->addPosition({.artikel = QStringLiteral("101"),
                         .name = QStringLiteral("Cola 0,33l"),
@@ -56,7 +58,8 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Bestellung für Küche"), QStringLiteral("Tisch Nr 12"),
                               QStringLiteral("10.03.2024 19:45"), QStringLiteral("Wiener Schnitzel  2"),
                               QStringLiteral("Wiener Schnitzel  1"), QStringLiteral("extra scharf"),
-                              QStringLiteral("Wiener Schnitzel  1"), QStringLiteral("ohne Zwiebel")}));
+                              QStringLiteral("bitte rasch"), QStringLiteral("Wiener Schnitzel  1"),
+                              QStringLiteral("ohne Zwiebel")}));
     }
 
     // A visit that only ordered drinks prints no kitchen ticket, but a bar ticket.
