@@ -74,24 +74,32 @@ int main(int argc, char** argv) {
     addReceipt(dm, 2, 1);
 
     ReportPrinter printer(dm.db(), ReceiptSettings{});
+    // Milliseconds to read, fill and lay out the receipt, and to write it as PDF.
+    struct Times {
+        double layout, pdf;
+    };
     auto render = [&](int nummer) {
         QElapsedTimer t;
         t.start();
-        const QByteArray pdf = printer.receiptDocument({1, 20240101, nummer})->toPdf();
-        if (pdf.isEmpty()) std::abort();
-        return t.nsecsElapsed() / 1e6;
+        const std::optional<ReportDocument> document = printer.receiptDocument({1, 20240101, nummer});
+        const double layout = t.nsecsElapsed() / 1e6;
+        if (document->toPdf().isEmpty()) std::abort();
+        return Times{layout, t.nsecsElapsed() / 1e6 - layout};
     };
     render(1); // warm up fonts and caches
     render(2);
-    std::vector<double> big, small;
+    std::vector<double> bigAll, smallAll, bigLayout, smallLayout;
     for (int r = 0; r < rounds; ++r) {
-        big.push_back(render(1));
-        small.push_back(render(2));
+        const Times b = render(1), s = render(2);
+        bigAll.push_back(b.layout + b.pdf);
+        bigLayout.push_back(b.layout);
+        smallAll.push_back(s.layout + s.pdf);
+        smallLayout.push_back(s.layout);
     }
-    const double b = median(big), s = median(small);
+    const double b = median(bigAll), s = median(smallAll);
     std::printf("receipt to PDF, %d rounds (medians)\n", rounds);
-    std::printf("  30 lines: %8.2f ms\n", b);
-    std::printf("   1 line:  %8.2f ms\n", s);
+    std::printf("  30 lines: %8.2f ms (read, fill and lay out %.2f ms)\n", b, median(bigLayout));
+    std::printf("   1 line:  %8.2f ms (read, fill and lay out %.2f ms)\n", s, median(smallLayout));
     std::printf("  ratio 30 lines / 1 line: %.2f\n", b / s);
     if (!keep.isEmpty()) printer.receiptDocument({1, 20240101, 1})->writePdf(keep);
     return 0;
