@@ -8,8 +8,9 @@
 class QPainter;
 class QTextDocument;
 
-// A laid-out printout for the 80 mm roll: no margins, one page exactly as long as its content, so a
-// receipt never comes out with a metre of blank paper nor split over two pages. Built in memory
+// A laid-out printout for the 80 mm roll: no page margins (the content keeps 4 mm from the edges, the
+// printable width of roll printers), one page exactly as long as its content, so a receipt never
+// comes out with a metre of blank paper nor split over two pages. Built in memory
 // first; printers, the preview and PDF files then draw the same document.
 class ReportDocument {
 public:
