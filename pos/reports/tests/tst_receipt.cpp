@@ -1,0 +1,465 @@
+#include "AppState.h"
+#include "DbHelpers.h"
+#include "Errors.h"
+#include "ReportFormat.h"
+#include "ReportPrinter.h"
+#include "ReportsFixture.h"
+#include "WindowSettings.h"
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+using Receipt = ReportsFixture::Receipt;
+
+// The fiscal step as the fiscal modes would contribute it.
+class FakeFiscal : public ReceiptFiscalProvider {
+public:
+    FakeFiscal() { setInstance(this); }
+    ~FakeFiscal() override { setInstance(nullptr); }
+    FiscalPrintModes modes() const override { return m_modes; }
+    QImage qrPicture(const ReceiptKey& key, const QString& code) override {
+        asked << QStringLiteral("%1/%2/%3:%4").arg(key.firma).arg(key.periode).arg(key.nummer).arg(code);
+        if (fail) throw ETestException(QStringLiteral("Fehler bei QRCodebild erzeugen! 1"));
+        QImage qr(120, 120, QImage::Format_RGB32);
+        qr.fill(Qt::black);
+        return qr;
+    }
+    QString tseSerialNumber() const override { return QStringLiteral("SN-4711"); }
+    FiscalPrintModes m_modes;
+    bool fail = false;
+    QStringList asked;
+};
+
+QStringList lines(const QString& text) {
+    return text.split(QLatin1Char('\n'));
+}
+} // namespace
+
+class TestReceipt : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ReportsFixture> f;
+
+    ReportDocument receipt(int nummer, const ReceiptSettings& settings = {}) {
+        std::optional<ReportDocument> d =
+            ReportPrinter(f->dm.db(), settings).receiptDocument({1, 20240101, nummer});
+        if (!d) throw std::runtime_error("no receipt");
+        return std::move(*d);
+    }
+    ReceiptData data(int nummer, const ReceiptSettings& settings = {}) {
+        return *ReportPrinter(f->dm.db(), settings).receiptData({1, 20240101, nummer});
+    }
+
+private Q_SLOTS:
+    void init() {
+        f = std::make_unique<ReportsFixture>();
+        f->addArticle(QStringLiteral("A1"), QStringLiteral("Pils 0,5l"), 1, false, true);
+        f->addArticle(QStringLiteral("B1"), QStringLiteral("Schnitzel"), 2, true, false);
+        f->addArticle(QStringLiteral("C1"), QStringLiteral("Zeitung"), 3, false, false);
+        f->addArticle(QStringLiteral("D1"), QStringLiteral("Gutschein"), 4, false, false);
+        AppState::instance().RoundingMode = 0;
+    }
+    void cleanup() { f.reset(); }
+
+    // 2 × 11.90 in slot A (19 %) and 11.07 in slot C (10.7 %): the head and lines A and C only.
+    void vatLinesOnlyForUsedSlots() {
+        f->addReceipt(Receipt{.mwst = {3.80, 0, 1.07, 0},
+                              .total = 34.87,
+                              .lines = {{QStringLiteral("A1"), 2, 11.90}, {QStringLiteral("C1"), 1, 11.07}}});
+        const QStringList text = lines(receipt(1).plainText());
+        QVERIFY2(text.contains(QStringLiteral("MwSt  Netto  Betrag")), qPrintable(text.join('\n')));
+        QVERIFY(text.contains(QStringLiteral("19,00%  20,00  3,80")));
+        QVERIFY(text.contains(QStringLiteral("10,70%  10,00  1,07")));
+        QVERIFY(!text.join('\n').contains(QStringLiteral("7,00%")));
+        QVERIFY(!text.join('\n').contains(QStringLiteral("0,00%")));
+        QVERIFY(text.contains(QStringLiteral("2  Pils 0,5l  11,90  23,80")));
+        QVERIFY(text.contains(QStringLiteral("Gesamt:  € 34,87")));
+        QVERIFY(text.contains(QStringLiteral("Beleg Nr.: 1  Tisch 12")));
+        QVERIFY(text.contains(QStringLiteral("10.03.2024 19:45:12")));
+    }
+
+    // "Beleg" (SatzTyp 1) and the pro-forma note print no VAT table; the payment text says which.
+    void noVatTable_data() {
+        QTest::addColumn<int>("nummer");
+        QTest::addColumn<int>("satzTyp");
+        QTest::addColumn<QString>("numberLine");
+        QTest::addColumn<QString>("payment");
+        QTest::newRow("Beleg") << 5 << 1 << "Beleg Nr.: 5  Tisch 12"
+                               << "Beleg BARZAHLUNG";
+        QTest::newRow("pro-forma of till 1") << -1 << 0 << "Tisch 12"
+                                             << "HILFSZETTEL";
+    }
+    void noVatTable() {
+        QFETCH(int, nummer);
+        QFETCH(int, satzTyp);
+        QFETCH(QString, numberLine);
+        QFETCH(QString, payment);
+        f->addReceipt(Receipt{.nummer = nummer,
+                              .satzTyp = satzTyp,
+                              .mwst = {1.90, 0, 0, 0},
+                              .total = 11.90,
+                              .lines = {{QStringLiteral("A1"), 1, 11.90}}});
+        const QString text = receipt(nummer).plainText();
+        QVERIFY2(lines(text).contains(numberLine), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Netto")));
+        QVERIFY(!text.contains(QStringLiteral("19,00%")));
+        QVERIFY(text.contains(QStringLiteral("€ 11,90")));
+        QCOMPARE(data(nummer).ed_zahlungsart_e, payment);
+        QVERIFY(!text.contains(payment)); // the payment text sits in a region the receipt never prints
+    }
+
+    void paymentTexts_data() {
+        QTest::addColumn<int>("zahlungsart");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cash") << 0 << "BARZAHLUNG";
+        QTest::newRow("debit card") << 1 << "EC-CARD";
+        QTest::newRow("other") << 5 << "SONSTIGES";
+        QTest::newRow("unknown") << 6 << "";
+        QTest::newRow("negative") << -1 << "";
+    }
+    void paymentTexts() {
+        QFETCH(int, zahlungsart);
+        QFETCH(QString, text);
+        f->addReceipt(
+            Receipt{.zahlungsart = zahlungsart, .total = 11.90, .lines = {{QStringLiteral("A1"), 1, 11.90}}});
+        QCOMPARE(data(1).ed_zahlungsart_e, text);
+    }
+
+    // A rate of 0 leaves the net equal to the gross; with no VAT amount the slot line stays hidden.
+    void zeroRateNetIsGross() {
+        f->addReceipt(Receipt{.mwst = {0.19, 0, 0, 0},
+                              .total = 6.19,
+                              .lines = {{QStringLiteral("A1"), 1, 1.19}, {QStringLiteral("D1"), 1, 5.00}}});
+        const ReceiptData d = data(1);
+        QCOMPARE(d.sum_betrag[3], QStringLiteral("5,00"));
+        QCOMPARE(d.sum_betrag[0], QStringLiteral("1,00"));
+        QVERIFY(!d.reg_mwst[3]);
+        QVERIFY(d.reg_mwst[0]);
+    }
+
+    // The net of a slot follows the rates of the settings.
+    void netUsesSettingsRates() {
+        f->addReceipt(
+            Receipt{.mwst = {2.00, 0, 0, 0}, .total = 12.00, .lines = {{QStringLiteral("A1"), 1, 12.00}}});
+        ReceiptSettings s;
+        s.vatRates = {20, 10, 13, 0};
+        const QStringList text = lines(receipt(1, s).plainText());
+        QVERIFY2(text.contains(QStringLiteral("20,00%  10,00  2,00")), qPrintable(text.join('\n')));
+    }
+
+    void discountLine_data() {
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("10 %") << 10.0 << "Rabatt 10,0 %";
+        QTest::newRow("12.5 %") << 12.5 << "Rabatt 12,5 %";
+        QTest::newRow("none") << 0.0 << "";
+    }
+    void discountLine() {
+        QFETCH(double, discount);
+        QFETCH(QString, line);
+        f->addReceipt(Receipt{.rabattFuerAnzeige = discount,
+                              .mwst = {1.71, 0, 0, 0},
+                              .total = 10.71,
+                              .lines = {{QStringLiteral("A1"), 1, 11.90, discount}}});
+        const QString text = receipt(1).plainText();
+        if (line.isEmpty())
+            QVERIFY(!text.contains(QStringLiteral("Rabatt")));
+        else
+            QVERIFY2(lines(text).contains(line), qPrintable(text));
+        // The line amount is after the discount.
+        const QString amount = FormatAmount(RoundToCents(11.90 * (100 - discount) / 100));
+        QVERIFY(text.contains(QStringLiteral("Pils 0,5l  11,90  ") + amount));
+    }
+
+    // Rows of one article in a run become one line; a note splits them and prints under its line.
+    void linesGroupArticleRuns() {
+        f->addReceipt(Receipt{.mwst = {0, 4.52, 0, 0},
+                              .total = 69.10,
+                              .lines = {{QStringLiteral("B1"), 1, 14.50},
+                                        {QStringLiteral("B1"), 1, 14.50},
+                                        {QStringLiteral("B1"), 1, 14.50, 0, QStringLiteral("ohne Pommes")},
+                                        {QStringLiteral("A1"), 3, 4.20},
+                                        {QStringLiteral("A1"), 1, 4.20}}});
+        const QStringList text = lines(receipt(1).plainText());
+        QVERIFY2(text.contains(QStringLiteral("2  Schnitzel  14,50  29,00")), qPrintable(text.join('\n')));
+        QVERIFY(text.contains(QStringLiteral("1  Schnitzel  14,50  14,50")));
+        QVERIFY(text.contains(QStringLiteral("ohne Pommes")));
+        QVERIFY(text.contains(QStringLiteral("4  Pils 0,5l  4,20  16,80")));
+        QVERIFY(!text.join('\n').contains(QStringLiteral("GETRÄNKE"))); // drinks/food header never printed
+    }
+
+    // Receipt lines whose article was deleted from the article master are not printed.
+    void deletedArticlesAreLeftOut() {
+        f->addReceipt(Receipt{.total = 15.70,
+                              .lines = {{QStringLiteral("A1"), 1, 4.20}, {QStringLiteral("XX"), 1, 11.50}}});
+        f->addReceipt(Receipt{.nummer = 2, .total = 11.50, .lines = {{QStringLiteral("XX"), 1, 11.50}}});
+        RecordingOutput out;
+        ReportPrinter printer(f->dm.db(), {});
+        QVERIFY(printer.PrintReceipt(1, 20240101, 1, true, false, 1, {}, {}, {}));
+        QCOMPARE(out.entries.size(), 1);
+        QVERIFY(out.entries[0].text.contains(QStringLiteral("Pils")));
+        QVERIFY(!printer.PrintReceipt(1, 20240101, 2, true, false, 1, {}, {}, {}));
+        QVERIFY(!printer.PrintReceipt(1, 20240101, 99, true, false, 1, {}, {}, {}));
+        QCOMPARE(out.entries.size(), 1);
+    }
+
+    void totalFormat_data() {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("euro") << 1234.5 << "€"
+                              << "€ 1.234,50";
+        QTest::newRow("francs") << 7.0 << "CHF"
+                                << "CHF 7,00";
+        QTest::newRow("cancellation") << -23.8 << "€"
+                                      << "-€ 23,80";
+        QTest::newRow("zero") << 0.0 << "€"
+                              << "€ 0,00";
+    }
+    void totalFormat() {
+        QFETCH(double, total);
+        QFETCH(QString, currency);
+        QFETCH(QString, text);
+        f->addReceipt(Receipt{.total = total, .lines = {{QStringLiteral("A1"), 1, total}}});
+        ReceiptSettings s;
+        s.currency = currency;
+        QVERIFY(lines(receipt(1, s).plainText()).contains(QStringLiteral("Gesamt:  ") + text));
+    }
+
+    // Head and farewell lines come from the settings page, each with its print option.
+    void headAndFarewellFromSettings() {
+        f->addReceipt(Receipt{.total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+        WindowSettings main(QStringLiteral("Tfrm_tischeverwaltung"),
+                            {{QStringLiteral("ed_firma.Text"), QStringLiteral("Company")},
+                             {QStringLiteral("cb_firma.Checked"), true},
+                             {QStringLiteral("ed_strasse.Text"), QString()},
+                             {QStringLiteral("cb_strasse.Checked"), true},
+                             {QStringLiteral("ed_ort.Text"), QString()},
+                             {QStringLiteral("cb_ort.Checked"), true},
+                             {QStringLiteral("ed_telefon.Text"), QString()},
+                             {QStringLiteral("cb_telefon.Checked"), true},
+                             {QStringLiteral("ed_firmennummer.Text"), QString()},
+                             {QStringLiteral("cb_firmennummer.Checked"), true},
+                             {QStringLiteral("ed_floskel1.Text"), QString()},
+                             {QStringLiteral("ed_floskel2.Text"), QString()},
+                             {QStringLiteral("cb_floskel.Checked"), true}});
+        main.setValue(QStringLiteral("ed_firma.Text"), QStringLiteral("Gasthof <Zur Post> & Co"));
+        main.setValue(QStringLiteral("ed_strasse.Text"), QStringLiteral("Hauptstraße 1"));
+        main.setValue(QStringLiteral("cb_strasse.Checked"), false);
+        main.setValue(QStringLiteral("ed_ort.Text"), QStringLiteral("1010 Wien"));
+        main.setValue(QStringLiteral("ed_telefon.Text"), QStringLiteral("Tel.: 01 234"));
+        main.setValue(QStringLiteral("ed_firmennummer.Text"), QStringLiteral("ATU12345678"));
+        main.setValue(QStringLiteral("ed_floskel1.Text"), QStringLiteral("Danke!"));
+        main.setValue(QStringLiteral("ed_floskel2.Text"), QStringLiteral("Bis bald"));
+        WindowSettings sale(QStringLiteral("Tfrm_barverkauf_g"),
+                            {{QStringLiteral("cb_fehlfunktionaufrechnung.Checked"), false}});
+        const QStringList text =
+            lines(receipt(1, ReceiptSettings::fromSettings(main, sale, {19, 7, 10.7, 0}, QStringLiteral(" ")))
+                      .plainText());
+        QCOMPARE(text.value(0), QStringLiteral("Gasthof <Zur Post> & Co")); // shown as typed, not as markup
+        QVERIFY(!text.contains(QStringLiteral("Hauptstraße 1")));
+        QVERIFY(text.contains(QStringLiteral("1010 Wien")));
+        QVERIFY(text.contains(QStringLiteral("Tel.: 01 234")));
+        QVERIFY(text.contains(QStringLiteral("ATU12345678")));
+        QCOMPARE(text.mid(text.size() - 2),
+                 (QStringList{QStringLiteral("Danke!"), QStringLiteral("Bis bald")}));
+        QVERIFY(text.contains(QStringLiteral("Gesamt:  € 4,20"))); // a blank currency text prints "€"
+
+        main.setValue(QStringLiteral("cb_floskel.Checked"), false);
+        main.setValue(QStringLiteral("cb_firma.Checked"), false);
+        const QString without =
+            receipt(1, ReceiptSettings::fromSettings(main, sale, {19, 7, 10.7, 0}, QStringLiteral("€")))
+                .plainText();
+        QVERIFY(!without.contains(QStringLiteral("Danke!")));
+        QVERIFY(!without.contains(QStringLiteral("Zur Post")));
+    }
+
+    void malfunctionNotice_data() {
+        QTest::addColumn<bool>("rksv");
+        QTest::addColumn<bool>("cardReady");
+        QTest::addColumn<bool>("kassenSichV");
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no mode, option off") << false << false << false << false << false;
+        QTest::newRow("no mode, option on") << false << false << false << true << true;
+        QTest::newRow("RKSV, card not ready") << true << false << false << false << true;
+        QTest::newRow("RKSV, card ready, option off") << true << true << false << false << false;
+        QTest::newRow("RKSV, card ready, option on") << true << true << false << true << true;
+        QTest::newRow("KassenSichV, option on") << false << false << true << true << false;
+    }
+    void malfunctionNotice() {
+        QFETCH(bool, rksv);
+        QFETCH(bool, cardReady);
+        QFETCH(bool, kassenSichV);
+        QFETCH(bool, option);
+        QFETCH(bool, shown);
+        FakeFiscal fiscal;
+        fiscal.m_modes = {rksv, cardReady, kassenSichV};
+        f->addReceipt(Receipt{.total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+        ReceiptSettings s;
+        s.printMalfunction = option;
+        const QString text = receipt(1, s).plainText();
+        QCOMPARE(text.contains(QStringLiteral("Sicherheitseinrichtung\nausgefallen !!!")), shown);
+    }
+
+    // A signed receipt gets the fiscal step's QR picture; the TSE block reads the stored QR text.
+    void fiscalRegions() {
+        const QString code =
+            QStringLiteral("V0;KASSE1;Kassenbeleg-V1;Beleg^4.20_0.00_0.00_0.00_0.00^4.20:Bar;"
+                           "815;1630;2024-03-10T18:45:10.000Z;2024-03-10T18:45:12.000Z;"
+                           "ecdsa-plain-SHA384;unixTime;MEUCIQD+signatur/==;cHVibGlj");
+        f->addReceipt(
+            Receipt{.jwsSignatur = code, .total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+        f->addReceipt(Receipt{.nummer = 2, .total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+
+        // No fiscal mode: no QR code, no TSE block, the fiscal step is not asked.
+        {
+            FakeFiscal none;
+            const ReportDocument d = receipt(1);
+            QVERIFY(!d.html().contains(QStringLiteral("zv:im_qrcode")));
+            QVERIFY(!d.plainText().contains(QStringLiteral("Transaktion:")));
+            QVERIFY(none.asked.isEmpty());
+        }
+        FakeFiscal fiscal;
+        fiscal.m_modes.kassenSichV = true;
+        const ReportDocument d = receipt(1);
+        QCOMPARE(fiscal.asked, QStringList{QStringLiteral("1/20240101/1:") + code});
+        QVERIFY(d.html().contains(QStringLiteral("zv:im_qrcode")));
+        const QStringList text = lines(d.plainText());
+        QVERIFY2(text.contains(QStringLiteral("Transaktion:  815")), qPrintable(text.join('\n')));
+        QVERIFY(text.contains(QStringLiteral("S/N Kasse:  SN-4711")));
+        QVERIFY(text.contains(QStringLiteral("Signatur:  1630")));
+        QVERIFY(text.contains(QStringLiteral("MEUCIQD+signatur/==")));
+        const ReceiptData fields = data(1);
+        QCOMPARE(fields.lbl_transvon, QStringLiteral("2024-03-10T18:45:10.000Z"));
+        QCOMPARE(fields.lbl_transbis, QStringLiteral("2024-03-10T18:45:12.000Z"));
+
+        // An unsigned receipt ("A") in TSE mode: TSE block with empty fields, no QR code.
+        fiscal.asked.clear();
+        const ReceiptData unsignedReceipt = data(2);
+        QVERIFY(unsignedReceipt.reg_kassensichv);
+        QVERIFY(!unsignedReceipt.reg_qrcode);
+        QVERIFY(unsignedReceipt.lbl_transaktion.isEmpty());
+        QVERIFY(fiscal.asked.isEmpty());
+
+        // A failing QR picture stops the printout: a booking rolls back on it.
+        fiscal.fail = true;
+        RecordingOutput out;
+        QVERIFY_THROWS_EXCEPTION(
+            ETestException,
+            ReportPrinter(f->dm.db(), {}).PrintReceipt(1, 20240101, 1, true, false, 1, {}, {}, {}));
+        QVERIFY(out.entries.isEmpty());
+    }
+
+    // The page is 80 mm wide, has no margins and is exactly as long as its content: more lines, longer page.
+    void pageFollowsContent() {
+        f->addReceipt(Receipt{.total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+        Receipt longOne{.nummer = 2, .total = 0, .lines = {}};
+        for (int i = 0; i < 30; ++i) {
+            const QString art = QStringLiteral("L%1").arg(i);
+            f->addArticle(art, QStringLiteral("Artikel %1").arg(i), 1, false, true);
+            longOne.lines.append({art, 1, 1.0});
+        }
+        f->addReceipt(longOne);
+        const ReportDocument shortReceipt = receipt(1);
+        const ReportDocument longReceipt = receipt(2);
+        QVERIFY(shortReceipt.heightMm() > 40);
+        QVERIFY(shortReceipt.heightMm() < 200);
+        // 29 more lines of 10 pt: at least 29 × 3.5 mm longer.
+        QVERIFY2(
+            longReceipt.heightMm() - shortReceipt.heightMm() > 29 * 3.5,
+            qPrintable(QStringLiteral("%1 / %2").arg(shortReceipt.heightMm()).arg(longReceipt.heightMm())));
+        const QPageLayout layout = longReceipt.pageLayout();
+        QCOMPARE(layout.pageSize().size(QPageSize::Millimeter), QSizeF(80, longReceipt.heightMm()));
+        QCOMPARE(layout.margins(), QMarginsF());
+
+        // The PDF has one page of exactly that size.
+        const QByteArray pdf = longReceipt.toPdf();
+        QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page/") +
+                     pdf.count("/Type /Page "),
+                 qsizetype(1));
+        const QRegularExpressionMatch box =
+            QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"))
+                .match(QString::fromLatin1(pdf));
+        QVERIFY(box.hasMatch());
+        QVERIFY(qAbs(box.captured(1).toDouble() - 80 / 25.4 * 72) < 0.5);
+        QVERIFY(qAbs(box.captured(2).toDouble() - longReceipt.heightMm() / 25.4 * 72) < 0.5);
+    }
+
+    // What the printer gets: the PDF of the receipt holds its text (read back with pdftotext).
+    void pdfHoldsTheText() {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QFAIL("pdftotext (poppler-utils) is not installed; scripts/install-deps installs it");
+        f->addReceipt(
+            Receipt{.mwst = {3.80, 0, 0, 0}, .total = 23.80, .lines = {{QStringLiteral("A1"), 2, 11.90}}});
+        const QString path = f->folder.file(QStringLiteral("bon.pdf"));
+        receipt(1).writePdf(path);
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("Pils 0,5l")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("20,00")));
+        QVERIFY(text.contains(QStringLiteral("€ 23,80")));
+    }
+
+    // Print flag off: only whether the receipt exists. Preview goes to the screen, print to the
+    // printer with the given settings; printing sets the rounding mode to 0.
+    void devices() {
+        f->addReceipt(Receipt{.total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+        RecordingOutput out;
+        ReportPrinter printer(f->dm.db(), {});
+        AppState::instance().RoundingMode = 2;
+        QVERIFY(printer.PrintReceipt(1, 20240101, 1, false, false, 1, {}, {}, {}));
+        QVERIFY(out.entries.isEmpty());
+        QCOMPARE(AppState::instance().RoundingMode, 2);
+        QVERIFY(printer.PrintReceipt(1, 20240101, 1, true, true, 1, {}, {}, {}));
+        QVERIFY(printer.PrintReceipt(1, 20240101, 1, true, false, 2, QStringLiteral("Tray 2"),
+                                     QStringLiteral("Custom"), QStringLiteral("Bon")));
+        QCOMPARE(AppState::instance().RoundingMode, 0);
+        QCOMPARE(out.entries.size(), 2);
+        QVERIFY(out.entries[0].preview);
+        QCOMPARE(out.entries[0].documentName, QStringLiteral("BON"));
+        QVERIFY(!out.entries[1].preview);
+        QCOMPARE(out.entries[1].job.printerName, QStringLiteral("Bon"));
+        QCOMPARE(out.entries[1].job.paperName, QStringLiteral("Custom"));
+        QCOMPARE(out.entries[1].job.paperBin, QStringLiteral("Tray 2"));
+        QCOMPARE(out.entries[1].job.copies, 2);
+    }
+
+    // A missing or damaged template stops the printout with a message naming the file.
+    void templateErrors_data() {
+        QTest::addColumn<QByteArray>("content"); // empty: the file is removed
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << QByteArray() << "Reportvorlage nicht gefunden:";
+        QTest::newRow("section not closed")
+            << QByteArray("<p>{{#reg_rabatt}}{{ppDBText4}}</p>\n") << "Abschnitt \"reg_rabatt\" aus Zeile 1";
+        QTest::newRow("field not closed") << QByteArray("<p>\n{{lbl_firma</p>") << "Feld in Zeile 2";
+    }
+    void templateErrors() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        f->addReceipt(Receipt{.total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+        const QString path = f->folder.file(QStringLiteral("Reports/EpsonBonGastro.html"));
+        QFile::remove(path);
+        if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        RecordingOutput out;
+        try {
+            ReportPrinter(f->dm.db(), {}).PrintReceipt(1, 20240101, 1, true, false, 1, {}, {}, {});
+            QFAIL("no error");
+        } catch (const ETestException& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QVERIFY(e.message().contains(QStringLiteral("EpsonBonGastro.html")));
+        }
+        QVERIFY(out.entries.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestReceipt)
+#include "tst_receipt.moc"
