@@ -56,7 +56,6 @@ bool startSteps(TTSESwissBit& tse, TseState& state, const QString& pin, TseStart
     }
     if (failed(tse.SetTime(Clock::instance().now()), "Fehler settime:")) return false;
 
-    state.publicKey.clear();
     state.publicKey = tse.PublicKeyBase64();
     if (state.publicKey.isEmpty()) {
         TseReport(QStringLiteral("Fehler :Es wurde kein Public Key gefunden!"));
@@ -70,7 +69,6 @@ bool startSteps(TTSESwissBit& tse, TseState& state, const QString& pin, TseStart
     if (const int rc = tse.CtssEnable(); rc != 0)
         TseAudit(QStringLiteral("Fehler tse_ctss_enable:") + ErrorName(rc));
 
-    state.certificate.clear();
     state.certificate = tse.LogMessageCertificate();
     if (state.certificate.isEmpty()) {
         TseReport(QStringLiteral("Fehler :Es wurde kein Zertifikat gefunden!"));
