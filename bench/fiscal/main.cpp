@@ -1,0 +1,200 @@
+// The German mode's receipt transaction (start + finish, two ECDSA P-384 signatures) through the
+// driver against the same two library calls made bare, run alternately in one process on two TSE
+// drives of the same disk; and the whole receipt step (process data, transaction, QR text, storing on
+// the receipt's row) against the driver's two calls. Medians in milliseconds and their ratios.
+//
+// Usage: bench_fiscal [--rounds N] [--disk DIR] [--library FILE]
+//   --disk     folder for the TSE drives and the database (default: the system's temporary folder)
+//   --library  libWormAPI.so to load (default: the software TSE of this build)
+#include "ProgramFolder.h"
+#include "Schema.h"
+#include "Sql.h"
+#include "Tdm_datenbank.h"
+#include "WormAPI.h"
+#include "kassensichv/KassenSichV.h"
+#include "kassensichv/TTSESwissBit.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <dlfcn.h>
+#include <vector>
+
+namespace {
+const QString FinishData = QStringLiteral("Beleg^11.90_7.49_0.00_0.00_0.00^19.39:Unbar");
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+[[noreturn]] void fail(const char* what, int code) {
+    std::fprintf(stderr, "%s failed: %d\n", what, code);
+    std::exit(1);
+}
+
+class SilentHost : public TseStartHost {
+public:
+    void showWait(const QString&) override {}
+    void closeWait() override {}
+    void showState(const TseState&) override {}
+    void saveSettings() override {}
+};
+
+// The library's entry points called directly, as a C program would after dlsym.
+struct Bare {
+#define ZV_BARE(name) decltype(&::name) name = nullptr;
+    ZV_BARE(worm_init)
+    ZV_BARE(worm_cleanup)
+    ZV_BARE(worm_tse_runSelfTest)
+    ZV_BARE(worm_user_login)
+    ZV_BARE(worm_transaction_openStore)
+    ZV_BARE(worm_transaction_start)
+    ZV_BARE(worm_transaction_finish)
+    ZV_BARE(worm_transaction_response_new)
+    ZV_BARE(worm_transaction_response_free)
+    ZV_BARE(worm_transaction_response_transactionNumber)
+    ZV_BARE(worm_transaction_response_signature)
+    ZV_BARE(worm_transaction_response_signatureCounter)
+    ZV_BARE(worm_transaction_response_logTime)
+#undef ZV_BARE
+    void* library = nullptr;
+    WormContext* ctx = nullptr;
+
+    Bare(const QString& file, const QString& drive) {
+        library = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) fail("dlopen", 0);
+#define ZV_BIND(name) name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));
+        ZV_BIND(worm_init)
+        ZV_BIND(worm_cleanup)
+        ZV_BIND(worm_tse_runSelfTest)
+        ZV_BIND(worm_user_login)
+        ZV_BIND(worm_transaction_openStore)
+        ZV_BIND(worm_transaction_start)
+        ZV_BIND(worm_transaction_finish)
+        ZV_BIND(worm_transaction_response_new)
+        ZV_BIND(worm_transaction_response_free)
+        ZV_BIND(worm_transaction_response_transactionNumber)
+        ZV_BIND(worm_transaction_response_signature)
+        ZV_BIND(worm_transaction_response_signatureCounter)
+        ZV_BIND(worm_transaction_response_logTime)
+#undef ZV_BIND
+        if (int e = worm_init(&ctx, QFile::encodeName(drive).constData())) fail("worm_init", e);
+        if (int e = worm_tse_runSelfTest(ctx, "KASSE1")) fail("worm_tse_runSelfTest", e);
+        if (int e = worm_user_login(ctx, WORM_USER_ADMIN, reinterpret_cast<const unsigned char*>("12345"), 5,
+                                    nullptr))
+            fail("worm_user_login", e);
+        if (int e =
+                worm_transaction_openStore(ctx, static_cast<worm_uint>(QDateTime::currentSecsSinceEpoch())))
+            fail("worm_transaction_openStore", e);
+    }
+    ~Bare() {
+        worm_cleanup(ctx);
+        ::dlclose(library);
+    }
+    void receipt(const QByteArray& start, const QByteArray& finish) {
+        WormTransactionResponse* r = worm_transaction_response_new(ctx);
+        if (int e = worm_transaction_start(ctx, "KASSE1",
+                                           reinterpret_cast<const unsigned char*>(start.constData()),
+                                           start.size(), "SonstigerVorgang", r))
+            fail("worm_transaction_start", e);
+        if (int e = worm_transaction_finish(ctx, "KASSE1", worm_transaction_response_transactionNumber(r),
+                                            reinterpret_cast<const unsigned char*>(finish.constData()),
+                                            finish.size(), "Kassenbeleg-V1", r))
+            fail("worm_transaction_finish", e);
+        const unsigned char* sig = nullptr;
+        worm_uint size = 0;
+        worm_transaction_response_signature(r, &sig, &size);
+        if (!sig || worm_transaction_response_signatureCounter(r) == 0 ||
+            worm_transaction_response_logTime(r) == 0)
+            fail("response", 0);
+        worm_transaction_response_free(r);
+    }
+};
+
+void makeTse(const QString& drive) {
+    QDir().mkpath(drive);
+    QFile comm(drive + QStringLiteral("TSE_COMM.DAT"));
+    if (!comm.open(QIODevice::WriteOnly)) fail("TSE_COMM.DAT", 0);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int rounds = 200;
+    QString disk = QDir::tempPath();
+    QString library = QStringLiteral(ZV_WORMAPI);
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rounds")) rounds = std::max(1, args[i + 1].toInt());
+        if (args[i] == QLatin1String("--disk")) disk = args[i + 1];
+        if (args[i] == QLatin1String("--library")) library = args[i + 1];
+    }
+
+    QTemporaryDir dir(disk + QStringLiteral("/bench-fiscal-XXXXXX"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    prepareProgramFolder(home, true);
+    ProgramFolder::set(home);
+    ProgramFolder::setDrivesRoot(dir.filePath(QStringLiteral("drives")));
+    makeTse(ProgramFolder::driveFolder(QLatin1Char('E')));
+    makeTse(ProgramFolder::driveFolder(QLatin1Char('F')));
+
+    Tdm_datenbank dm;
+    dm.openMain();
+    Sql::run(dm.db(),
+             QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Periode_bv, "
+                            "Barverkauf_nr, Position_X) values (1, 1, 20230901, 1, 1)"));
+    KassenSichV mode(dm, std::make_unique<TTSESwissBit>(library));
+    mode.state().driveLetter = QStringLiteral("E");
+    SilentHost host;
+    if (!mode.start(QStringLiteral("12345"), host)) fail("TSE start", 0);
+    TTSESwissBit& tse = *mode.tse();
+    Bare bare(library, ProgramFolder::driveFolder(QLatin1Char('F')));
+
+    TseReceipt receipt;
+    receipt.period = 20230901;
+    receipt.receiptNumber = 1;
+    receipt.vat = {1.90, 0.49, 0, 0};
+    receipt.net = {10.00, 7.00, 0, 0};
+    receipt.total = 19.39;
+    receipt.paymentType = 1;
+
+    const QByteArray startBytes = SingleByteText(StartProcessData);
+    const QByteArray finishBytes = SingleByteText(FinishData);
+    std::vector<double> driver, direct, step;
+    QElapsedTimer t;
+    for (int i = 0; i < rounds + 5; ++i) {
+        t.start();
+        const TTransaktionStart s =
+            tse.TransactionStart(QStringLiteral("KASSE1"), StartProcessData, ProcessTypeOther);
+        const TTransaktionEnde e = tse.TransactionFinish(QStringLiteral("KASSE1"), s.transactionNumber,
+                                                         ProcessTypeReceipt, FinishData);
+        const double d = t.nsecsElapsed() / 1e6;
+        if (e.errorCode != 0) fail("TransactionFinish", e.errorCode);
+
+        t.start();
+        bare.receipt(startBytes, finishBytes);
+        const double b = t.nsecsElapsed() / 1e6;
+
+        t.start();
+        mode.logReceipt(receipt);
+        const double r = t.nsecsElapsed() / 1e6;
+        if (i >= 5) { // warm-up rounds do not count
+            driver.push_back(d);
+            direct.push_back(b);
+            step.push_back(r);
+        }
+    }
+    std::printf("receipt transaction (start + finish), %d rounds in %s\n", rounds, qPrintable(disk));
+    std::printf("  %-58s %8.3f ms\n", "driver TTSESwissBit, median", median(driver));
+    std::printf("  %-58s %8.3f ms\n", "bare library calls, median", median(direct));
+    std::printf("  %-58s %8.2f\n", "ratio driver / bare", median(driver) / median(direct));
+    std::printf("  %-58s %8.3f ms\n", "receipt step (texts, transaction, QR text, row stored), median",
+                median(step));
+    std::printf("  %-58s %8.2f\n", "ratio receipt step / driver", median(step) / median(driver));
+    return 0;
+}
