@@ -5,6 +5,8 @@
 #include "Tdm_datenbank.h"
 #include "WindowSettings.h"
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 TempProgramFolder::TempProgramFolder(bool withSample)
 {
@@ -28,11 +30,21 @@ QString TempProgramFolder::file(const QString& relative) const { return path() +
 
 QStringList TempProgramFolder::auditEntries() const
 {
-    Tdm_datenbank reader;
-    reader.openMain(file(QStringLiteral("ZanqVelmora.mdb")));
+    // A connection of its own: a second data module would take over (and on leaving clear) the
+    // program-wide one the code under test writes through.
+    static int serial = 0;
+    const QString name = QStringLiteral("audit_reader_%1").arg(++serial);
     QStringList out;
-    QSqlQuery q = Sql::run(reader.db(), QStringLiteral("select Aufzeichnung from Protokoll order by rowid"));
-    while (q.next()) out << q.value(0).toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file(QStringLiteral("ZanqVelmora.mdb")));
+        if (db.open()) {
+            QSqlQuery q = Sql::run(db, QStringLiteral("select Aufzeichnung from Protokoll order by rowid"));
+            while (q.next()) out << q.value(0).toString();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
     return out;
 }
 
