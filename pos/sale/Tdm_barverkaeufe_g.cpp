@@ -1,0 +1,205 @@
+#include "Tdm_barverkaeufe_g.h"
+#include "Sql.h"
+#include "Tdm_datenbank.h"
+#include "Tdm_tischeverwaltung.h"
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+const QString Tdm_barverkaeufe_g::qry_gastropositionen = QStringLiteral(
+    "select * from GastroPositionen\nwhere\nTischnummer =:ptischnummer\norder by Artikelname,ZeitStempel desc");
+const QString Tdm_barverkaeufe_g::qry_naechste_position = QStringLiteral(
+    "select max(Position_X) as MaxNummer\nfrom GastroPositionen\nwhere\nTischnummer =:ptischnummer");
+const QString Tdm_barverkaeufe_g::qry_position_neu = QStringLiteral(
+    "insert into GastroPositionen (Tischnummer, Position_X, Artikel, ArtikelName, Menge, MengeAbrechnen,\n"
+    "Preis, PreisOriginal, Einkaufspreis, Rabatt, RabattFuerAnzeige, Gesamt, Einheit, Text, Info, BonBetrag,\n"
+    "ZeitStempel, ZeitStempelString, Erledigt, IstKuechenArtikel, IstSchankArtikel, KuechenInfo, Bilddatei,\n"
+    "Markierung, Angestellter, MWSTSatz, Lagerfuehrung)\n"
+    "values (:ptischnummer, :pposition_x, :partikel, :partikelname, :pmenge, :pmengeabrechnen,\n"
+    ":ppreis, :ppreisoriginal, :peinkaufspreis, :prabatt, :prabattfueranzeige, :pgesamt, :peinheit, :ptext,\n"
+    ":pinfo, :pbonbetrag, :pzeitstempel, :pzeitstempelstring, :perledigt, :pistkuechenartikel,\n"
+    ":pistschankartikel, :pkuecheninfo, :pbilddatei, :pmarkierung, :pangestellter, :pmwstsatz,\n"
+    ":plagerfuehrung)");
+const QString Tdm_barverkaeufe_g::qry_position_menge = QStringLiteral(
+    "update GastroPositionen\nset Menge = :pmenge\nwhere\nTischnummer =:ptischnummer and\nPosition_X =:pposition_x");
+const QString Tdm_barverkaeufe_g::qry_position_abrechnen =
+    QStringLiteral("update GastroPositionen\nset MengeAbrechnen = :pmengeabrechnen\nwhere\n"
+                   "Tischnummer =:ptischnummer and\nPosition_X =:pposition_x");
+const QString Tdm_barverkaeufe_g::qry_position_bilddatei =
+    QStringLiteral("update GastroPositionen\nset Bilddatei = :pbilddatei\nwhere\n"
+                   "Tischnummer =:ptischnummer and\nPosition_X =:pposition_x");
+const QString Tdm_barverkaeufe_g::qry_position_loeschen = QStringLiteral(
+    "delete from GastroPositionen\nwhere\nTischnummer =:ptischnummer and\nPosition_X =:pposition_x");
+const QString Tdm_barverkaeufe_g::qry_nichts_abrechnen =
+    QStringLiteral("update Gastropositionen\nset MengeAbrechnen = 0\nwhere\nTischnummer = :ptischnummer");
+const QString Tdm_barverkaeufe_g::qry_rabatt_anzeige =
+    QStringLiteral("update Gastropositionen\nset RabattFuerAnzeige =:prabatt\nwhere\nTischnummer = :ptischnummer");
+const QString Tdm_barverkaeufe_g::qry_rabatt = QStringLiteral(
+    "update Gastropositionen\nset Rabatt =:prabatt \nwhere\nTischnummer =:ptischnummer and\nArtikel in\n"
+    "(Select Artikel from Artikelstamm where Artikelstamm.Artikel = Gastropositionen.Artikel and "
+    "Artikelstamm.Rabattfaehig = 1)");
+const QString Tdm_barverkaeufe_g::qry_abgerechnete_abziehen =
+    QStringLiteral("update Gastropositionen\nset Menge=Menge-MengeAbrechnen\nwhere\nTischnummer =:ptischnummer ");
+const QString Tdm_barverkaeufe_g::qry_leere_positionen_loeschen =
+    QStringLiteral("delete from Gastropositionen\nwhere\nTischnummer =:ptischnummer and\nMenge = 0");
+const QString Tdm_barverkaeufe_g::qry_bestellungen =
+    QStringLiteral("select * from GastroPositionen\nwhere\nTischnummer =:ptischnummer and\n"
+                   "ZeitStempelString =:pzeitstempel and\nMenge > 0\norder by Position_X");
+const QString Tdm_barverkaeufe_g::qry_position_transfer = QStringLiteral(
+    "update GastroPositionen\nset Tischnummer = :pzieltisch,\nPosition_X = :pzielposition\nwhere\n"
+    "Tischnummer =:ptischnummer and\nPosition_X =:pposition_x");
+
+namespace {
+QVariant field(const QSqlRecord& r, const char* name) {
+    const int i = r.indexOf(QLatin1String(name));
+    return i < 0 || r.isNull(i) ? QVariant() : r.value(i);
+}
+QString text(const QSqlRecord& r, const char* name) { return field(r, name).toString(); }
+int whole(const QSqlRecord& r, const char* name) { return field(r, name).toInt(); }
+double number(const QSqlRecord& r, const char* name) { return field(r, name).toDouble(); }
+
+// Text columns are written as empty text, never NULL.
+QString nonNull(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
+} // namespace
+
+bool Position::WirdAbgerechnet() const {
+    const double whole = std::nearbyint(MengeAbrechnen);
+    return whole == 1.0 || whole == -1.0;
+}
+
+double Position::Betrag(int roundingMode) const { return LineAmount(Preis, Menge, Rabatt, roundingMode); }
+
+double Position::markedAmount(int roundingMode) const {
+    return LineAmount(Preis, MengeAbrechnen, Rabatt, roundingMode);
+}
+
+Position Position::fromRecord(const QSqlRecord& r) {
+    Position p;
+    p.Tischnummer = whole(r, "Tischnummer");
+    p.Position_X = whole(r, "Position_X");
+    p.Artikel = text(r, "Artikel");
+    p.ArtikelName = text(r, "ArtikelName");
+    p.Menge = number(r, "Menge");
+    p.MengeAbrechnen = number(r, "MengeAbrechnen");
+    p.Preis = number(r, "Preis");
+    p.PreisOriginal = number(r, "PreisOriginal");
+    p.Einkaufspreis = number(r, "Einkaufspreis");
+    p.Rabatt = number(r, "Rabatt");
+    p.RabattFuerAnzeige = number(r, "RabattFuerAnzeige");
+    p.Gesamt = number(r, "Gesamt");
+    p.Einheit = text(r, "Einheit");
+    p.Text = text(r, "Text");
+    p.Info = text(r, "Info");
+    p.BonBetrag = number(r, "BonBetrag");
+    p.ZeitStempel = field(r, "ZeitStempel").toDateTime();
+    p.ZeitStempelString = text(r, "ZeitStempelString");
+    p.Erledigt = whole(r, "Erledigt");
+    p.IstKuechenArtikel = whole(r, "IstKuechenArtikel");
+    p.IstSchankArtikel = whole(r, "IstSchankArtikel");
+    p.KuechenInfo = text(r, "KuechenInfo");
+    p.Bilddatei = text(r, "Bilddatei");
+    p.Markierung = text(r, "Markierung");
+    p.Angestellter = text(r, "Angestellter");
+    p.MWSTSatz = whole(r, "MWSTSatz");
+    p.Lagerfuehrung = whole(r, "Lagerfuehrung");
+    return p;
+}
+
+Tdm_barverkaeufe_g::Tdm_barverkaeufe_g() : m_db(Tdm_datenbank::instance().db()) {}
+
+Tdm_barverkaeufe_g::Tdm_barverkaeufe_g(QSqlDatabase db) : m_db(std::move(db)) {}
+
+QList<Position> Tdm_barverkaeufe_g::positions(int table) {
+    QList<Position> rows;
+    QSqlQuery q = Sql::run(m_db, qry_gastropositionen, {{":ptischnummer", table}});
+    while (q.next())
+        rows << Position::fromRecord(q.record());
+    return rows;
+}
+
+int Tdm_barverkaeufe_g::nextPositionNumber(int table) {
+    QSqlQuery q = Sql::run(m_db, qry_naechste_position, {{":ptischnummer", table}});
+    return Tdm_datenbank::nextFromMax(q, 1);
+}
+
+void Tdm_barverkaeufe_g::insertPosition(const Position& p) {
+    Sql::run(m_db, qry_position_neu,
+             {{":ptischnummer", p.Tischnummer},
+              {":pposition_x", p.Position_X},
+              {":partikel", nonNull(p.Artikel)},
+              {":partikelname", nonNull(p.ArtikelName)},
+              {":pmenge", p.Menge},
+              {":pmengeabrechnen", p.MengeAbrechnen},
+              {":ppreis", p.Preis},
+              {":ppreisoriginal", p.PreisOriginal},
+              {":peinkaufspreis", p.Einkaufspreis},
+              {":prabatt", p.Rabatt},
+              {":prabattfueranzeige", p.RabattFuerAnzeige},
+              {":pgesamt", p.Gesamt},
+              {":peinheit", nonNull(p.Einheit)},
+              {":ptext", nonNull(p.Text)},
+              {":pinfo", nonNull(p.Info)},
+              {":pbonbetrag", p.BonBetrag},
+              {":pzeitstempel", p.ZeitStempel},
+              {":pzeitstempelstring", nonNull(p.ZeitStempelString)},
+              {":perledigt", p.Erledigt},
+              {":pistkuechenartikel", p.IstKuechenArtikel},
+              {":pistschankartikel", p.IstSchankArtikel},
+              {":pkuecheninfo", nonNull(p.KuechenInfo)},
+              {":pbilddatei", nonNull(p.Bilddatei)},
+              {":pmarkierung", nonNull(p.Markierung)},
+              {":pangestellter", nonNull(p.Angestellter)},
+              {":pmwstsatz", p.MWSTSatz},
+              {":plagerfuehrung", p.Lagerfuehrung}});
+}
+
+void Tdm_barverkaeufe_g::setQuantity(int table, int positionX, double menge) {
+    Sql::run(m_db, qry_position_menge, {{":pmenge", menge}, {":ptischnummer", table}, {":pposition_x", positionX}});
+}
+
+void Tdm_barverkaeufe_g::setMarkedQuantity(int table, int positionX, double mengeAbrechnen) {
+    Sql::run(m_db, qry_position_abrechnen,
+             {{":pmengeabrechnen", mengeAbrechnen}, {":ptischnummer", table}, {":pposition_x", positionX}});
+}
+
+void Tdm_barverkaeufe_g::setPictureFile(int table, int positionX, const QString& bilddatei) {
+    Sql::run(m_db, qry_position_bilddatei,
+             {{":pbilddatei", nonNull(bilddatei)}, {":ptischnummer", table}, {":pposition_x", positionX}});
+}
+
+void Tdm_barverkaeufe_g::deletePosition(int table, int positionX) {
+    Sql::run(m_db, qry_position_loeschen, {{":ptischnummer", table}, {":pposition_x", positionX}});
+}
+
+void Tdm_barverkaeufe_g::markNothing(int table) {
+    Sql::run(m_db, qry_nichts_abrechnen, {{":ptischnummer", table}});
+}
+
+void Tdm_barverkaeufe_g::setDiscount(int table, double percent) {
+    // Both or neither: a discount shown on the table is the discount its amounts carry.
+    Transaction t(m_db);
+    Sql::run(m_db, qry_rabatt_anzeige, {{":prabatt", percent}, {":ptischnummer", table}});
+    Sql::run(m_db, qry_rabatt, {{":prabatt", percent}, {":ptischnummer", table}});
+    t.commit();
+}
+
+void Tdm_barverkaeufe_g::removeSettledQuantities(int table) {
+    Sql::run(m_db, qry_abgerechnete_abziehen, {{":ptischnummer", table}});
+    Sql::run(m_db, qry_leere_positionen_loeschen, {{":ptischnummer", table}});
+}
+
+QList<Position> Tdm_barverkaeufe_g::visitOrders(int table, const QString& visitStamp) {
+    QList<Position> rows;
+    QSqlQuery q = Sql::run(m_db, qry_bestellungen, {{":ptischnummer", table}, {":pzeitstempel", visitStamp}});
+    while (q.next())
+        rows << Position::fromRecord(q.record());
+    return rows;
+}
+
+void Tdm_barverkaeufe_g::movePosition(int table, int positionX, int targetTable, int targetPositionX) {
+    Sql::run(m_db, qry_position_transfer,
+             {{":pzieltisch", targetTable},
+              {":pzielposition", targetPositionX},
+              {":ptischnummer", table},
+              {":pposition_x", positionX}});
+}
