@@ -6,13 +6,15 @@
 #include <QSqlRecord>
 #include <algorithm>
 
-const QString ButtonGrid::qry_artikelgruppen =
-    QStringLiteral("select * from Artikelgruppen\nwhere \nIstKassaGruppe = 1 and \n"
-                   "Reihenfolge between :pvonreihenfolge and :pbisreihenfolge\norder by Reihenfolge ,Name_AG");
-const QString ButtonGrid::qry_artikel = QStringLiteral(
-    "select * from Artikelstamm\nwhere\nArtikelgruppe between :pvonartikelgruppe and :pbisartikelgruppe and \n"
-    "IstKassaArtikel = 1 and\nReihenfolgeInGruppe >= 0 and\n"
-    "ReihenfolgeInGruppe between :pvonreihenfolge and :pbisreihenfolge \norder by ReihenfolgeInGruppe ,Suchbegriff");
+const QString ButtonGrid::qry_artikelgruppen = QStringLiteral(
+    "select * from Artikelgruppen\nwhere \nIstKassaGruppe = 1 and \n"
+    "Reihenfolge between :pvonreihenfolge and :pbisreihenfolge\norder by Reihenfolge ,Name_AG");
+const QString ButtonGrid::qry_artikel =
+    QStringLiteral("select * from Artikelstamm\nwhere\nArtikelgruppe between :pvonartikelgruppe and "
+                   ":pbisartikelgruppe and \n"
+                   "IstKassaArtikel = 1 and\nReihenfolgeInGruppe >= 0 and\n"
+                   "ReihenfolgeInGruppe between :pvonreihenfolge and :pbisreihenfolge \norder by "
+                   "ReihenfolgeInGruppe ,Suchbegriff");
 const QString ButtonGrid::qry_favoriten = QStringLiteral(
     "select * from Artikelstamm\nwhere\nIstFavorit = 1  and\nFavoritenreihenfolge >= 0 and\n"
     "Favoritenreihenfolge between :pvonreihenfolge and :pbisreihenfolge and\nIstKassaArtikel = 1\n"
@@ -23,9 +25,15 @@ QVariant field(const QSqlRecord& r, const char* name) {
     const int i = r.indexOf(QLatin1String(name));
     return i < 0 || r.isNull(i) ? QVariant() : r.value(i);
 }
-QString text(const QSqlRecord& r, const char* name) { return field(r, name).toString(); }
-int whole(const QSqlRecord& r, const char* name) { return field(r, name).toInt(); }
-double number(const QSqlRecord& r, const char* name) { return field(r, name).toDouble(); }
+QString text(const QSqlRecord& r, const char* name) {
+    return field(r, name).toString();
+}
+int whole(const QSqlRecord& r, const char* name) {
+    return field(r, name).toInt();
+}
+double number(const QSqlRecord& r, const char* name) {
+    return field(r, name).toDouble();
+}
 } // namespace
 
 TArtikelDatenX TArtikelDatenX::fromRecord(const QSqlRecord& r) {
@@ -81,7 +89,9 @@ void ButtonGrid::resetGroups() {
     m_active = NoButton;
 }
 
-void ButtonGrid::resetArticles() { m_articles.fill(ArticleSlot{}); }
+void ButtonGrid::resetArticles() {
+    m_articles.fill(ArticleSlot{});
+}
 
 void ButtonGrid::fillGroupPage(int start) {
     resetGroups();
@@ -105,13 +115,13 @@ void ButtonGrid::fillArticles(bool favourites, int start, int lowest, int highes
     m_lowest = lowest;
     m_highest = highest;
     const char* orderColumn = favourites ? "Favoritenreihenfolge" : "ReihenfolgeInGruppe";
-    QSqlQuery q = favourites
-                      ? Sql::run(m_db, qry_favoriten, {{":pvonreihenfolge", start}, {":pbisreihenfolge", start + 27}})
-                      : Sql::run(m_db, qry_artikel,
-                                 {{":pvonartikelgruppe", lowest},
-                                  {":pbisartikelgruppe", highest},
-                                  {":pvonreihenfolge", start},
-                                  {":pbisreihenfolge", start + 27}});
+    QSqlQuery q = favourites ? Sql::run(m_db, qry_favoriten,
+                                        {{":pvonreihenfolge", start}, {":pbisreihenfolge", start + 27}})
+                             : Sql::run(m_db, qry_artikel,
+                                        {{":pvonartikelgruppe", lowest},
+                                         {":pbisartikelgruppe", highest},
+                                         {":pvonreihenfolge", start},
+                                         {":pbisreihenfolge", start + 27}});
     while (q.next()) {
         const QSqlRecord r = q.record();
         ArticleSlot& slot = m_articles[slotOf(whole(r, orderColumn), ArticleSlots)];
@@ -120,7 +130,8 @@ void ButtonGrid::fillArticles(bool favourites, int start, int lowest, int highes
         slot.hint = text(r, "Artikel");
         slot.colour = colourOf(field(r, "ButtonFarbe"));
         slot.data = TArtikelDatenX::fromRecord(r);
-        if (m_showPictures) slot.picture = ButtonPictures::resolve(whole(r, "BildAufKasse"), text(r, "Bildpfad"));
+        if (m_showPictures)
+            slot.picture = ButtonPictures::resolve(whole(r, "BildAufKasse"), text(r, "Bildpfad"));
     }
 }
 
@@ -133,7 +144,8 @@ void ButtonGrid::fillFavouritesPage(int start, const QString& title) {
 }
 
 bool ButtonGrid::groupPageEmpty() const {
-    return std::all_of(m_groups.begin(), m_groups.end(), [](const GroupSlot& g) { return g.caption.isEmpty(); });
+    return std::all_of(m_groups.begin(), m_groups.end(),
+                       [](const GroupSlot& g) { return g.caption.isEmpty(); });
 }
 
 bool ButtonGrid::articlePageEmpty() const {
@@ -146,7 +158,9 @@ void ButtonGrid::groupPageDown() {
     if (groupPageEmpty()) groupPageUp();
 }
 
-void ButtonGrid::groupPageUp() { fillGroupPage(m_groupStart - GroupSlots); }
+void ButtonGrid::groupPageUp() {
+    fillGroupPage(m_groupStart - GroupSlots);
+}
 
 void ButtonGrid::articlePageDown() {
     const int next = m_articleStart + ArticleSlots;

@@ -19,7 +19,9 @@ QThreadPool& pool() {
 
 ButtonPictures::ButtonPictures(QObject* parent) : QObject(parent) {}
 
-ButtonPictures::~ButtonPictures() { waitForDone(); }
+ButtonPictures::~ButtonPictures() {
+    waitForDone();
+}
 
 QString ButtonPictures::resolve(int bildAufKasse, const QString& bildPfad) {
     if (bildAufKasse != 1) return {};
@@ -76,4 +78,6 @@ QImage ButtonPictures::request(const QString& file, const QSize& bound) {
     return {};
 }
 
-void ButtonPictures::waitForDone() { pool().waitForDone(); }
+void ButtonPictures::waitForDone() {
+    pool().waitForDone();
+}

@@ -12,7 +12,9 @@ QString fileName(int table, int positionX, const QString& digits) {
     return QStringLiteral("%1_%2_%3_Fax.bmp").arg(table).arg(positionX).arg(digits);
 }
 
-QString folder() { return ProgramFolder::file(QStringLiteral("GastroFaxe/")); }
+QString folder() {
+    return ProgramFolder::file(QStringLiteral("GastroFaxe/"));
+}
 
 QImage load(const QString& bilddatei) {
     const QString name = bilddatei.trimmed();
@@ -28,8 +30,8 @@ QString save(const QImage& picture, int table, int positionX) {
     QDir().mkpath(folder());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "BMP") || !file.commit())
-        throw ETestException(QStringLiteral("Hinweis konnte nicht gespeichert werden: ") + path + QStringLiteral(" (") +
-                             file.errorString() + QLatin1Char(')'));
+        throw ETestException(QStringLiteral("Hinweis konnte nicht gespeichert werden: ") + path +
+                             QStringLiteral(" (") + file.errorString() + QLatin1Char(')'));
     return name;
 }
 

@@ -28,7 +28,8 @@ int move(TablePositions& source, const SaleVisit& visit, int target, const Progr
             dm.movePosition(source.table(), p.Position_X, target, n);
             ++moved;
             // Ordered in this visit and not logged yet: it joins the target's order.
-            if (logged && p.ZeitStempel == visit.visitTime) lines << OrderLine{p.Menge, p.ArtikelName, p.Preis};
+            if (logged && p.ZeitStempel == visit.visitTime)
+                lines << OrderLine{p.Menge, p.ArtikelName, p.Preis};
         }
         if (progress) progress(++walked, int(rows.size()));
     }
@@ -44,8 +45,8 @@ Outcome run(TablePositions& source, const SaleVisit& visit, int target, const QS
         Prompter::instance().message(Texts::get(QStringLiteral("sm_60")));
         return Outcome::SameTable;
     }
-    const QString question =
-        Texts::get(QStringLiteral("sm_61")) + QStringLiteral("\r\n") + kindName + QLatin1Char(' ') + QString::number(target);
+    const QString question = Texts::get(QStringLiteral("sm_61")) + QStringLiteral("\r\n") + kindName +
+                             QLatin1Char(' ') + QString::number(target);
     if (!Prompter::instance().confirm(question)) return Outcome::Declined;
     try {
         move(source, visit, target, progress);
@@ -54,7 +55,8 @@ Outcome run(TablePositions& source, const SaleVisit& visit, int target, const QS
         const QString message = errorMessage(e);
         Prompter::instance().message(Texts::get(QStringLiteral("sm_13")) + message);
         try {
-            Tdm_datenbank::instance().audit((QStringLiteral("Fehler Gastroartikeltransfer ") + message).left(150));
+            Tdm_datenbank::instance().audit(
+                (QStringLiteral("Fehler Gastroartikeltransfer ") + message).left(150));
         } catch (const std::exception&) {
         }
         return Outcome::Failed;

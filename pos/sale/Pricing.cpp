@@ -34,4 +34,6 @@ int rowsFor(QuantityKey key) {
     }
 }
 
-double quantityFor(QuantityKey key) { return key == QuantityKey::Minus ? -1.0 : 1.0; }
+double quantityFor(QuantityKey key) {
+    return key == QuantityKey::Minus ? -1.0 : 1.0;
+}

@@ -5,9 +5,9 @@
 // Price data of one article booking: the list prices, the prices after quantity reduction, the
 // reduction percentages and the purchase price.
 struct TPreisDaten {
-    std::array<double, 6> Preis{};          // list prices 1–6
-    std::array<double, 6> PreisEffektiv{};  // after the reduction of the chosen tier
-    std::array<double, 3> Verminderung{};   // percentages of the tiers 1–3
+    std::array<double, 6> Preis{};         // list prices 1–6
+    std::array<double, 6> PreisEffektiv{}; // after the reduction of the chosen tier
+    std::array<double, 3> Verminderung{};  // percentages of the tiers 1–3
     double Einkaufspreis = 0;
     int tier = 0; // 0 none, else 1–3
 };

@@ -7,11 +7,11 @@ class SaleScreen;
 struct BookingButton {
     const char* objectName;
     const char* caption;
-    int paymentType;  // Zahlungsart: 0 cash, 1 debit card, 2 credit card
-    bool prints;      // prints the receipt
-    bool proForma;    // pro-forma note: nothing stays stored
-    int satzTyp;      // SatzTyp of the receipt rows (1: receipt without VAT breakdown)
-    bool shown;       // hidden buttons exist in the window but are not shown
+    int paymentType; // Zahlungsart: 0 cash, 1 debit card, 2 credit card
+    bool prints;     // prints the receipt
+    bool proForma;   // pro-forma note: nothing stays stored
+    int satzTyp;     // SatzTyp of the receipt rows (1: receipt without VAT breakdown)
+    bool shown;      // hidden buttons exist in the window but are not shown
 };
 
 inline constexpr std::array<BookingButton, 7> kBookingButtons = {{

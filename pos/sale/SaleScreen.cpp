@@ -11,13 +11,14 @@
 #include "VisitTickets.h"
 #include <QLocale>
 
-const QString SaleScreen::kBothModes =
-    QStringLiteral("Es kann nicht RKSV und KassenSichV (Österreich und Deutschland) gemeinsam betrieben werde!");
+const QString SaleScreen::kBothModes = QStringLiteral(
+    "Es kann nicht RKSV und KassenSichV (Österreich und Deutschland) gemeinsam betrieben werde!");
 
-SaleScreen::SaleScreen(QSqlDatabase db, QObject* parent)
-    : QObject(parent), m_grid(db), m_positions(db) {}
+SaleScreen::SaleScreen(QSqlDatabase db, QObject* parent) : QObject(parent), m_grid(db), m_positions(db) {}
 
-bool SaleScreen::databaseConnected() { return Tdm_datenbank::exists() && Tdm_datenbank::instance().isConnected(); }
+bool SaleScreen::databaseConnected() const {
+    return Tdm_datenbank::exists() && m_positions.database().isOpen();
+}
 
 void SaleScreen::setTable(int table, const QString& label) {
     m_visit.tableNumberText = QString::number(table);
@@ -96,7 +97,8 @@ void SaleScreen::close(SaleScreenHost& host) {
     FiscalStep& fiscal = FiscalStep::instance();
     if (table && m_positions.isOpen() && !m_positions.isEmpty() && !m_visit.booked && fiscal.logsOrders()) {
         QList<OrderLine> lines;
-        for (const Position& p : Tdm_barverkaeufe_g(m_positions.database()).visitOrders(*table, m_visit.visitStamp))
+        for (const Position& p :
+             Tdm_barverkaeufe_g(m_positions.database()).visitOrders(*table, m_visit.visitStamp))
             lines << OrderLine{p.Menge, p.ArtikelName, p.Preis};
         fiscal.logVisitOrders(*table, lines);
     }

@@ -94,7 +94,7 @@ Q_SIGNALS:
     void discountChanged(const QString& text);
 
 private:
-    static bool databaseConnected();
+    bool databaseConnected() const;
     void setDiscountField(double value);
 
     SaleVisit m_visit;

@@ -11,7 +11,8 @@
 #include <algorithm>
 
 namespace {
-const QString kQuantityBelowMarked = QStringLiteral("Abrechnungsmenge darf nicht größer als Bestellmenge sein!");
+const QString kQuantityBelowMarked =
+    QStringLiteral("Abrechnungsmenge darf nicht größer als Bestellmenge sein!");
 
 // Value of a column for sorting: numbers and times compare as such, texts without regard to case.
 int compareBy(TablePositions::Column column, const Position& a, const Position& b) {
@@ -118,7 +119,9 @@ void TablePositions::sortBy(Column column) {
     Q_EMIT rowsReset();
 }
 
-int TablePositions::nextPositionNumber() { return m_dm.nextPositionNumber(m_table); }
+int TablePositions::nextPositionNumber() {
+    return m_dm.nextPositionNumber(m_table);
+}
 
 void TablePositions::addArticle(const TArtikelDatenX& article, QuantityKey key, int priceLevel,
                                 const SaleVisit& visit) {
@@ -250,9 +253,9 @@ bool TablePositions::deleteCurrent(const SaleVisit& visit) {
     if (!current) return false;
     const Position p = *current;
     try {
-        Tdm_datenbank::instance().audit(
-            (QStringLiteral("Artikel Gastrokasse ") + p.Artikel + QStringLiteral("/Tisch ") + QString::number(m_table))
-                .left(150));
+        Tdm_datenbank::instance().audit((QStringLiteral("Artikel Gastrokasse ") + p.Artikel +
+                                         QStringLiteral("/Tisch ") + QString::number(m_table))
+                                            .left(150));
     } catch (const std::exception& e) {
         qCWarning(lcDb) << "audit entry of a deletion not written:" << e.what();
     }

@@ -6,13 +6,15 @@
 #include <QSqlRecord>
 #include <cmath>
 
-const QString Tdm_barverkaeufe_g::qry_gastropositionen = QStringLiteral(
-    "select * from GastroPositionen\nwhere\nTischnummer =:ptischnummer\norder by Artikelname,ZeitStempel desc");
+const QString Tdm_barverkaeufe_g::qry_gastropositionen =
+    QStringLiteral("select * from GastroPositionen\nwhere\nTischnummer =:ptischnummer\norder by "
+                   "Artikelname,ZeitStempel desc");
 const QString Tdm_barverkaeufe_g::qry_naechste_position = QStringLiteral(
     "select max(Position_X) as MaxNummer\nfrom GastroPositionen\nwhere\nTischnummer =:ptischnummer");
 const QString Tdm_barverkaeufe_g::qry_position_neu = QStringLiteral(
     "insert into GastroPositionen (Tischnummer, Position_X, Artikel, ArtikelName, Menge, MengeAbrechnen,\n"
-    "Preis, PreisOriginal, Einkaufspreis, Rabatt, RabattFuerAnzeige, Gesamt, Einheit, Text, Info, BonBetrag,\n"
+    "Preis, PreisOriginal, Einkaufspreis, Rabatt, RabattFuerAnzeige, Gesamt, Einheit, Text, Info, "
+    "BonBetrag,\n"
     "ZeitStempel, ZeitStempelString, Erledigt, IstKuechenArtikel, IstSchankArtikel, KuechenInfo, Bilddatei,\n"
     "Markierung, Angestellter, MWSTSatz, Lagerfuehrung)\n"
     "values (:ptischnummer, :pposition_x, :partikel, :partikelname, :pmenge, :pmengeabrechnen,\n"
@@ -20,8 +22,9 @@ const QString Tdm_barverkaeufe_g::qry_position_neu = QStringLiteral(
     ":pinfo, :pbonbetrag, :pzeitstempel, :pzeitstempelstring, :perledigt, :pistkuechenartikel,\n"
     ":pistschankartikel, :pkuecheninfo, :pbilddatei, :pmarkierung, :pangestellter, :pmwstsatz,\n"
     ":plagerfuehrung)");
-const QString Tdm_barverkaeufe_g::qry_position_menge = QStringLiteral(
-    "update GastroPositionen\nset Menge = :pmenge\nwhere\nTischnummer =:ptischnummer and\nPosition_X =:pposition_x");
+const QString Tdm_barverkaeufe_g::qry_position_menge =
+    QStringLiteral("update GastroPositionen\nset Menge = :pmenge\nwhere\nTischnummer =:ptischnummer "
+                   "and\nPosition_X =:pposition_x");
 const QString Tdm_barverkaeufe_g::qry_position_abrechnen =
     QStringLiteral("update GastroPositionen\nset MengeAbrechnen = :pmengeabrechnen\nwhere\n"
                    "Tischnummer =:ptischnummer and\nPosition_X =:pposition_x");
@@ -32,14 +35,14 @@ const QString Tdm_barverkaeufe_g::qry_position_loeschen = QStringLiteral(
     "delete from GastroPositionen\nwhere\nTischnummer =:ptischnummer and\nPosition_X =:pposition_x");
 const QString Tdm_barverkaeufe_g::qry_nichts_abrechnen =
     QStringLiteral("update Gastropositionen\nset MengeAbrechnen = 0\nwhere\nTischnummer = :ptischnummer");
-const QString Tdm_barverkaeufe_g::qry_rabatt_anzeige =
-    QStringLiteral("update Gastropositionen\nset RabattFuerAnzeige =:prabatt\nwhere\nTischnummer = :ptischnummer");
+const QString Tdm_barverkaeufe_g::qry_rabatt_anzeige = QStringLiteral(
+    "update Gastropositionen\nset RabattFuerAnzeige =:prabatt\nwhere\nTischnummer = :ptischnummer");
 const QString Tdm_barverkaeufe_g::qry_rabatt = QStringLiteral(
     "update Gastropositionen\nset Rabatt =:prabatt \nwhere\nTischnummer =:ptischnummer and\nArtikel in\n"
     "(Select Artikel from Artikelstamm where Artikelstamm.Artikel = Gastropositionen.Artikel and "
     "Artikelstamm.Rabattfaehig = 1)");
-const QString Tdm_barverkaeufe_g::qry_abgerechnete_abziehen =
-    QStringLiteral("update Gastropositionen\nset Menge=Menge-MengeAbrechnen\nwhere\nTischnummer =:ptischnummer ");
+const QString Tdm_barverkaeufe_g::qry_abgerechnete_abziehen = QStringLiteral(
+    "update Gastropositionen\nset Menge=Menge-MengeAbrechnen\nwhere\nTischnummer =:ptischnummer ");
 const QString Tdm_barverkaeufe_g::qry_leere_positionen_loeschen =
     QStringLiteral("delete from Gastropositionen\nwhere\nTischnummer =:ptischnummer and\nMenge = 0");
 const QString Tdm_barverkaeufe_g::qry_bestellungen =
@@ -54,12 +57,20 @@ QVariant field(const QSqlRecord& r, const char* name) {
     const int i = r.indexOf(QLatin1String(name));
     return i < 0 || r.isNull(i) ? QVariant() : r.value(i);
 }
-QString text(const QSqlRecord& r, const char* name) { return field(r, name).toString(); }
-int whole(const QSqlRecord& r, const char* name) { return field(r, name).toInt(); }
-double number(const QSqlRecord& r, const char* name) { return field(r, name).toDouble(); }
+QString text(const QSqlRecord& r, const char* name) {
+    return field(r, name).toString();
+}
+int whole(const QSqlRecord& r, const char* name) {
+    return field(r, name).toInt();
+}
+double number(const QSqlRecord& r, const char* name) {
+    return field(r, name).toDouble();
+}
 
 // Text columns are written as empty text, never NULL.
-QString nonNull(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
+QString nonNull(const QString& s) {
+    return s.isNull() ? QString(QLatin1String("")) : s;
+}
 } // namespace
 
 bool Position::WirdAbgerechnet() const {
@@ -67,7 +78,9 @@ bool Position::WirdAbgerechnet() const {
     return whole == 1.0 || whole == -1.0;
 }
 
-double Position::Betrag(int roundingMode) const { return LineAmount(Preis, Menge, Rabatt, roundingMode); }
+double Position::Betrag(int roundingMode) const {
+    return LineAmount(Preis, Menge, Rabatt, roundingMode);
+}
 
 double Position::markedAmount(int roundingMode) const {
     return LineAmount(Preis, MengeAbrechnen, Rabatt, roundingMode);
@@ -154,7 +167,8 @@ void Tdm_barverkaeufe_g::insertPosition(const Position& p) {
 }
 
 void Tdm_barverkaeufe_g::setQuantity(int table, int positionX, double menge) {
-    Sql::run(m_db, qry_position_menge, {{":pmenge", menge}, {":ptischnummer", table}, {":pposition_x", positionX}});
+    Sql::run(m_db, qry_position_menge,
+             {{":pmenge", menge}, {":ptischnummer", table}, {":pposition_x", positionX}});
 }
 
 void Tdm_barverkaeufe_g::setMarkedQuantity(int table, int positionX, double mengeAbrechnen) {

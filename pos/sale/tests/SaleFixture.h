@@ -15,9 +15,9 @@ struct TestArticle {
     QString artikel;
     QString name;
     int gruppe = 10;
-    int reihenfolge = 1;      // ReihenfolgeInGruppe
-    int favorit = 0;          // IstFavorit
-    int favoritenfolge = -1;  // Favoritenreihenfolge
+    int reihenfolge = 1;     // ReihenfolgeInGruppe
+    int favorit = 0;         // IstFavorit
+    int favoritenfolge = -1; // Favoritenreihenfolge
     double preis1 = 2.5, preis2 = 2.5, preis3 = 2.5;
     int rabattfaehig = 1;
     int kassa = 1; // IstKassaArtikel
@@ -55,54 +55,58 @@ struct SaleFixture {
     }
 
     void addGroup(int gruppe, const QString& name, int reihenfolge, int kassa = 1) {
-        Sql::run(db(),
-                 QStringLiteral("insert into Artikelgruppen (Artikelgruppe, Name_AG, IstKassaGruppe, Reihenfolge) "
-                                "values (:g, :n, :k, :r)"),
-                 {{":g", gruppe}, {":n", name}, {":k", kassa}, {":r", reihenfolge}});
+        Sql::run(
+            db(),
+            QStringLiteral("insert into Artikelgruppen (Artikelgruppe, Name_AG, IstKassaGruppe, Reihenfolge) "
+                           "values (:g, :n, :k, :r)"),
+            {{":g", gruppe}, {":n", name}, {":k", kassa}, {":r", reihenfolge}});
     }
 
     void addArticle(const TestArticle& a) {
-        Sql::run(db(),
-                 QStringLiteral(
-                     "insert into Artikelstamm (Artikel, Name_AR, Suchbegriff, Einheit, Artikelgruppe, MWST, Preis1, "
-                     "Preis2, Preis3, Preis4, Preis5, Preis6, Einkaufspreis, Rabattfaehig, IstKuechenArtikel, "
-                     "IstSchankArtikel, IstKassaArtikel, IstFavorit, Favoritenreihenfolge, ReihenfolgeInGruppe, "
-                     "Buttontext1, Buttontext2, ButtonFarbe, BildAufKasse, Bildpfad, Lagerfuehrung, "
-                     "Menge_Verminderung_1, Betrag_Verminderung_1, Menge_Verminderung_2, Betrag_Verminderung_2, "
-                     "Menge_Verminderung_3, Betrag_Verminderung_3) values (:a, :n, :s, 'Stk', :g, :m, :p1, :p2, "
-                     ":p3, 4, 5, 6, 0.8, :r, 1, 0, :k, :f, :ff, :o, :t1, :t2, :c, :b, :bp, 0, :mv1, :bv1, :mv2, "
-                     ":bv2, :mv3, :bv3)"),
-                 {{":a", a.artikel},
-                  {":n", a.name.isEmpty() ? QStringLiteral("Artikel ") + a.artikel : a.name},
-                  {":s", a.name.isEmpty() ? QStringLiteral("Artikel ") + a.artikel : a.name},
-                  {":g", a.gruppe},
-                  {":m", a.mwst},
-                  {":p1", a.preis1},
-                  {":p2", a.preis2},
-                  {":p3", a.preis3},
-                  {":r", a.rabattfaehig},
-                  {":k", a.kassa},
-                  {":f", a.favorit},
-                  {":ff", a.favoritenfolge},
-                  {":o", a.reihenfolge},
-                  {":t1", a.text1.isNull() ? a.artikel : a.text1},
-                  {":t2", a.text2.isNull() ? QString(QLatin1String("")) : a.text2},
-                  {":c", a.farbe},
-                  {":b", a.bildAufKasse},
-                  {":bp", a.bildpfad},
-                  {":mv1", a.mv1},
-                  {":bv1", a.bv1},
-                  {":mv2", a.mv2},
-                  {":bv2", a.bv2},
-                  {":mv3", a.mv3},
-                  {":bv3", a.bv3}});
+        Sql::run(
+            db(),
+            QStringLiteral(
+                "insert into Artikelstamm (Artikel, Name_AR, Suchbegriff, Einheit, Artikelgruppe, MWST, "
+                "Preis1, "
+                "Preis2, Preis3, Preis4, Preis5, Preis6, Einkaufspreis, Rabattfaehig, IstKuechenArtikel, "
+                "IstSchankArtikel, IstKassaArtikel, IstFavorit, Favoritenreihenfolge, ReihenfolgeInGruppe, "
+                "Buttontext1, Buttontext2, ButtonFarbe, BildAufKasse, Bildpfad, Lagerfuehrung, "
+                "Menge_Verminderung_1, Betrag_Verminderung_1, Menge_Verminderung_2, Betrag_Verminderung_2, "
+                "Menge_Verminderung_3, Betrag_Verminderung_3) values (:a, :n, :s, 'Stk', :g, :m, :p1, :p2, "
+                ":p3, 4, 5, 6, 0.8, :r, 1, 0, :k, :f, :ff, :o, :t1, :t2, :c, :b, :bp, 0, :mv1, :bv1, :mv2, "
+                ":bv2, :mv3, :bv3)"),
+            {{":a", a.artikel},
+             {":n", a.name.isEmpty() ? QStringLiteral("Artikel ") + a.artikel : a.name},
+             {":s", a.name.isEmpty() ? QStringLiteral("Artikel ") + a.artikel : a.name},
+             {":g", a.gruppe},
+             {":m", a.mwst},
+             {":p1", a.preis1},
+             {":p2", a.preis2},
+             {":p3", a.preis3},
+             {":r", a.rabattfaehig},
+             {":k", a.kassa},
+             {":f", a.favorit},
+             {":ff", a.favoritenfolge},
+             {":o", a.reihenfolge},
+             {":t1", a.text1.isNull() ? a.artikel : a.text1},
+             {":t2", a.text2.isNull() ? QString(QLatin1String("")) : a.text2},
+             {":c", a.farbe},
+             {":b", a.bildAufKasse},
+             {":bp", a.bildpfad},
+             {":mv1", a.mv1},
+             {":bv1", a.bv1},
+             {":mv2", a.mv2},
+             {":bv2", a.bv2},
+             {":mv3", a.mv3},
+             {":bv3", a.bv3}});
     }
 
     void addObject(int table, int kind = 1, int room = 1, int x = 100, int y = 100) {
         Sql::run(db(),
-                 QStringLiteral("insert into GastroObjekte (Tischnummer, ID_TypNr, Ort, XPosition, YPosition, Titel, "
-                                "GuthabenAktiv, Guthaben, StartZeitUnix, Transaktionsnummer) values (:t, :k, :o, :x, "
-                                ":y, :n, 0, 0, 0, 0)"),
+                 QStringLiteral(
+                     "insert into GastroObjekte (Tischnummer, ID_TypNr, Ort, XPosition, YPosition, Titel, "
+                     "GuthabenAktiv, Guthaben, StartZeitUnix, Transaktionsnummer) values (:t, :k, :o, :x, "
+                     ":y, :n, 0, 0, 0, 0)"),
                  {{":t", table},
                   {":k", kind},
                   {":o", room},
@@ -112,26 +116,28 @@ struct SaleFixture {
     }
 
     // A position written directly, as an earlier visit left it.
-    void addPosition(int table, int positionX, const QString& artikel, double preis, double menge, double marked,
-                     const QDateTime& zeit = QDateTime(QDate(2024, 3, 15), QTime(18, 0)), double rabatt = 0) {
-        Sql::run(db(),
-                 QStringLiteral(
-                     "insert into GastroPositionen (Tischnummer, Position_X, Artikel, ArtikelName, Preis, "
-                     "PreisOriginal, Menge, MengeAbrechnen, Rabatt, RabattFuerAnzeige, ZeitStempel, "
-                     "ZeitStempelString, Markierung, KuechenInfo, Bilddatei) values (:t, :x, :a, :n, :p, :po, :m, "
-                     ":ma, :r, :ra, :z, :zs, '', 'ohne Zwiebel', 'note.bmp')"),
-                 {{":t", table},
-                  {":x", positionX},
-                  {":a", artikel},
-                  {":n", QStringLiteral("Artikel ") + artikel},
-                  {":p", preis},
-                  {":po", preis},
-                  {":m", menge},
-                  {":ma", marked},
-                  {":r", rabatt},
-                  {":ra", rabatt},
-                  {":z", zeit},
-                  {":zs", zeit.toString(QStringLiteral("yyyyMMddHHmmsszzz"))}});
+    void addPosition(int table, int positionX, const QString& artikel, double preis, double menge,
+                     double marked, const QDateTime& zeit = QDateTime(QDate(2024, 3, 15), QTime(18, 0)),
+                     double rabatt = 0) {
+        Sql::run(
+            db(),
+            QStringLiteral(
+                "insert into GastroPositionen (Tischnummer, Position_X, Artikel, ArtikelName, Preis, "
+                "PreisOriginal, Menge, MengeAbrechnen, Rabatt, RabattFuerAnzeige, ZeitStempel, "
+                "ZeitStempelString, Markierung, KuechenInfo, Bilddatei) values (:t, :x, :a, :n, :p, :po, :m, "
+                ":ma, :r, :ra, :z, :zs, '', 'ohne Zwiebel', 'note.bmp')"),
+            {{":t", table},
+             {":x", positionX},
+             {":a", artikel},
+             {":n", QStringLiteral("Artikel ") + artikel},
+             {":p", preis},
+             {":po", preis},
+             {":m", menge},
+             {":ma", marked},
+             {":r", rabatt},
+             {":ra", rabatt},
+             {":z", zeit},
+             {":zs", zeit.toString(QStringLiteral("yyyyMMddHHmmsszzz"))}});
     }
 };
 

@@ -31,9 +31,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text1");
         QTest::addColumn<QString>("text2");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("two lines: LF then CR") << "Cola" << "0,33l" << "Cola\n\r0,33l";
-        QTest::newRow("blank second text") << "Tee" << "   " << "Tee";
-        QTest::newRow("empty second text") << "Tee" << "" << "Tee";
+        QTest::newRow("two lines: LF then CR") << "Cola"
+                                               << "0,33l"
+                                               << "Cola\n\r0,33l";
+        QTest::newRow("blank second text") << "Tee"
+                                           << "   "
+                                           << "Tee";
+        QTest::newRow("empty second text") << "Tee"
+                                           << ""
+                                           << "Tee";
     }
     void captions() {
         QFETCH(QString, text1);
@@ -192,15 +198,17 @@ private Q_SLOTS:
         const QString absolute = f.folder.file(QStringLiteral("BilderArchiv/cola.png"));
 
         QCOMPARE(ButtonPictures::resolve(0, QStringLiteral("cola.png")), QString());
-        QCOMPARE(ButtonPictures::resolve(1, QStringLiteral("\"") + absolute + QStringLiteral("\"")), absolute);
+        QCOMPARE(ButtonPictures::resolve(1, QStringLiteral("\"") + absolute + QStringLiteral("\"")),
+                 absolute);
         QCOMPARE(ButtonPictures::resolve(1, QStringLiteral(" cola.png ")), absolute);
         QCOMPARE(ButtonPictures::resolve(1, QStringLiteral("fehlt.png")), QString());
         QCOMPARE(ButtonPictures::resolve(1, QString()), QString());
 
         const QImage scaled = ButtonPictures::loadScaled(absolute, QSize(96, 64));
         QCOMPARE(scaled.size(), QSize(96, 64));
-        QVERIFY(ButtonPictures::loadScaled(f.folder.file(QStringLiteral("BilderArchiv/junk.png")), QSize(96, 64))
-                    .isNull());
+        QVERIFY(
+            ButtonPictures::loadScaled(f.folder.file(QStringLiteral("BilderArchiv/junk.png")), QSize(96, 64))
+                .isNull());
 
         // Decoding happens away from the caller; the second request is served at once.
         ButtonPictures pictures;

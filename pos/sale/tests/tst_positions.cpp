@@ -63,10 +63,11 @@ private Q_SLOTS:
         screen.articleClick(0);
         QCOMPARE(screen.quantityKey(), QuantityKey::One);
         QCOMPARE(f.count(QStringLiteral("Tischnummer = 3 and Artikel = '101'")), 10);
-        QSqlQuery q = Sql::run(f.db(), QStringLiteral("select Position_X, Menge, MengeAbrechnen, Preis, Gesamt, "
-                                                      "ZeitStempelString, Markierung, Angestellter, MWSTSatz, "
-                                                      "Einkaufspreis, PreisOriginal, ArtikelName, IstKuechenArtikel "
-                                                      "from GastroPositionen where Artikel = '101' order by Position_X"));
+        QSqlQuery q = Sql::run(
+            f.db(), QStringLiteral("select Position_X, Menge, MengeAbrechnen, Preis, Gesamt, "
+                                   "ZeitStempelString, Markierung, Angestellter, MWSTSatz, "
+                                   "Einkaufspreis, PreisOriginal, ArtikelName, IstKuechenArtikel "
+                                   "from GastroPositionen where Artikel = '101' order by Position_X"));
         int expected = 8;
         while (q.next()) {
             QCOMPARE(q.value(0).toInt(), expected++);
@@ -98,13 +99,13 @@ private Q_SLOTS:
         const int one = int(QuantityKey::One), minus = int(QuantityKey::Minus);
         QTest::newRow("no reduction") << one << 1 << QList<double>{0, 0, 0, 0, 0, 0} << 4.0 << 4.0;
         QTest::newRow("tier 1 at threshold 1") << one << 1 << QList<double>{1, 10, 0, 0, 0, 0} << 3.6 << 3.6;
-        QTest::newRow("tier 1 at threshold 2: full price") << one << 1 << QList<double>{2, 10, 0, 0, 0, 0} << 4.0
-                                                           << 4.0;
+        QTest::newRow("tier 1 at threshold 2: full price")
+            << one << 1 << QList<double>{2, 10, 0, 0, 0, 0} << 4.0 << 4.0;
         QTest::newRow("tier 3 before tier 1") << one << 1 << QList<double>{1, 10, 0, 0, 1, 25} << 3.0 << 3.0;
         QTest::newRow("tier 2 when tier 3 is out of reach")
             << one << 1 << QList<double>{1, 10, 1, 20, 2, 50} << 3.2 << 3.2;
-        QTest::newRow("minus booking never reduced") << minus << 1 << QList<double>{1, 10, 0, 0, 0, 0} << 4.0
-                                                     << -4.0;
+        QTest::newRow("minus booking never reduced")
+            << minus << 1 << QList<double>{1, 10, 0, 0, 0, 0} << 4.0 << -4.0;
         QTest::newRow("price level 2 at 0") << one << 2 << QList<double>{0, 0, 0, 0, 0, 0} << 0.0 << 0.0;
         QTest::newRow("price level 3") << one << 3 << QList<double>{0, 0, 0, 0, 0, 0} << 5.5 << 5.5;
     }
@@ -173,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(positions.decrease());
         QCOMPARE(positions.current()->Menge, 0.0);
 
-        positions.toggleCurrent(); // not marked: the double click marks it
+        positions.toggleCurrent();                          // not marked: the double click marks it
         QCOMPARE(positions.current()->MengeAbrechnen, 0.0); // fully marked at quantity 0
         positions.increase();
         positions.toggleCurrent(); // MengeAbrechnen 0 → marked to 1
@@ -185,7 +186,8 @@ private Q_SLOTS:
         f.addPosition(5, 2, QStringLiteral("B"), 2.0, 3, 0);
         positions.reopen();
         positions.markAll();
-        QCOMPARE(f.scalar(QStringLiteral("select sum(MengeAbrechnen) from GastroPositionen")).toDouble(), 4.0);
+        QCOMPARE(f.scalar(QStringLiteral("select sum(MengeAbrechnen) from GastroPositionen")).toDouble(),
+                 4.0);
         QCOMPARE(positions.total(), 9.0);
         positions.markNothing();
         QCOMPARE(positions.total(), 0.0);
@@ -205,8 +207,12 @@ private Q_SLOTS:
         positions.open(6);
         QCOMPARE(positions.total(), 15.0);
         positions.applyDiscount(10);
-        QCOMPARE(f.scalar(QStringLiteral("select Rabatt from GastroPositionen where Artikel = 'R'")).toDouble(), 10.0);
-        QCOMPARE(f.scalar(QStringLiteral("select Rabatt from GastroPositionen where Artikel = 'N'")).toDouble(), 0.0);
+        QCOMPARE(
+            f.scalar(QStringLiteral("select Rabatt from GastroPositionen where Artikel = 'R'")).toDouble(),
+            10.0);
+        QCOMPARE(
+            f.scalar(QStringLiteral("select Rabatt from GastroPositionen where Artikel = 'N'")).toDouble(),
+            0.0);
         QCOMPARE(f.count(QStringLiteral("RabattFuerAnzeige = 10")), 2);
         QCOMPARE(positions.total(), 14.0);
     }
@@ -236,7 +242,7 @@ private Q_SLOTS:
         SaleFixture f;
         RecordingFiscalStep fiscal;
         const SaleVisit visit = visitOf(9);
-        f.addPosition(9, 1, QStringLiteral("OLD"), 4.0, 2, 2);                    // an earlier visit
+        f.addPosition(9, 1, QStringLiteral("OLD"), 4.0, 2, 2);                  // an earlier visit
         f.addPosition(9, 2, QStringLiteral("NEW"), 3.0, 1, 1, visit.visitTime); // this visit
         TablePositions positions(f.db());
         positions.open(9);
@@ -256,8 +262,9 @@ private Q_SLOTS:
         QCOMPARE(positions.total(), 0.0);
         QVERIFY(positions.isEmpty());
         QVERIFY(!positions.deleteCurrent(visit)); // nothing left
-        QCOMPARE(f.folder.auditEntries(), (QStringList{"Artikel Gastrokasse NEW/Tisch 9", "Artikel Gastrokasse OLD/Tisch 9",
-                                                       "Artikel Gastrokasse OLD/Tisch 9"}));
+        QCOMPARE(f.folder.auditEntries(),
+                 (QStringList{"Artikel Gastrokasse NEW/Tisch 9", "Artikel Gastrokasse OLD/Tisch 9",
+                              "Artikel Gastrokasse OLD/Tisch 9"}));
         QVERIFY(f.prompter.shown().isEmpty());
     }
 
@@ -270,8 +277,12 @@ private Q_SLOTS:
         positions.open(2);
         positions.removeSettledQuantities();
         QCOMPARE(positions.rows().size(), 2);
-        QCOMPARE(f.scalar(QStringLiteral("select Menge from GastroPositionen where Artikel = 'A'")).toDouble(), 2.0);
-        QCOMPARE(f.scalar(QStringLiteral("select Menge from GastroPositionen where Artikel = 'C'")).toDouble(), 2.0);
+        QCOMPARE(
+            f.scalar(QStringLiteral("select Menge from GastroPositionen where Artikel = 'A'")).toDouble(),
+            2.0);
+        QCOMPARE(
+            f.scalar(QStringLiteral("select Menge from GastroPositionen where Artikel = 'C'")).toDouble(),
+            2.0);
     }
 
     void sortingByColumnTitles() {
@@ -306,13 +317,13 @@ private Q_SLOTS:
         SaleFixture f;
         f.addPosition(3, 1, QStringLiteral("X"), 1.0, 1, 1);
         // The database refuses the tenth new row.
-        Sql::run(f.db(), QStringLiteral("create trigger refuse_tenth before insert on GastroPositionen "
-                                        "when new.Position_X = 11 begin select raise(abort, 'disk full'); end"));
+        Sql::run(f.db(),
+                 QStringLiteral("create trigger refuse_tenth before insert on GastroPositionen "
+                                "when new.Position_X = 11 begin select raise(abort, 'disk full'); end"));
         TablePositions positions(f.db());
         positions.open(3);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
-                                 positions.addArticle(article(QStringLiteral("7"), 4.0), QuantityKey::Twenty, 1,
-                                                      visitOf(3)));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, positions.addArticle(article(QStringLiteral("7"), 4.0),
+                                                                      QuantityKey::Twenty, 1, visitOf(3)));
         QCOMPARE(f.count(), 1);
         positions.reopen();
         QCOMPARE(positions.rows().size(), 1);

@@ -74,7 +74,8 @@ private Q_SLOTS:
         RecordingHost host;
         screen.show(host);
 
-        QCOMPARE(host.calls, (QStringList{"till id", "no rksv buttons", "controls", "page", "focus", "currency"}));
+        QCOMPARE(host.calls,
+                 (QStringList{"till id", "no rksv buttons", "controls", "page", "focus", "currency"}));
         QCOMPARE(host.currency, QStringLiteral("CHF"));
         QVERIFY(!screen.visit().booked);
         QCOMPARE(screen.visit().visitStamp, QStringLiteral("20240315193005123"));
@@ -84,7 +85,8 @@ private Q_SLOTS:
         QCOMPARE(f.count(QStringLiteral("MengeAbrechnen = Menge")), 2);
         QCOMPARE(screen.discount(), 10.0);
         QCOMPARE(screen.discountText(), QStringLiteral("10"));
-        QCOMPARE(f.count(QStringLiteral("Rabatt = 10")), 1); // G is no article of the master: not discountable
+        QCOMPARE(f.count(QStringLiteral("Rabatt = 10")),
+                 1); // G is no article of the master: not discountable
         QCOMPARE(screen.positions().total(), 23.0);
         QVERIFY(screen.grid().showsFavourites());
         QCOMPARE(screen.grid().activeButton(), int(ButtonGrid::FavouritesButton));

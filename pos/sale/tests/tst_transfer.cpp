@@ -22,12 +22,14 @@ struct Table {
 
 QList<Table> tableOf(SaleFixture& f, int table) {
     QList<Table> rows;
-    QSqlQuery q = Sql::run(f.db(),
-                           QStringLiteral("select Position_X, Artikel, Menge, MengeAbrechnen from GastroPositionen "
-                                          "where Tischnummer = :t order by Position_X"),
-                           {{":t", table}});
+    QSqlQuery q =
+        Sql::run(f.db(),
+                 QStringLiteral("select Position_X, Artikel, Menge, MengeAbrechnen from GastroPositionen "
+                                "where Tischnummer = :t order by Position_X"),
+                 {{":t", table}});
     while (q.next())
-        rows << Table{q.value(0).toInt(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()};
+        rows << Table{q.value(0).toInt(), q.value(1).toString(), q.value(2).toDouble(),
+                      q.value(3).toDouble()};
     return rows;
 }
 
@@ -71,14 +73,16 @@ private Q_SLOTS:
         QCOMPARE(f.prompter.shown().first(), QStringLiteral("Artikeln transferieren nach\r\nTisch 5"));
         QCOMPARE(steps, (QList<int>{0, 1, 2, 3, 4, 5}));
         // In list order A, C, E (by article name) after 7; the raised D and the unmarked B stay.
-        QCOMPARE(tableOf(f, 5), (QList<Table>{{2, "T", 1, 1}, {7, "U", 1, 1}, {8, "A", 1, 1}, {9, "C", 1, 1},
-                                              {10, "E", -1, -1}}));
+        QCOMPARE(tableOf(f, 5),
+                 (QList<Table>{
+                     {2, "T", 1, 1}, {7, "U", 1, 1}, {8, "A", 1, 1}, {9, "C", 1, 1}, {10, "E", -1, -1}}));
         // What stays is marked fully again.
         QCOMPARE(tableOf(f, 3), (QList<Table>{{2, "B", 1, 1}, {4, "D", 2, 2}}));
         QCOMPARE(source.total(), 13.0);
         // Everything else travels with the position.
-        QSqlQuery q = Sql::run(f.db(), QStringLiteral("select KuechenInfo, Bilddatei, ZeitStempelString, Preis "
-                                                      "from GastroPositionen where Artikel = 'C'"));
+        QSqlQuery q =
+            Sql::run(f.db(), QStringLiteral("select KuechenInfo, Bilddatei, ZeitStempelString, Preis "
+                                            "from GastroPositionen where Artikel = 'C'"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("ohne Zwiebel"));
         QCOMPARE(q.value(1).toString(), QStringLiteral("note.bmp"));
@@ -94,7 +98,8 @@ private Q_SLOTS:
         f.prompter.expectMessage();
         QCOMPARE(PositionTransfer::run(source, visitOf(3), 3, QStringLiteral("Tisch")),
                  PositionTransfer::Outcome::SameTable);
-        QCOMPARE(f.prompter.shown().last(), QStringLiteral("Sie können nicht auf denselben Tisch transferieren"));
+        QCOMPARE(f.prompter.shown().last(),
+                 QStringLiteral("Sie können nicht auf denselben Tisch transferieren"));
         f.prompter.expectConfirm(false);
         QCOMPARE(PositionTransfer::run(source, visitOf(3), 5, QStringLiteral("Tisch")),
                  PositionTransfer::Outcome::Declined);
