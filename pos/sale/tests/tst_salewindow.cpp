@@ -2,6 +2,8 @@
 #include "FormResizer.h"
 #include "GlassButton.h"
 #include "KitchenNote.h"
+#include "LanguageFile.h"
+#include "Languages.h"
 #include "MainWindowSettings.h"
 #include "PositionsGrid.h"
 #include "SaleFixture.h"
@@ -355,6 +357,41 @@ private Q_SLOTS:
         QCOMPARE(f.link.refreshed, QList<int>{5});
         QCOMPARE(transfer.targetCount(), 0); // destroyed with the window
         QVERIFY(f.prompter.allAnswered());
+    }
+
+    void languageFilesNameTheWindowsControls_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("Sprache.ini") << "Sprache.ini" << 0 << "Ende Bonieren" << "Kasse";
+        QTest::newRow("Englisch.ini") << "Englisch.ini" << 3 << "End order" << "Till";
+        QTest::newRow("Selftrans.ini") << "Selftrans.ini" << 8 << "End order" << "Till";
+    }
+    void languageFilesNameTheWindowsControls() {
+        QFETCH(QString, file);
+        QFETCH(int, index);
+        QFETCH(QString, close);
+        QFETCH(QString, page);
+        WindowFixture f;
+        const QString path = QStringLiteral(ZV_DELIVERY_DIR "/") + file;
+        const LanguageFile lf = LanguageFile::read(path);
+        const auto entries = lf.entries(QStringLiteral("Barverkauf"));
+        QVERIFY(!entries.isEmpty());
+        for (const auto& [key, value] : entries) {
+            const QString control = key.left(key.lastIndexOf(QLatin1Char('_')));
+            QVERIFY2(f.window->findChild<QObject*>(control), qPrintable(key));
+        }
+        QVERIFY(QFile::copy(path, f.folder.file(file)));
+        registerTranslatable(QStringLiteral("Barverkauf"), f.window.get());
+        LoadTexts(index);
+        GlassButton* end = f.named(QStringLiteral("btn_schliessen"));
+        QCOMPARE(end->text(), close);
+        QCOMPARE(QAccessible::queryAccessibleInterface(end)->text(QAccessible::Name), close);
+        QCOMPARE(f.window->pageControl()->tabText(0), page);
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("VELMORA 01.09.2023"));
+        ForgetLoadedTexts();
+        Texts::resetToDesign();
     }
 
     void shiftKeysReachThePages() {

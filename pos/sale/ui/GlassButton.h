@@ -8,6 +8,8 @@
 // it shows (lines joined by a blank), or none when the caption is empty.
 class GlassButton : public QPushButton {
     Q_OBJECT
+    // Captions written by name (language files) go through setCaption, so the name follows them.
+    Q_PROPERTY(QString text READ text WRITE setCaption)
 public:
     // The smallest side a finger hits reliably at the design size.
     static constexpr int FingerSize = 48;
