@@ -53,20 +53,6 @@ const QString Tdm_barverkaeufe_g::qry_position_transfer = QStringLiteral(
     "Tischnummer =:ptischnummer and\nPosition_X =:pposition_x");
 
 namespace {
-QVariant field(const QSqlRecord& r, const char* name) {
-    const int i = r.indexOf(QLatin1String(name));
-    return i < 0 || r.isNull(i) ? QVariant() : r.value(i);
-}
-QString text(const QSqlRecord& r, const char* name) {
-    return field(r, name).toString();
-}
-int whole(const QSqlRecord& r, const char* name) {
-    return field(r, name).toInt();
-}
-double number(const QSqlRecord& r, const char* name) {
-    return field(r, name).toDouble();
-}
-
 // Text columns are written as empty text, never NULL.
 QString nonNull(const QString& s) {
     return s.isNull() ? QString(QLatin1String("")) : s;
@@ -86,36 +72,93 @@ double Position::markedAmount(int roundingMode) const {
     return LineAmount(Preis, MengeAbrechnen, Rabatt, roundingMode);
 }
 
-Position Position::fromRecord(const QSqlRecord& r) {
+namespace {
+// Column positions of a result over GastroPositionen, looked up once per result; −1 when missing.
+struct PositionColumns {
+    int Tischnummer, Position_X, Artikel, ArtikelName, Menge, MengeAbrechnen, Preis, PreisOriginal,
+        Einkaufspreis, Rabatt, RabattFuerAnzeige, Gesamt, Einheit, Text, Info, BonBetrag, ZeitStempel,
+        ZeitStempelString, Erledigt, IstKuechenArtikel, IstSchankArtikel, KuechenInfo, Bilddatei, Markierung,
+        Angestellter, MWSTSatz, Lagerfuehrung;
+    explicit PositionColumns(const QSqlRecord& r) {
+        auto at = [&r](const char* name) { return r.indexOf(QLatin1String(name)); };
+        Tischnummer = at("Tischnummer");
+        Position_X = at("Position_X");
+        Artikel = at("Artikel");
+        ArtikelName = at("ArtikelName");
+        Menge = at("Menge");
+        MengeAbrechnen = at("MengeAbrechnen");
+        Preis = at("Preis");
+        PreisOriginal = at("PreisOriginal");
+        Einkaufspreis = at("Einkaufspreis");
+        Rabatt = at("Rabatt");
+        RabattFuerAnzeige = at("RabattFuerAnzeige");
+        Gesamt = at("Gesamt");
+        Einheit = at("Einheit");
+        Text = at("Text");
+        Info = at("Info");
+        BonBetrag = at("BonBetrag");
+        ZeitStempel = at("ZeitStempel");
+        ZeitStempelString = at("ZeitStempelString");
+        Erledigt = at("Erledigt");
+        IstKuechenArtikel = at("IstKuechenArtikel");
+        IstSchankArtikel = at("IstSchankArtikel");
+        KuechenInfo = at("KuechenInfo");
+        Bilddatei = at("Bilddatei");
+        Markierung = at("Markierung");
+        Angestellter = at("Angestellter");
+        MWSTSatz = at("MWSTSatz");
+        Lagerfuehrung = at("Lagerfuehrung");
+    }
+};
+
+// One row through a value reader (a record or the current row of a query).
+template <typename Value> Position readPosition(const PositionColumns& c, Value value) {
+    auto text = [&](int i) { return value(i).toString(); };
+    auto whole = [&](int i) { return value(i).toInt(); };
+    auto number = [&](int i) { return value(i).toDouble(); };
     Position p;
-    p.Tischnummer = whole(r, "Tischnummer");
-    p.Position_X = whole(r, "Position_X");
-    p.Artikel = text(r, "Artikel");
-    p.ArtikelName = text(r, "ArtikelName");
-    p.Menge = number(r, "Menge");
-    p.MengeAbrechnen = number(r, "MengeAbrechnen");
-    p.Preis = number(r, "Preis");
-    p.PreisOriginal = number(r, "PreisOriginal");
-    p.Einkaufspreis = number(r, "Einkaufspreis");
-    p.Rabatt = number(r, "Rabatt");
-    p.RabattFuerAnzeige = number(r, "RabattFuerAnzeige");
-    p.Gesamt = number(r, "Gesamt");
-    p.Einheit = text(r, "Einheit");
-    p.Text = text(r, "Text");
-    p.Info = text(r, "Info");
-    p.BonBetrag = number(r, "BonBetrag");
-    p.ZeitStempel = field(r, "ZeitStempel").toDateTime();
-    p.ZeitStempelString = text(r, "ZeitStempelString");
-    p.Erledigt = whole(r, "Erledigt");
-    p.IstKuechenArtikel = whole(r, "IstKuechenArtikel");
-    p.IstSchankArtikel = whole(r, "IstSchankArtikel");
-    p.KuechenInfo = text(r, "KuechenInfo");
-    p.Bilddatei = text(r, "Bilddatei");
-    p.Markierung = text(r, "Markierung");
-    p.Angestellter = text(r, "Angestellter");
-    p.MWSTSatz = whole(r, "MWSTSatz");
-    p.Lagerfuehrung = whole(r, "Lagerfuehrung");
+    p.Tischnummer = whole(c.Tischnummer);
+    p.Position_X = whole(c.Position_X);
+    p.Artikel = text(c.Artikel);
+    p.ArtikelName = text(c.ArtikelName);
+    p.Menge = number(c.Menge);
+    p.MengeAbrechnen = number(c.MengeAbrechnen);
+    p.Preis = number(c.Preis);
+    p.PreisOriginal = number(c.PreisOriginal);
+    p.Einkaufspreis = number(c.Einkaufspreis);
+    p.Rabatt = number(c.Rabatt);
+    p.RabattFuerAnzeige = number(c.RabattFuerAnzeige);
+    p.Gesamt = number(c.Gesamt);
+    p.Einheit = text(c.Einheit);
+    p.Text = text(c.Text);
+    p.Info = text(c.Info);
+    p.BonBetrag = number(c.BonBetrag);
+    p.ZeitStempel = value(c.ZeitStempel).toDateTime();
+    p.ZeitStempelString = text(c.ZeitStempelString);
+    p.Erledigt = whole(c.Erledigt);
+    p.IstKuechenArtikel = whole(c.IstKuechenArtikel);
+    p.IstSchankArtikel = whole(c.IstSchankArtikel);
+    p.KuechenInfo = text(c.KuechenInfo);
+    p.Bilddatei = text(c.Bilddatei);
+    p.Markierung = text(c.Markierung);
+    p.Angestellter = text(c.Angestellter);
+    p.MWSTSatz = whole(c.MWSTSatz);
+    p.Lagerfuehrung = whole(c.Lagerfuehrung);
     return p;
+}
+
+QList<Position> readPositions(QSqlQuery& q) {
+    QList<Position> rows;
+    const PositionColumns columns(q.record());
+    while (q.next())
+        rows << readPosition(columns, [&q](int i) { return i < 0 || q.isNull(i) ? QVariant() : q.value(i); });
+    return rows;
+}
+} // namespace
+
+Position Position::fromRecord(const QSqlRecord& r) {
+    return readPosition(PositionColumns(r),
+                        [&r](int i) { return i < 0 || r.isNull(i) ? QVariant() : r.value(i); });
 }
 
 Tdm_barverkaeufe_g::Tdm_barverkaeufe_g() : m_db(Tdm_datenbank::instance().db()) {}
@@ -123,11 +166,8 @@ Tdm_barverkaeufe_g::Tdm_barverkaeufe_g() : m_db(Tdm_datenbank::instance().db()) 
 Tdm_barverkaeufe_g::Tdm_barverkaeufe_g(QSqlDatabase db) : m_db(std::move(db)) {}
 
 QList<Position> Tdm_barverkaeufe_g::positions(int table) {
-    QList<Position> rows;
     QSqlQuery q = Sql::run(m_db, qry_gastropositionen, {{":ptischnummer", table}});
-    while (q.next())
-        rows << Position::fromRecord(q.record());
-    return rows;
+    return readPositions(q);
 }
 
 int Tdm_barverkaeufe_g::nextPositionNumber(int table) {
@@ -203,11 +243,8 @@ void Tdm_barverkaeufe_g::removeSettledQuantities(int table) {
 }
 
 QList<Position> Tdm_barverkaeufe_g::visitOrders(int table, const QString& visitStamp) {
-    QList<Position> rows;
     QSqlQuery q = Sql::run(m_db, qry_bestellungen, {{":ptischnummer", table}, {":pzeitstempel", visitStamp}});
-    while (q.next())
-        rows << Position::fromRecord(q.record());
-    return rows;
+    return readPositions(q);
 }
 
 void Tdm_barverkaeufe_g::movePosition(int table, int positionX, int targetTable, int targetPositionX) {

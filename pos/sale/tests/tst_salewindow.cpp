@@ -364,9 +364,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("close");
         QTest::addColumn<QString>("page");
-        QTest::newRow("Sprache.ini") << "Sprache.ini" << 0 << "Ende Bonieren" << "Kasse";
-        QTest::newRow("Englisch.ini") << "Englisch.ini" << 3 << "End order" << "Till";
-        QTest::newRow("Selftrans.ini") << "Selftrans.ini" << 8 << "End order" << "Till";
+        QTest::newRow("Sprache.ini") << "Sprache.ini" << 0 << "Ende Bonieren"
+                                     << "Kasse";
+        QTest::newRow("Englisch.ini") << "Englisch.ini" << 3 << "End order"
+                                      << "Till";
+        QTest::newRow("Selftrans.ini") << "Selftrans.ini" << 8 << "End order"
+                                       << "Till";
     }
     void languageFilesNameTheWindowsControls() {
         QFETCH(QString, file);

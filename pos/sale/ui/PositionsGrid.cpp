@@ -1,6 +1,7 @@
 #include "PositionsGrid.h"
 #include "AppState.h"
 #include "TablePositions.h"
+#include <QEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QLocale>
@@ -94,10 +95,13 @@ PositionsGrid::PositionsGrid(TablePositions& positions, QWidget* parent)
                                  "color: yellow; selection-background-color: rgb(0,90,180); "
                                  "selection-color: white; gridline-color: rgb(70,70,70); }"));
     verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Row heights and column widths follow the font, never the rows: a table of hundreds of
+    // positions opens as fast as a table of two.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionsClickable(true);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(TablePositions::ArtikelName, QHeaderView::Stretch);
+    fitToFont();
     for (int hidden :
          {TablePositions::Menge, TablePositions::Einheit, TablePositions::Rabatt, TablePositions::Artikel})
         setColumnHidden(hidden, true);
@@ -112,6 +116,24 @@ PositionsGrid::PositionsGrid(TablePositions& positions, QWidget* parent)
         Q_EMIT rowDoubleClicked();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &PositionsGrid::showCurrent);
+}
+
+void PositionsGrid::fitToFont() {
+    const QFontMetrics fm(font());
+    verticalHeader()->setDefaultSectionSize(fm.height() + 12); // roomy enough to hit a row
+    setColumnWidth(TablePositions::Zeit, fm.horizontalAdvance(QStringLiteral("00:00")) + 16);
+    setColumnWidth(
+        TablePositions::Abr,
+        std::max(fm.horizontalAdvance(
+                     m_model->headerData(TablePositions::Abr, Qt::Horizontal, Qt::DisplayRole).toString()),
+                 fm.horizontalAdvance(PositionsModel::checkMark())) +
+            16);
+    setColumnWidth(TablePositions::Preis, fm.horizontalAdvance(QStringLiteral("9.999,99")) + 16);
+}
+
+void PositionsGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fitToFont();
 }
 
 void PositionsGrid::showCurrent() {

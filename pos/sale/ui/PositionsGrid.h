@@ -38,7 +38,11 @@ public:
 Q_SIGNALS:
     void rowDoubleClicked();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void fitToFont();
     TablePositions& m_positions;
     PositionsModel* m_model;
 };
