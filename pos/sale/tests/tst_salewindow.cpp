@@ -232,7 +232,7 @@ private Q_SLOTS:
         const double factor = std::min(size.width() / 1024.0, size.height() / 768.0);
         QCOMPARE(f.window->resizer()->factor(), factor);
         GlassButton* article = f.named(QStringLiteral("b_1"));
-        QCOMPARE(article->font().pointSize(), FormResizer::scaledPointSize(11, factor));
+        QCOMPARE(article->font().pointSize(), FormResizer::scaledPointSize(10, factor));
         // Every button of the page "Kasse" is at least finger-sized.
         const auto buttons = f.kasse()->findChildren<GlassButton*>();
         for (GlassButton* b : buttons) {

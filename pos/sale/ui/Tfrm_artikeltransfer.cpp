@@ -200,7 +200,11 @@ void Tfrm_artikeltransfer::placeTargets(int room) {
     for (TransferTarget* target : std::as_const(m_targets)) {
         if (target->parentWidget() != area) continue;
         target->resize(int(TransferTarget::Width * scale), int(TransferTarget::Height * scale));
-        target->move(mapPosition(target->storedPosition, area->size(), client));
+        // An object placed near the floor plan's edge stays wholly on the map, so it can be tapped.
+        QPoint at = mapPosition(target->storedPosition, area->size(), client);
+        at.setX(std::clamp(at.x(), 0, std::max(0, area->width() - target->width())));
+        at.setY(std::clamp(at.y(), 0, std::max(0, area->height() - target->height())));
+        target->move(at);
     }
 }
 

@@ -129,6 +129,10 @@ QWidget* KassePage::buildPositionsSide() {
     };
     for (const Spec& s : specs) {
         GlassButton* b = button(s.name, QString::fromUtf8(s.caption), side);
+        if (s.handler == &KassePage::btn_positionen_upClick)
+            b->setAccessibleDescription(QStringLiteral("Position zurück"));
+        if (s.handler == &KassePage::btn_positionen_downClick)
+            b->setAccessibleDescription(QStringLiteral("Position vor"));
         connect(b, &QPushButton::clicked, this, s.handler);
         buttons->addWidget(b, s.row, s.column, 1, s.column == 3 && s.row == 1 ? 2 : 1);
     }
@@ -201,7 +205,7 @@ QWidget* KassePage::buildButtonSide() {
     auto* grid = new QGridLayout;
     grid->setSpacing(4);
     QFont articleFont = font();
-    articleFont.setPointSize(11);
+    articleFont.setPointSize(10);
     articleFont.setBold(true);
     for (int i = 0; i < ButtonGrid::ArticleSlots; ++i) {
         m_articles[i] = button(QStringLiteral("b_%1").arg(i + 1).toLatin1().constData(), QString(), side);
@@ -219,6 +223,10 @@ QWidget* KassePage::buildButtonSide() {
     auto* paging = new QVBoxLayout;
     GlassButton* aUp = button("btn_artikel_up", QStringLiteral("▲"), side);
     GlassButton* aDown = button("btn_artikel_down", QStringLiteral("▼"), side);
+    aUp->setAccessibleDescription(QStringLiteral("Artikelseite zurück"));
+    aDown->setAccessibleDescription(QStringLiteral("Artikelseite vor"));
+    up->setAccessibleDescription(QStringLiteral("Gruppenseite zurück"));
+    down->setAccessibleDescription(QStringLiteral("Gruppenseite vor"));
     connect(aUp, &QPushButton::clicked, this, &KassePage::btn_artikel_upClick);
     connect(aDown, &QPushButton::clicked, this, &KassePage::btn_artikel_downClick);
     paging->addWidget(aUp);
