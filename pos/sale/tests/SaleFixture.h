@@ -1,6 +1,7 @@
 #pragma once
 #include "AppState.h"
 #include "Errors.h"
+#include "SaleScreen.h"
 #include "FiscalStep.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
@@ -170,4 +171,36 @@ struct RecordingFiscalStep : FiscalStep {
         lines += l;
         if (fail) throw ETestException(QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!5"));
     }
+};
+
+// Records what the screen asks of its window.
+struct RecordingHost : SaleScreenHost {
+    bool rksv = false, kassenSichV = false, kitchen = true, bar = true;
+    QStringList calls;
+    QString tillId;
+    QString currency;
+
+    bool rksvMode() const override { return rksv; }
+    void switchRksvOn() override {
+        rksv = true;
+        calls << "rksv on";
+    }
+    void showTillId(const QString& id) override {
+        tillId = id;
+        calls << "till id";
+    }
+    bool kassenSichVMode() const override { return kassenSichV; }
+    bool showArticlePictures() const override { return true; }
+    bool printKitchenTickets() const override { return kitchen; }
+    bool printBarTickets() const override { return bar; }
+    void showRksvButtons(bool shown) override { calls << (shown ? "rksv buttons" : "no rksv buttons"); }
+    void prepareControls() override { calls << "controls"; }
+    void showSalePage() override { calls << "page"; }
+    void focusPositions() override { calls << "focus"; }
+    void setCurrencyFormat(const QString& c) override {
+        currency = c;
+        calls << "currency";
+    }
+    void closePageDatasets() override { calls << "datasets"; }
+    void refreshTableObject(int table) override { calls << QStringLiteral("refresh %1").arg(table); }
 };

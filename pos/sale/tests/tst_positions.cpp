@@ -42,22 +42,7 @@ private Q_SLOTS:
         f.addPosition(3, 7, QStringLiteral("X"), 1.0, 1, 1);
         SaleScreen screen(f.db());
         screen.setTable(3, QStringLiteral("Tisch 3"));
-        struct Host : SaleScreenHost {
-            bool rksvMode() const override { return false; }
-            void switchRksvOn() override {}
-            void showTillId(const QString&) override {}
-            bool kassenSichVMode() const override { return false; }
-            bool showArticlePictures() const override { return false; }
-            bool printKitchenTickets() const override { return false; }
-            bool printBarTickets() const override { return false; }
-            void showRksvButtons(bool) override {}
-            void prepareControls() override {}
-            void showSalePage() override {}
-            void focusPositions() override {}
-            void setCurrencyFormat(const QString&) override {}
-            void closePageDatasets() override {}
-            void refreshTableObject(int) override {}
-        } host;
+        RecordingHost host;
         screen.show(host);
         screen.setQuantityKey(QuantityKey::Ten);
         screen.articleClick(0);

@@ -3,38 +3,6 @@
 #include "VisitTickets.h"
 
 namespace {
-// Records what the screen asks of its window.
-struct RecordingHost : SaleScreenHost {
-    bool rksv = false, kassenSichV = false, kitchen = true, bar = true;
-    QStringList calls;
-    QString tillId;
-    QString currency;
-
-    bool rksvMode() const override { return rksv; }
-    void switchRksvOn() override {
-        rksv = true;
-        calls << "rksv on";
-    }
-    void showTillId(const QString& id) override {
-        tillId = id;
-        calls << "till id";
-    }
-    bool kassenSichVMode() const override { return kassenSichV; }
-    bool showArticlePictures() const override { return true; }
-    bool printKitchenTickets() const override { return kitchen; }
-    bool printBarTickets() const override { return bar; }
-    void showRksvButtons(bool shown) override { calls << (shown ? "rksv buttons" : "no rksv buttons"); }
-    void prepareControls() override { calls << "controls"; }
-    void showSalePage() override { calls << "page"; }
-    void focusPositions() override { calls << "focus"; }
-    void setCurrencyFormat(const QString& c) override {
-        currency = c;
-        calls << "currency";
-    }
-    void closePageDatasets() override { calls << "datasets"; }
-    void refreshTableObject(int table) override { calls << QStringLiteral("refresh %1").arg(table); }
-};
-
 struct RecordingTickets : VisitTickets {
     QStringList printed;
     RecordingTickets() { VisitTickets::setInstance(this); }
@@ -52,6 +20,33 @@ class TestSaleScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void visitStampHasSeventeenDigits() {
+        QCOMPARE(SaleVisit::stampOf(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 6))),
+                 QStringLiteral("20240102030405006"));
+        QCOMPARE(SaleVisit::stampOf(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999))),
+                 QStringLiteral("20241231235959999"));
+    }
+
+    void tableNumbers_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("table"); // 0: serves no table
+        QTest::newRow("lowest") << "1" << 1;
+        QTest::newRow("highest") << "1000" << 1000;
+        QTest::newRow("blanks around") << " 7 " << 7;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("above") << "1001" << 0;
+        QTest::newRow("negative") << "-1" << 0;
+        QTest::newRow("blank") << "" << 0;
+        QTest::newRow("letters") << "7a" << 0;
+    }
+    void tableNumbers() {
+        QFETCH(QString, text);
+        QFETCH(int, table);
+        SaleVisit visit;
+        visit.tableNumberText = text;
+        QCOMPARE(visit.table().value_or(0), table);
+    }
+
     void showingStartsAVisitOnTheFullyMarkedTable() {
         SaleFixture f;
         f.addGroup(10, QStringLiteral("Speisen"), 1);

@@ -28,7 +28,7 @@ struct RecordingLink : FloorPlanLink {
     QString closeCaption() const override { return QStringLiteral("Schliessen"); }
 };
 
-// A restaurant of one group with four articles (one with two button texts, one favourite), tables 3
+// A restaurant of one group with two articles (one with two button texts and a favourite), tables 3
 // and 5 in room 1, and the sale window over it.
 struct WindowFixture : SaleFixture {
     RecordingLink link;

@@ -20,6 +20,7 @@ bool isDark(const QColor& c) {
 GlassButton::GlassButton(const QString& caption, QWidget* parent)
     : QPushButton(parent), m_face(0xC0, 0xC0, 0xC0) {
     setFocusPolicy(Qt::NoFocus); // a tap never takes the focus from the positions grid
+    setAutoDefault(false);       // Enter in the discount field books nothing
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setCaption(caption);
 }
