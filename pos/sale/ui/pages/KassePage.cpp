@@ -110,13 +110,13 @@ QWidget* KassePage::buildPositionsSide() {
 
     auto* buttons = new QGridLayout;
     buttons->setSpacing(4);
-    struct Spec {
+    struct PositionButton {
         const char* name;
         const char* caption;
         void (KassePage::*handler)();
         int row, column;
     };
-    const Spec specs[] = {
+    const PositionButton positionButtons[] = {
         {"btn_positionen_up", "▲", &KassePage::btn_positionen_upClick, 0, 0},
         {"btn_positionen_down", "▼", &KassePage::btn_positionen_downClick, 0, 1},
         {"btn_mengeplus", "+", &KassePage::btn_mengeplusClick, 0, 2},
@@ -127,7 +127,7 @@ QWidget* KassePage::buildPositionsSide() {
         {"btn_allesabrechnen", "Alles anhaken", &KassePage::btn_allesabrechnenClick, 1, 2},
         {"btn_uebernehmen", "Nichts anhak.", &KassePage::btn_uebernehmenClick, 1, 3},
     };
-    for (const Spec& s : specs) {
+    for (const PositionButton& s : positionButtons) {
         GlassButton* b = button(s.name, QString::fromUtf8(s.caption), side);
         if (s.handler == &KassePage::btn_positionen_upClick)
             b->setAccessibleDescription(QStringLiteral("Position zurück"));
@@ -276,23 +276,23 @@ QWidget* KassePage::buildButtonSide() {
     col->addLayout(actions, 10);
 
     // All booking buttons share one handler; what each books is in kBookingButtons.
-    auto* booking = new QHBoxLayout;
-    booking->setSpacing(4);
-    for (const BookingButton& spec : kBookingButtons) {
-        GlassButton* b = button(spec.objectName, QString::fromUtf8(spec.caption), side);
-        b->setFace(spec.proForma ? QColor(255, 240, 170) : QColor(150, 220, 150));
-        b->setVisible(spec.shown);
-        connect(b, &QPushButton::clicked, this, [this, &spec] { Q_EMIT bookingRequested(spec); });
-        booking->addWidget(b);
+    auto* bookingRow = new QHBoxLayout;
+    bookingRow->setSpacing(4);
+    for (const BookingButton& booking : kBookingButtons) {
+        GlassButton* b = button(booking.objectName, QString::fromUtf8(booking.caption), side);
+        b->setFace(booking.proForma ? QColor(255, 240, 170) : QColor(150, 220, 150));
+        b->setVisible(booking.shown);
+        connect(b, &QPushButton::clicked, this, [this, &booking] { Q_EMIT bookingRequested(booking); });
+        bookingRow->addWidget(b);
         m_booking << b;
     }
     // "0 Belege" and "FA" belong to the Austrian mode; their work joins with it.
     btn_nullbelege = button("btn_nullbelege", QStringLiteral("0 Belege"), side);
     btn_finanzamt = button("btn_finanzamt", QStringLiteral("FA"), side);
-    booking->addWidget(btn_nullbelege);
-    booking->addWidget(btn_finanzamt);
+    bookingRow->addWidget(btn_nullbelege);
+    bookingRow->addWidget(btn_finanzamt);
     m_booking << btn_nullbelege;
-    col->addLayout(booking, 10);
+    col->addLayout(bookingRow, 10);
     return side;
 }
 
