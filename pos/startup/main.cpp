@@ -7,6 +7,7 @@
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "Tdm_datenbank.h"
+#include "Tfrm_artikeltransfer.h"
 #include "Tfrm_barverkauf_g.h"
 #include "Tfrm_tischeverwaltung.h"
 #include "Tfrm_wartefenster.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
     Tfrm_artikelgruppezuordnen groupEditor(mainWindow.get());
     Tfrm_artikelzuordnen articleEditor(mainWindow.get());
     Tfrm_artikeltransfer transfer(mainWindow.get());
+    saleWindow->setTransferWindow(&transfer);
+    saleWindow->setButtonLayoutEditor(&buttonEditor);
 
     // A modal window must never hide behind the floor plan.
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {

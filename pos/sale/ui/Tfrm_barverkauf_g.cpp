@@ -1,35 +1,304 @@
 #include "Tfrm_barverkauf_g.h"
+#include "AppState.h"
+#include "ApplicationErrors.h"
+#include "FloorPlanLink.h"
+#include "FormResizer.h"
+#include "GlassButton.h"
+#include "Languages.h"
+#include "MainWindowSettings.h"
+#include "PositionsGrid.h"
+#include "ProgramFolder.h"
+#include "SaleBooking.h"
+#include "Tdm_datenbank.h"
+#include "Texts.h"
+#include "Tfrm_artikeltransfer.h"
+#include "Tfrm_kuecheninfo.h"
 #include "Version.h"
-#include <QLabel>
-#include <QPushButton>
+#include "pages/JournalPage.h"
+#include "pages/KassePage.h"
+#include "pages/KassenSichVPage.h"
+#include "pages/KassenjournalPage.h"
+#include "pages/RksvPage.h"
+#include "pages/TagesabrechnungPage.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
-Tfrm_barverkauf_g::Tfrm_barverkauf_g(QWidget* parent) : QDialog(parent)
-{
+namespace {
+// The size the window is designed for; fonts scale from it.
+constexpr QSize kDesignSize(1024, 768);
+
+// The design size, made smaller where the screen is smaller (the window frame included).
+QSize fittingSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return kDesignSize;
+    const QSize room = screen->availableGeometry().size() - QSize(8, 32);
+    return kDesignSize.boundedTo(room);
+}
+
+QSqlDatabase tillDatabase() {
+    return Tdm_datenbank::exists() ? Tdm_datenbank::instance().db() : QSqlDatabase();
+}
+
+const QString kRksv = QStringLiteral("sw_rksv2017.StateOn");
+const QString kKassenSichV = QStringLiteral("sw_kassensichv.StateOn");
+const QString kFenster = QStringLiteral("cb_fenster.Checked");
+} // namespace
+
+Tfrm_barverkauf_g::Tfrm_barverkauf_g(QWidget* parent) : QDialog(parent), m_screen(tillDatabase()) {
     setObjectName(QStringLiteral("Tfrm_barverkauf_g"));
     setWindowTitle(kVersionText);
     setModal(true);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
     auto* layout = new QVBoxLayout(this);
-    m_table = new QLabel(this);
-    m_table->setObjectName(QStringLiteral("lbl_tischbez"));
-    auto* close = new QPushButton(QStringLiteral("Schliessen"), this);
-    close->setObjectName(QStringLiteral("btn_schliessen"));
-    close->setMinimumHeight(48);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(m_table);
-    layout->addStretch();
-    layout->addWidget(close);
-    resize(800, 600);
+    layout->setContentsMargins(2, 2, 2, 2);
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("pc_main"));
+    m_kasse = new KassePage(m_screen, m_pages);
+    m_closingPage = new TagesabrechnungPage(m_pages);
+    m_cashBookPage = new KassenjournalPage(m_pages);
+    m_journalPage = new JournalPage(m_pages);
+    m_tsePage = new KassenSichVPage(m_pages);
+    m_rksvPage = new RksvPage(m_pages);
+    for (SalePage* page : pages()) {
+        m_pages->addTab(page, page->caption());
+        connect(page, &QWidget::windowTitleChanged, this,
+                [this, page](const QString& title) { m_pages->setTabText(m_pages->indexOf(page), title); });
+    }
+    layout->addWidget(m_pages);
+
+    connect(m_kasse, &KassePage::closeRequested, this, &Tfrm_barverkauf_g::btn_schliessenClick);
+    connect(m_kasse, &KassePage::helpRequested, this, &Tfrm_barverkauf_g::btn_hilfeClick);
+    connect(m_kasse, &KassePage::articleEditorRequested, this, &Tfrm_barverkauf_g::btn_artikelClick);
+    connect(m_kasse, &KassePage::transferRequested, this, &Tfrm_barverkauf_g::btn_transferClick);
+    connect(m_kasse, &KassePage::kitchenNoteRequested, this, &Tfrm_barverkauf_g::btn_kuecheninfoClick);
+    connect(m_kasse, &KassePage::bookingRequested, this, &Tfrm_barverkauf_g::btn_speichernClick);
+    registerGridTitles(m_kasse->grid()->positionsModel(), GridTitles::salePositions);
+
+    resize(fittingSize());
+    m_resizer = new FormResizer(this, kDesignSize);
+    m_resizer->captureDesign();
+    // The window sees keys before its controls.
+    qApp->installEventFilter(this);
 }
 
-void Tfrm_barverkauf_g::setTable(int tableNumber, const QString& title)
-{
-    m_tableNumber = tableNumber;
-    m_table->setText(QStringLiteral("%1  %2").arg(tableNumber).arg(title));
+Tfrm_barverkauf_g::~Tfrm_barverkauf_g() = default;
+
+QList<SalePage*> Tfrm_barverkauf_g::pages() const {
+    return {m_kasse, m_closingPage, m_cashBookPage, m_journalPage, m_tsePage, m_rksvPage};
 }
 
-void Tfrm_barverkauf_g::prepare() {}
+void Tfrm_barverkauf_g::setTransferWindow(Tfrm_artikeltransfer* window) {
+    m_transfer = window;
+}
 
-void Tfrm_barverkauf_g::loadButtonPictures() {}
+void Tfrm_barverkauf_g::setTable(int tableNumber, const QString& title) {
+    m_screen.setTable(tableNumber, title);
+    m_kasse->showTable();
+}
 
-void Tfrm_barverkauf_g::resetCardReaderState() {}
+int Tfrm_barverkauf_g::tableNumber() const {
+    return m_screen.visit().table().value_or(0);
+}
+
+void Tfrm_barverkauf_g::prepare() {
+    const QByteArray placement = saleWindowSettings().placement();
+    if (placement.isEmpty() || !restoreGeometry(placement)) {
+        resize(fittingSize());
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().topLeft());
+    }
+}
+
+void Tfrm_barverkauf_g::loadButtonPictures() {
+    m_kasse->loadButtonPictures();
+}
+
+void Tfrm_barverkauf_g::resetCardReaderState() {
+    // The certificate texts and the card-reader label live on the Austrian page, which sets them.
+}
+
+// ---- Showing and closing -------------------------------------------------------------------------
+
+void Tfrm_barverkauf_g::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return; // restored from minimised: the visit goes on
+    m_kasse->showTable();
+    try {
+        m_screen.show(*this);
+    } catch (const std::exception& e) {
+        HandleApplicationError(e);
+    }
+}
+
+void Tfrm_barverkauf_g::storeWindowState() {
+    saleWindowSettings().setValue(kFenster, isMaximized());
+    saleWindowSettings().setPlacement(saveGeometry());
+}
+
+void Tfrm_barverkauf_g::done(int result) {
+    if (m_closing || !isVisible()) return QDialog::done(result);
+    m_closing = true;
+    storeWindowState();
+    try {
+        m_screen.close(*this);
+    } catch (const std::exception& e) {
+        // A failed order log ends the closing steps; the window closes all the same.
+        HandleApplicationError(e);
+    }
+    QDialog::done(result);
+    m_closing = false;
+}
+
+bool Tfrm_barverkauf_g::rksvMode() const {
+    return saleWindowSettings().checked(kRksv);
+}
+
+void Tfrm_barverkauf_g::switchRksvOn() {
+    saleWindowSettings().setValue(kRksv, true);
+}
+
+void Tfrm_barverkauf_g::showTillId(const QString& tillId) {
+    saleWindowSettings().setValue(QStringLiteral("ed_kassenID.Text"), tillId);
+}
+
+bool Tfrm_barverkauf_g::kassenSichVMode() const {
+    return saleWindowSettings().checked(kKassenSichV);
+}
+
+bool Tfrm_barverkauf_g::showArticlePictures() const {
+    return saleWindowSettings().checked(QStringLiteral("cb_artikelbilder.Checked"));
+}
+
+bool Tfrm_barverkauf_g::printKitchenTickets() const {
+    return saleWindowSettings().checked(QStringLiteral("cb_kuechenbon.Checked"));
+}
+
+bool Tfrm_barverkauf_g::printBarTickets() const {
+    return saleWindowSettings().checked(QStringLiteral("cb_schankbon.Checked"));
+}
+
+void Tfrm_barverkauf_g::showRksvButtons(bool shown) {
+    m_kasse->showRksvButtons(shown);
+}
+
+void Tfrm_barverkauf_g::prepareControls() {
+    if (auto* note = m_kasse->findChild<GlassButton*>(QStringLiteral("btn_kuecheninfo")))
+        note->setCaption(Texts::get(QStringLiteral("sko_23")));
+    for (SalePage* page : pages())
+        page->visitShown();
+    m_kasse->setBookingButtonsEnabled(true);
+    if (auto* editor = m_kasse->findChild<GlassButton*>(QStringLiteral("btn_artikel"))) editor->show();
+}
+
+void Tfrm_barverkauf_g::showSalePage() {
+    m_pages->setCurrentWidget(m_kasse);
+    if (saleWindowSettings().checked(kFenster)) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void Tfrm_barverkauf_g::focusPositions() {
+    try {
+        m_kasse->focusPositions();
+    } catch (const std::exception&) {
+    }
+}
+
+void Tfrm_barverkauf_g::setCurrencyFormat(const QString& currency) {
+    for (SalePage* page : pages())
+        page->setCurrencyFormat(currency);
+}
+
+void Tfrm_barverkauf_g::closePageDatasets() {
+    for (SalePage* page : pages())
+        if (page != m_kasse) page->visitClosing();
+}
+
+void Tfrm_barverkauf_g::refreshTableObject(int table) {
+    if (m_link) m_link->refreshTableObject(table);
+}
+
+// ---- Handlers ------------------------------------------------------------------------------------
+
+void Tfrm_barverkauf_g::btn_schliessenClick() {
+    close();
+}
+
+void Tfrm_barverkauf_g::btn_hilfeClick() {
+    const QString folder = helpFolder(AppState::instance().LanguageIndex);
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(ProgramFolder::file(folder + QStringLiteral("/index.html"))));
+}
+
+void Tfrm_barverkauf_g::btn_artikelClick() {
+    if (m_editor) m_editor->exec();
+    try {
+        m_screen.buttonLayoutChanged();
+    } catch (const std::exception& e) {
+        HandleApplicationError(e);
+    }
+}
+
+void Tfrm_barverkauf_g::btn_transferClick() {
+    if (!m_screen.transferPossible() || !m_transfer) return;
+    m_transfer->openFor(m_screen, m_link);
+}
+
+void Tfrm_barverkauf_g::btn_kuecheninfoClick() {
+    if (!m_screen.kitchenNotePossible()) return;
+    const Position p = *m_screen.positions().current();
+    Tfrm_kuecheninfo::showFor(m_screen.positions(), p, m_link ? m_link->closeCaption() : QString(), this);
+}
+
+void Tfrm_barverkauf_g::btn_speichernClick(const BookingButton& button) {
+    // Booking the marked positions for the pressed button: numbering, receipt rows, the fiscal step,
+    // printing, removal of the settled quantities and the cash book are the booking's work
+    // (SaleBooking). A successful booking ends the visit with the booked flag.
+    if (!m_booking) return;
+    bool booked = false;
+    try {
+        booked = m_booking->book(button, m_screen);
+    } catch (const std::exception& e) {
+        HandleApplicationError(e);
+    }
+    if (booked) {
+        m_screen.setBooked();
+        accept();
+    }
+}
+
+// ---- Keyboard ------------------------------------------------------------------------------------
+
+bool Tfrm_barverkauf_g::handleKey(QKeyEvent* event) {
+    if (event->modifiers() != Qt::ShiftModifier) return false;
+    if (event->type() == QEvent::KeyPress && event->key() == Qt::Key_F2) {
+        m_tsePage->revealTseSettings();
+        return true;
+    }
+    if (event->type() == QEvent::KeyRelease && event->key() == Qt::Key_F3 && !event->isAutoRepeat()) {
+        m_cashBookPage->toggleCashBookSwitch();
+        return true;
+    }
+    return false;
+}
+
+bool Tfrm_barverkauf_g::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched != this) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this && handleKey(static_cast<QKeyEvent*>(event))) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tfrm_barverkauf_g::keyPressEvent(QKeyEvent* event) {
+    if (!handleKey(event)) QDialog::keyPressEvent(event);
+}
+
+void Tfrm_barverkauf_g::keyReleaseEvent(QKeyEvent* event) {
+    if (!handleKey(event)) QDialog::keyReleaseEvent(event);
+}

@@ -108,6 +108,23 @@ Tfrm_tischeverwaltung::Tfrm_tischeverwaltung(Tdm_datenbank& dm, QWidget* parent)
 
 Tfrm_tischeverwaltung::~Tfrm_tischeverwaltung() = default;
 
+void Tfrm_tischeverwaltung::setSaleWindow(Tfrm_barverkauf_g* saleWindow)
+{
+    m_saleWindow = saleWindow;
+    if (saleWindow) saleWindow->setFloorPlanLink(this);
+}
+
+void Tfrm_tischeverwaltung::refreshTableObject(int table) { m_floorPlan->RefreshTableObject(table); }
+
+QStringList Tfrm_tischeverwaltung::roomCaptions() const
+{
+    return {m_pages->tabText(0), m_pages->tabText(1), m_pages->tabText(2)};
+}
+
+QSize Tfrm_tischeverwaltung::floorPlanClientSize() const { return centralWidget()->size(); }
+
+QString Tfrm_tischeverwaltung::closeCaption() const { return m_btnSchliessen->text(); }
+
 void Tfrm_tischeverwaltung::buildFooter(QWidget* footer)
 {
     auto* row = new QHBoxLayout(footer);

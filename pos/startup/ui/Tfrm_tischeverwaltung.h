@@ -1,4 +1,5 @@
 #pragma once
+#include "FloorPlanLink.h"
 #include "StartupSequence.h"
 #include <QMainWindow>
 #include <array>
@@ -15,13 +16,13 @@ class Tfrm_barverkauf_g;
 
 // The main window "Tischverwaltung": the floor plan of the rooms, the settings pages and the footer.
 // It runs the start-up sequence when first shown and the closing sequence when it closes.
-class Tfrm_tischeverwaltung : public QMainWindow, public StartupHost {
+class Tfrm_tischeverwaltung : public QMainWindow, public StartupHost, public FloorPlanLink {
     Q_OBJECT
 public:
     Tfrm_tischeverwaltung(Tdm_datenbank& dm, QWidget* parent = nullptr);
     ~Tfrm_tischeverwaltung() override;
 
-    void setSaleWindow(Tfrm_barverkauf_g* saleWindow) { m_saleWindow = saleWindow; }
+    void setSaleWindow(Tfrm_barverkauf_g* saleWindow);
     FloorPlan* floorPlan() const { return m_floorPlan; }
     QTabWidget* pageControl() const { return m_pages; }
     SettingsPages* settingsPages() const { return m_settings; }
@@ -43,6 +44,12 @@ public:
     void closeMainWindow() override;
     void closeSaleWindowOnce() override;
     QList<ObjectPosition> objectPositions() override;
+
+    // FloorPlanLink: what the sale window takes from the floor plan.
+    void refreshTableObject(int table) override;
+    QStringList roomCaptions() const override;
+    QSize floorPlanClientSize() const override;
+    QString closeCaption() const override;
 
     void btn_schliessenClick();
     void btn_shutdownClick();

@@ -21,5 +21,4 @@ ZV_SHELL(Tfrm_reportzielauswahl, QStringLiteral("lbl_reportzielauswahl"))
 ZV_SHELL(Tfrm_kassaartikel, QStringLiteral("lbl_kassaartikel"))
 ZV_SHELL(Tfrm_artikelgruppezuordnen, QStringLiteral("lbl_artikelgruppezuordnen"))
 ZV_SHELL(Tfrm_artikelzuordnen, QStringLiteral("lbl_artikelzuordnen"))
-ZV_SHELL(Tfrm_artikeltransfer, QStringLiteral("lbl_artikeltransfer"))
 #undef ZV_SHELL

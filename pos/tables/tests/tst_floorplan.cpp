@@ -2,6 +2,7 @@
 #include "FloorPlanFixture.h"
 #include "KindPictures.h"
 #include "RoomPictures.h"
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDialog>
 #include <QImage>
@@ -195,6 +196,25 @@ private Q_SLOTS:
         QCOMPARE(opened, (QList<std::pair<int, QString>>{{3, QStringLiteral("Tisch 3")}}));
         QCOMPARE(f->object(3)->lbl_info2->text(), QStringLiteral("€6,50")); // refreshed on return
         QVERIFY(f->object(3)->occupied());
+    }
+
+    void objectsAreButtonsNamedByTitleAndNumber() {
+        f->plan->BuildFloorPlan();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(f->object(3));
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Tisch 3 3"));
+        QCOMPARE(a->role(), QAccessible::Button);
+        // Pressing it through the accessibility interface opens the table, after the request returned.
+        QList<int> opened;
+        f->plan->setTableOpener([&](int n, const QString&) { opened << n; });
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(opened.isEmpty());
+        QTRY_COMPARE(opened, QList<int>{3});
+        // A new name renames it.
+        f->prompter.expectInput(QStringLiteral("Fenster"));
+        f->plan->setCurrentTableNumber(QStringLiteral("3"));
+        f->plan->nameClick();
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Fenster 3"));
     }
 
     void longPressOpensTheMenuNotTheTable() {

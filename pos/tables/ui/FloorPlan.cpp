@@ -132,8 +132,7 @@ void FloorPlan::BuildFloorPlan() {
         ttisch* object = makeObject(row.Tischnummer, row.Ort, kind->Bild);
         object->move(FloorPlanRules::shownPosition(row.XPosition),
                      FloorPlanRules::shownPosition(row.YPosition));
-        object->lbl_tischconst->setText(row.Titel);
-        object->lbl_tischconst->setToolTip(row.Titel);
+        object->setTitle(row.Titel);
         object->lbl_guthaben->setVisible(row.GuthabenAktiv > 0);
         if (row.GuthabenAktiv > 0) object->lbl_guthaben->setText(FloorPlanRules::formatCredit(row.Guthaben));
         if (!amounts.empty()) showAmount(object, amounts[row.Tischnummer]);
@@ -207,8 +206,7 @@ Tfrm_tischerzeugen* FloorPlan::creationDialog() {
 ttisch* FloorPlan::addNewObject(int tableNumber, int room, const ObjectKind& kind) {
     if (!FloorPlanRules::isTableNumber(tableNumber)) return nullptr;
     ttisch* object = makeObject(tableNumber, room, kind.Bild);
-    object->lbl_tischconst->setText(kind.Bezeichnung);
-    object->lbl_tischconst->setToolTip(kind.Bezeichnung);
+    object->setTitle(kind.Bezeichnung);
     showAmount(object, 0.0);
     return object;
 }
@@ -248,10 +246,7 @@ void FloorPlan::nameClick() {
         Tdm_tischeverwaltung dm;
         const QString number = m_current;
         if (const auto titel = dm.renameTable(number)) {
-            if (ttisch* object = objectSlot(number.trimmed().toInt())) {
-                object->lbl_tischconst->setText(*titel);
-                object->lbl_tischconst->setToolTip(*titel);
-            }
+            if (ttisch* object = objectSlot(number.trimmed().toInt())) object->setTitle(*titel);
         }
     } catch (const std::exception& e) {
         handleError(e);

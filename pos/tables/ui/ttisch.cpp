@@ -1,6 +1,8 @@
 #include "ttisch.h"
 #include "FloorPlanRules.h"
 #include "KindPictures.h"
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -29,9 +31,32 @@ QFrame* marker(QWidget* parent, const char* name, int left, const QColor& colour
     p->hide();
     return p;
 }
+// A floor-plan object is a button to screen readers and automation: its press action taps it. The
+// tap runs after the request returns, since it may open a modal window.
+class TableObjectAccessible : public QAccessibleWidget {
+public:
+    explicit TableObjectAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action != pressAction()) return;
+        QMetaObject::invokeMethod(static_cast<ttisch*>(widget()), &ttisch::activate, Qt::QueuedConnection);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* tableObjectFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("ttisch") && object && object->isWidgetType())
+        return new TableObjectAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
 } // namespace
 
 ttisch::ttisch(int tableNumber, QWidget* roomPanel) : QFrame(roomPanel), m_tableNumber(tableNumber) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(tableObjectFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("tisch_%1").arg(tableNumber));
     setGeometry(QRect(FloorPlanRules::InitialObjectPlace,
                       QSize(FloorPlanRules::ObjectWidth, FloorPlanRules::ObjectHeight)));
@@ -87,6 +112,12 @@ ttisch::ttisch(int tableNumber, QWidget* roomPanel) : QFrame(roomPanel), m_table
 void ttisch::setKindPicture(int bild) {
     m_bild = bild;
     imagetisch->setPixmap(KindPictures::picture(bild, devicePixelRatioF()));
+}
+
+void ttisch::setTitle(const QString& title) {
+    lbl_tischconst->setText(title);
+    lbl_tischconst->setToolTip(title);
+    setAccessibleName(title + QLatin1Char(' ') + QString::number(m_tableNumber));
 }
 
 void ttisch::setOccupied(bool occupied) {

@@ -18,6 +18,10 @@ public:
     int tableNumber() const { return m_tableNumber; } // the object's tag
     void setKindPicture(int bild);
     int kindPicture() const { return m_bild; }
+    // The object's name (Titel) on its name label; its accessible name is the name and the number.
+    void setTitle(const QString& title);
+    // A tap as screen readers and automation give it.
+    void activate() { Q_EMIT clicked(this); }
     // Red when occupied, FREE_TABLE_COLOUR otherwise.
     void setOccupied(bool occupied);
     bool occupied() const { return m_occupied; }

@@ -1,0 +1,56 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+// One order line as the fiscal log takes it: quantity, article name and unit price.
+struct OrderLine {
+    double quantity = 0;
+    QString articleName;
+    double unitPrice = 0;
+};
+
+// The fiscal steps the sale takes part in. The sale calls them at their places; the country's fiscal
+// library implements them and installs itself with setInstance(). The default does nothing, which
+// is the behaviour with neither fiscal mode on. Receipt signing joins this interface with booking.
+//
+// Every method that logs may throw; the caller then rolls back or keeps what it was about to change.
+class FiscalStep {
+public:
+    virtual ~FiscalStep() = default;
+
+    // True when orders are logged at all (German mode on and the security module ready). The sale
+    // asks before it collects order lines, so nothing is read while no fiscal mode is on.
+    virtual bool logsOrders() const { return false; }
+
+    // Closing the sale window without a booking: the table's start is recorded when it has none,
+    // then this visit's new orders (quantity above 0, by position number) are logged as one order.
+    // lines may be empty: the start is still recorded.
+    virtual void logVisitOrders(int tableNumber, const QList<OrderLine>& lines) {
+        Q_UNUSED(tableNumber);
+        Q_UNUSED(lines);
+    }
+
+    // Deleting a position ordered in an earlier visit: one order line with the negated quantity.
+    // Throwing keeps the position.
+    virtual void logCancelledOrder(int tableNumber, const OrderLine& negatedLine) {
+        Q_UNUSED(tableNumber);
+        Q_UNUSED(negatedLine);
+    }
+
+    // Moving positions: the moved positions ordered in this visit, as one order for the target table
+    // (called inside the move's transaction, only with lines). Throwing rolls the move back.
+    virtual void logMovedOrders(int targetTable, const QList<OrderLine>& lines) {
+        Q_UNUSED(targetTable);
+        Q_UNUSED(lines);
+    }
+
+    // Records the table's transaction start when it has none (after positions were moved to it).
+    virtual void startTable(int tableNumber) { Q_UNUSED(tableNumber); }
+    // Clears the table's transaction start (a booking that settled every position of the table).
+    virtual void resetTable(int tableNumber) { Q_UNUSED(tableNumber); }
+
+    // The installed step, or the default that does nothing.
+    static FiscalStep& instance();
+    // Installs a step (not owned); nullptr restores the default.
+    static void setInstance(FiscalStep* step);
+};

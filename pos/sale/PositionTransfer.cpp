@@ -1,0 +1,67 @@
+#include "PositionTransfer.h"
+#include "Errors.h"
+#include "FiscalStep.h"
+#include "Prompter.h"
+#include "SaleVisit.h"
+#include "Sql.h"
+#include "TablePositions.h"
+#include "Tdm_datenbank.h"
+#include "Texts.h"
+
+namespace PositionTransfer {
+
+int move(TablePositions& source, const SaleVisit& visit, int target, const Progress& progress) {
+    Tdm_barverkaeufe_g dm(source.database());
+    FiscalStep& fiscal = FiscalStep::instance();
+    const bool logged = fiscal.logsOrders();
+    const QList<Position> rows = source.rows();
+
+    Transaction t(dm.db());
+    int n = dm.nextPositionNumber(target) - 1;
+    if (progress) progress(0, int(rows.size()));
+    QList<OrderLine> lines;
+    int moved = 0;
+    int walked = 0;
+    for (const Position& p : rows) {
+        if (p.WirdAbgerechnet()) {
+            ++n;
+            dm.movePosition(source.table(), p.Position_X, target, n);
+            ++moved;
+            // Ordered in this visit and not logged yet: it joins the target's order.
+            if (logged && p.ZeitStempel == visit.visitTime)
+                lines << OrderLine{p.Menge, p.ArtikelName, p.Preis};
+        }
+        if (progress) progress(++walked, int(rows.size()));
+    }
+    if (logged && !lines.isEmpty()) fiscal.logMovedOrders(target, lines);
+    if (logged && moved > 0) fiscal.startTable(target);
+    t.commit();
+    return moved;
+}
+
+Outcome run(TablePositions& source, const SaleVisit& visit, int target, const QString& kindName,
+            const Progress& progress) {
+    if (target == source.table()) {
+        Prompter::instance().message(Texts::get(QStringLiteral("sm_60")));
+        return Outcome::SameTable;
+    }
+    const QString question = Texts::get(QStringLiteral("sm_61")) + QStringLiteral("\r\n") + kindName +
+                             QLatin1Char(' ') + QString::number(target);
+    if (!Prompter::instance().confirm(question)) return Outcome::Declined;
+    try {
+        move(source, visit, target, progress);
+        source.markAll();
+    } catch (const std::exception& e) {
+        const QString message = errorMessage(e);
+        Prompter::instance().message(Texts::get(QStringLiteral("sm_13")) + message);
+        try {
+            Tdm_datenbank::instance().audit(
+                (QStringLiteral("Fehler Gastroartikeltransfer ") + message).left(150));
+        } catch (const std::exception&) {
+        }
+        return Outcome::Failed;
+    }
+    return Outcome::Moved;
+}
+
+} // namespace PositionTransfer

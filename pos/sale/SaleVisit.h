@@ -1,0 +1,25 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// One visit of a table: the time the sale window was shown for it and what the window keeps while
+// it is open. Positions created in the visit carry its time and stamp.
+class SaleVisit {
+public:
+    // The table number as the window holds it (ed_tischnummer) and the table's label (lbl_tischbez).
+    QString tableNumberText;
+    QString tableLabel;
+    QDateTime visitTime;
+    QString visitStamp;
+    // Set by a successful booking or pro-forma note; closing then logs no order.
+    bool booked = false;
+
+    // The table number when the text holds one of 1–1000; a blank or other text serves no table.
+    std::optional<int> table() const;
+    // A new visit: clears the booked flag, takes the time and builds the stamp.
+    void begin(const QDateTime& now);
+
+    // "YYYYMMDDHHMMSSZZZ": year, month, day, hour, minute, second, milliseconds.
+    static QString stampOf(const QDateTime& time);
+};

@@ -1,0 +1,96 @@
+#pragma once
+#include "Pricing.h"
+#include "Tdm_barverkaeufe_g.h"
+#include <QObject>
+#include <QSqlDatabase>
+
+class SaleVisit;
+
+// The open positions of the table being served, as the sale screen lists them, with the current
+// position and every change the screen makes to them. Each change is written to the database at
+// once; the list is then read again and the table total recomputed (totalChanged).
+class TablePositions : public QObject {
+    Q_OBJECT
+public:
+    // Columns of the positions grid: Zeit, Menge (hidden), Artikel, Abr, Preis, then the hidden
+    // Einheit, Rabatt and article number.
+    enum Column { Zeit, Menge, ArtikelName, Abr, Preis, Einheit, Rabatt, Artikel, ColumnCount };
+
+    explicit TablePositions(QSqlDatabase db, QObject* parent = nullptr);
+
+    // Opens the table's positions in the default order (article name, then newest first).
+    void open(int table);
+    void close();
+    bool isOpen() const { return m_open; }
+    int table() const { return m_table; }
+    QSqlDatabase database() const { return m_db; }
+    // Reads the positions again, keeping sort order and the current position where it still exists.
+    void reopen();
+
+    const QList<Position>& rows() const { return m_rows; }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int currentIndex() const { return m_current; }
+    const Position* current() const;
+    void setCurrentIndex(int index);
+    // Positions up and down: one back or forward.
+    void prior();
+    void next();
+
+    // The table total after the last change (TableAmount of the table).
+    double total() const { return m_total; }
+
+    // Title click: ascending by the column; the same column again descending, then ascending again.
+    void sortBy(Column column);
+    Column sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    bool isSorted() const { return m_sorted; }
+
+    // One row per unit (rowsFor(key) rows) for the article, written in one transaction: all or none.
+    // priceLevel is 1–3. The new rows carry the visit's time and stamp and are marked "N".
+    void addArticle(const TArtikelDatenX& article, QuantityKey key, int priceLevel, const SaleVisit& visit);
+
+    // "+": Menge + 1 on the current position. Errors are swallowed.
+    void increase();
+    // "-": Menge − 1 unless that falls below MengeAbrechnen, which is refused with a message.
+    // Returns false when refused.
+    bool decrease();
+    // Mark (MengeAbrechnen := Menge), unmark (:= 0), and the double click that flips the mark.
+    void markCurrent();
+    void unmarkCurrent();
+    void toggleCurrent();
+    // "Alles anhaken" and "Nichts anhak.".
+    void markAll();
+    void markNothing();
+    // The table's discount: shown on every position, in force on discountable articles. Only with
+    // positions; errors propagate.
+    void applyDiscount(double percent);
+    // Subtracts the settled quantities; positions reaching 0 disappear. Only with positions.
+    void removeSettledQuantities();
+    // Deletes the current position with its audit entry; a position ordered in an earlier visit is
+    // first logged as cancelled. Returns false when the position stays (nothing to delete, or the
+    // log failed).
+    bool deleteCurrent(const SaleVisit& visit);
+    // The handwritten note of a position.
+    void setPictureFile(int positionX, const QString& bilddatei);
+    // Next position number of the open table.
+    int nextPositionNumber();
+
+Q_SIGNALS:
+    // The list was read again (rows, order or current position may differ).
+    void rowsReset();
+    void totalChanged(double total);
+
+private:
+    void refresh();
+    void sortRows();
+    Tdm_barverkaeufe_g m_dm;
+    QSqlDatabase m_db;
+    QList<Position> m_rows;
+    bool m_open = false;
+    int m_table = 0;
+    int m_current = -1;
+    double m_total = 0;
+    bool m_sorted = false;
+    Column m_sortColumn = ArtikelName;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};

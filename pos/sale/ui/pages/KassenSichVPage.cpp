@@ -1,0 +1,5 @@
+#include "KassenSichVPage.h"
+
+void KassenSichVPage::revealTseSettings() {
+    m_revealed = true;
+}
