@@ -1,0 +1,9 @@
+# The Austrian mode (RKSV) of pos_fiscal: signing chain and card checks.
+# Included by pos/fiscal/CMakeLists.txt after pos_fiscal is defined.
+target_sources(pos_fiscal PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/RksvCardChecks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RksvChain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SigningTool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Tdm_rksv.cpp)
+target_include_directories(pos_fiscal PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(pos_fiscal PUBLIC Qt6::Gui Qt6::Sql)
