@@ -1,9 +1,13 @@
-# The Austrian mode (RKSV) of pos_fiscal: signing chain and card checks.
+# The Austrian mode (RKSV) of pos_fiscal: signing chain, card checks, QR picture, zero receipts.
 # Included by pos/fiscal/CMakeLists.txt after pos_fiscal is defined.
+pkg_check_modules(GCAB REQUIRED IMPORTED_TARGET libgcab-1.0)
 target_sources(pos_fiscal PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RksvCardChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RksvChain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RksvFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RksvQrCode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RksvZeroReceipts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SigningTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Tdm_rksv.cpp)
 target_include_directories(pos_fiscal PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(pos_fiscal PUBLIC Qt6::Gui Qt6::Sql)
+target_link_libraries(pos_fiscal PUBLIC Qt6::Gui Qt6::Sql PRIVATE PkgConfig::GCAB)
