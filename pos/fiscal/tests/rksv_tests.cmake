@@ -7,6 +7,6 @@ target_compile_definitions(rksv_test_support PUBLIC
   TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
 add_dependencies(rksv_test_support ATrustRegistrierkasseExe)
 
-foreach(t chain startup receipts)
+foreach(t chain startup receipts dep)
   zv_add_qt_test(tst_rksv_${t} SOURCES tst_rksv_${t}.cpp LIBS rksv_test_support)
 endforeach()
