@@ -261,4 +261,12 @@ RksvSignature signAndStoreReceipt(const QSqlDatabase& db, const SigningTool& too
     return {request.counter, signature.code, signature.JWS};
 }
 
+RksvSignature signAndStoreCancellation(const QSqlDatabase& db, const SigningTool& tool,
+                                       const RksvCardState& card, const TVorherigerBeleg& previous,
+                                       const RksvReceiptRef& counterReceipt,
+                                       const QDateTime& cancellationTime) {
+    return signAndStoreReceipt(db, tool, card, previous, counterReceipt, RksvReceiptKind::Cancellation,
+                               cancellationTime, readReceiptAmounts(db, counterReceipt));
+}
+
 } // namespace Rksv

@@ -140,4 +140,13 @@ RksvSignature signAndStoreReceipt(const QSqlDatabase& db, const SigningTool& too
                                   const TVorherigerBeleg& previous, const RksvReceiptRef& receipt,
                                   RksvReceiptKind kind, const QDateTime& bookingTime,
                                   const RksvReceiptAmounts& amounts);
+
+// A counter-receipt (cancellation), after its rows are inserted: signed from the amounts stored on
+// its rows (negated), with receipt kind Cancellation and the cancellation's time. The same for a
+// receipt of the open day and one of a past closing: a counter-receipt in a closed period is still
+// a receipt of the register and must be in the chain.
+RksvSignature signAndStoreCancellation(const QSqlDatabase& db, const SigningTool& tool,
+                                       const RksvCardState& card, const TVorherigerBeleg& previous,
+                                       const RksvReceiptRef& counterReceipt,
+                                       const QDateTime& cancellationTime);
 } // namespace Rksv

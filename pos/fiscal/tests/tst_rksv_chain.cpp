@@ -1,5 +1,6 @@
 // The signing chain: code string, encrypted turnover counter, chaining, signatures and what is
 // stored, checked against the built signing tool and verified with OpenSSL.
+#include "RksvDepExport.h"
 #include "RksvMessages.h"
 #include "RksvTestSupport.h"
 #include "Sql.h"
@@ -176,6 +177,52 @@ private Q_SLOTS:
         QVERIFY(verifyJws(storno.jws, card.certificateText));
         for (const QVariantMap& r : t.rowsOf({1, 20240301, 4}))
             QCOMPARE(r.value("Umsatzzaehler").toLongLong(), qint64(2300));
+    }
+
+    // A counter-receipt of a receipt from a past closing belongs to that closing, but it is a new
+    // receipt of the register: it is signed and chained like any cancellation.
+    void cancellationOfAPastClosingIsSigned() {
+        Till t;
+        const RksvCardState card = t.readyCard();
+        t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
+        const RksvSignature sale =
+            t.bookSigned(card, 2, 12.5, {2.083, 0, 0, 0}, {10.42, 0, 0, 0}, RksvReceiptKind::Normal, 2);
+        const QDateTime closing(QDate(2024, 3, 1), QTime(23, 0));
+        Sql::run(t.db(),
+                 QStringLiteral("update BarverkaeufeGastro set Status = 1, Tagesabrechnung = :pt, "
+                                "TagesabrechnungNummer = 1"),
+                 {{":pt", closing}});
+
+        t.clock().set(QDateTime(QDate(2024, 3, 4), QTime(9, 15)));
+        const QDateTime now = t.clock().now();
+        Transaction tx(t.db());
+        const TVorherigerBeleg previous = t.dm().ReadPreviousReceiptSignature();
+        const RksvReceiptRef counter =
+            t.insertReceipt(3, now, -12.5, {-2.083, 0, 0, 0}, {-10.42, 0, 0, 0}, 2);
+        Sql::run(t.db(),
+                 QStringLiteral("update BarverkaeufeGastro set Status = 1, Tagesabrechnung = :pt, "
+                                "TagesabrechnungNummer = 1 where Barverkauf_nr = 3"),
+                 {{":pt", closing}});
+        const RksvSignature storno =
+            Rksv::signAndStoreCancellation(t.db(), t.tool(), card, previous, counter, now);
+        tx.commit();
+
+        const QStringList f = fieldsOf(storno.code);
+        QCOMPARE(f.value(4), QStringLiteral("2024-03-04T09:15:00"));
+        QCOMPARE(f.value(5), QStringLiteral("-12,50"));
+        QCOMPARE(f.value(10), QStringLiteral("U1RP"));
+        QCOMPARE(f.value(12), expectedChainValue(sale.jws));
+        QCOMPARE(storno.counter, qint64(0));
+        QVERIFY(verifyJws(storno.jws, card.certificateText));
+        for (const QVariantMap& r : t.rowsOf(counter)) {
+            QCOMPARE(r.value("JWSSignatur").toString(), storno.jws);
+            QCOMPARE(r.value("Status").toInt(), 1);
+        }
+        // and the tax office finds it on the day it was made
+        RksvDepPeriod day;
+        day.from = day.to = now.date();
+        const auto dep = RksvDep::buildExport(t.db(), day);
+        QVERIFY(dep && dep->contains(storno.jws.toLatin1()));
     }
 
     // Any failure of the tool stops the booking: the rows roll back, nothing unsigned stays, and
