@@ -1,5 +1,6 @@
 #pragma once
 #include "Records.h"
+#include "RksvMessages.h"
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -27,7 +28,7 @@ struct TSignJWS {
 // stored card fields and the texts read fresh at every start.
 struct RksvCardState {
     int readerState = 0; // 0 not ready, 1 ready
-    QString readerCaption = QStringLiteral("auf Kartenleser warten");
+    QString readerCaption = RksvText::readerWaiting;
     // stored settings of the sale window
     QString kassenId;      // ed_kassenID
     QString userKey;       // ed_benutzerschluessel: the register's AES key
