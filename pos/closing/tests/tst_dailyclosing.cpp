@@ -260,6 +260,13 @@ private Q_SLOTS:
         QCOMPARE(page.selectedClosing()->number, 3);
         QCOMPARE(page.closings().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nummer"));
 
+        // Titles from the text table at the grid's columns 0, 1, 2 and 5; a language load may replace them.
+        QCOMPARE(page.openReceipts().headerData(5, Qt::Horizontal).toString(), QStringLiteral("Betrag"));
+        Texts::set(QStringLiteral("gr_tagesbons_bonnummer"), QStringLiteral("Receipt"));
+        QCOMPARE(page.openReceipts().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Receipt"));
+        page.openReceipts().setHeaderData(5, Qt::Horizontal, QStringLiteral("Amount"));
+        QCOMPARE(page.openReceipts().headerData(5, Qt::Horizontal).toString(), QStringLiteral("Amount"));
+
         page.deactivate();
         QVERIFY(!page.isOpen());
         QCOMPARE(page.closings().rowCount(), 0);
