@@ -5,7 +5,8 @@
 //  3. the article journal of a year (600,000 rows) filled and totalled, and its printout built;
 //  4. TExportSqlAnAscii writing 100,000 and 1,000,000 rows: rows per second and peak memory.
 // Figures are medians; peak memory is the growth of the process's high-water mark during one run.
-// Usage: bench_closing [--rounds N] [--history ROWS] [--journal ROWS] [--export ROWS] [--pdf FILE] [--keep]
+// Usage: bench_closing [--rounds N] [--history ROWS] [--journal ROWS] [--export ROWS] [--pdf DIR] [--keep]
+// (--pdf keeps the X-BON and the journal's printout there to look at; --keep the databases)
 #include "AppState.h"
 #include "Clock.h"
 #include "ClosingPage.h"
@@ -266,7 +267,10 @@ int main(int argc, char** argv) {
     }
     std::printf("X-BON of %d receipts to PDF: %.1f ms (read and built %.1f ms)\n", ReceiptsPerDay,
                 median(xbon), median(xbonBuild));
-    if (!keep.isEmpty()) ClosingReport::layout(full.page->xBonData()).writePdf(keep);
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        ClosingReport::layout(full.page->xBonData()).writePdf(keep + QStringLiteral("/xbon.pdf"));
+    }
     full.page.reset();
     empty.page.reset();
     empty.dm.reset();
@@ -302,6 +306,10 @@ int main(int argc, char** argv) {
             reportPeak = std::max(reportPeak, rpeak);
         }
         std::printf("article journal of %lld rows (total %.2f)\n", journalRows, page.total());
+        if (!keep.isEmpty()) {
+            page.setGroupSumsOnly(false);
+            ArticleJournal::layout(page.reportData()).writePdf(keep + QStringLiteral("/journal.pdf"));
+        }
         std::printf("  filled and totalled: %8.1f ms (CPU %.1f ms), peak memory +%.1f MB\n", median(fill),
                     median(fillCpu), fillPeak);
         std::printf("  printout built:      %8.1f ms (CPU %.1f ms), peak memory +%.1f MB\n", median(report),
