@@ -219,6 +219,11 @@ private Q_SLOTS:
         QCOMPARE(page.closingReceipts().rowCount(), 0);
         QCOMPARE(page.periodTotals().gross, 0.0);
         QCOMPARE(page.closings().rowCount(), 1); // the closings list is not filtered
+        const QVariant time = page.selectedClosing()->closingTime;
+        QCOMPARE(ClosingPaymentTotal(f->dm.db(), 1, 1, time, 0),
+                 10.0); // the payment total ignores the filter
+        QCOMPARE(ClosingPaymentTotal(f->dm.db(), 1, 1, time, 2), 40.0);
+        QCOMPARE(ClosingPaymentTotal(f->dm.db(), 1, 1, time, 3), 0.0);
     }
 
     // The closings list: period from the start of the from-day to the end of the to-day, register
