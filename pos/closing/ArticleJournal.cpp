@@ -7,28 +7,42 @@
 #include "Texts.h"
 #include <cmath>
 
-const QString ArticleJournal::qry_journal = QStringLiteral(
-    "select BarverkaeufeGastro.Artikel, Artikelstamm.Name_AR, Artikelstamm.Einheit, Artikelgruppen.Name_AG,\n"
-    "BarverkaeufeGastro.Menge, BarverkaeufeGastro.Preis, BarverkaeufeGastro.Rabatt, "
-    "BarverkaeufeGastro.Erfassung,\n"
-    "BarverkaeufeGastro.KundeBruttoNetto, BarverkaeufeGastro.AusserhausMwSt, "
-    "BarverkaeufeGastro.ArtikelMwSt,\n"
-    "BarverkaeufeGastro.MwStProzent, BarverkaeufeGastro.Barverkauf_nr\n"
-    "from BarverkaeufeGastro, Artikelstamm, Artikelgruppen\n"
-    "where\n"
-    "BarverkaeufeGastro.Firma = :pfirma and\n"
-    "BarverkaeufeGastro.Kassa = :pkassa and\n"
-    "BarverkaeufeGastro.Erfassung >= :pvon and\n"
-    "BarverkaeufeGastro.Erfassung < :pbis and\n"
-    "Artikelstamm.Artikel = BarverkaeufeGastro.Artikel and\n"
-    "Artikelgruppen.Artikelgruppe = Artikelstamm.Artikelgruppe\n"
-    "order by BarverkaeufeGastro.MwStProzent, Artikelgruppen.Name_AG, Artikelstamm.Name_AR, "
-    "BarverkaeufeGastro.Erfassung");
+namespace {
+const QString JournalRows = QStringLiteral("from BarverkaeufeGastro, Artikelstamm, Artikelgruppen\n"
+                                           "where\n"
+                                           "BarverkaeufeGastro.Firma = :pfirma and\n"
+                                           "BarverkaeufeGastro.Kassa = :pkassa and\n"
+                                           "BarverkaeufeGastro.Erfassung >= :pvon and\n"
+                                           "BarverkaeufeGastro.Erfassung < :pbis and\n"
+                                           "Artikelstamm.Artikel = BarverkaeufeGastro.Artikel and\n"
+                                           "Artikelgruppen.Artikelgruppe = Artikelstamm.Artikelgruppe\n");
+} // namespace
+
+const QString ArticleJournal::qry_journal =
+    QStringLiteral("select BarverkaeufeGastro.Artikel, Artikelstamm.Name_AR, Artikelstamm.Einheit, "
+                   "Artikelgruppen.Name_AG,\n"
+                   "BarverkaeufeGastro.Menge, BarverkaeufeGastro.Preis, BarverkaeufeGastro.Rabatt, "
+                   "BarverkaeufeGastro.Erfassung,\n"
+                   "BarverkaeufeGastro.KundeBruttoNetto, BarverkaeufeGastro.AusserhausMwSt, "
+                   "BarverkaeufeGastro.ArtikelMwSt,\n"
+                   "BarverkaeufeGastro.MwStProzent, BarverkaeufeGastro.Barverkauf_nr\n") +
+    JournalRows +
+    QStringLiteral("order by BarverkaeufeGastro.MwStProzent, Artikelgruppen.Name_AG, Artikelstamm.Name_AR, "
+                   "BarverkaeufeGastro.Erfassung");
+const QString ArticleJournal::qry_journal_summen =
+    QStringLiteral("select BarverkaeufeGastro.MwStProzent, Artikelgruppen.Name_AG, Artikelstamm.Name_AR,\n"
+                   "min(Artikelstamm.Einheit), BarverkaeufeGastro.Preis, BarverkaeufeGastro.Menge,\n"
+                   "BarverkaeufeGastro.Rabatt, count(*)\n") +
+    JournalRows +
+    QStringLiteral("group by BarverkaeufeGastro.MwStProzent, Artikelgruppen.Name_AG, Artikelstamm.Name_AR,\n"
+                   "BarverkaeufeGastro.Preis, BarverkaeufeGastro.Menge, BarverkaeufeGastro.Rabatt\n"
+                   "order by BarverkaeufeGastro.MwStProzent, Artikelgruppen.Name_AG, Artikelstamm.Name_AR");
 const QString ArticleJournal::TemplateFile = QStringLiteral("ArtikeljournalGastro.html");
 
 namespace {
-// Field positions of qry_journal.
+// Field positions of qry_journal and of qry_journal_summen.
 enum Field { Artikel, Name_AR, Einheit, Name_AG, Menge, Preis, Rabatt, Erfassung, MwStProzent = 11 };
+enum SumField { SumRate, SumGroup, SumArticle, SumUnit, SumPrice, SumQuantity, SumDiscount, SumLines };
 
 QString spanText(const QDate& day, const QTime& time) {
     return day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("  ") +
@@ -67,9 +81,12 @@ ArticleJournal::ArticleJournal(QSqlDatabase db) : m_db(std::move(db)) {}
 
 QSqlQuery ArticleJournal::run(int company, int till, const JournalSpan& span, const QString& orderBy,
                               bool scrollable) const {
+    // orderBy: empty for the journal's order, "-" for none (a walk that only sums), else the order.
     QString sql = qry_journal;
-    if (!orderBy.isEmpty())
-        sql = sql.left(sql.lastIndexOf(QStringLiteral("order by "))) + QStringLiteral("order by ") + orderBy;
+    if (!orderBy.isEmpty()) {
+        sql = sql.left(sql.lastIndexOf(QStringLiteral("order by ")));
+        if (orderBy != QLatin1String("-")) sql += QStringLiteral("order by ") + orderBy;
+    }
     QSqlQuery q = scrollable ? PrepareScrollable(m_db, sql) : Sql::prepare(m_db, sql);
     q.bindValue(QStringLiteral(":pfirma"), company);
     q.bindValue(QStringLiteral(":pkassa"), till);
@@ -84,7 +101,7 @@ QSqlQuery ArticleJournal::Rows(int company, int till, const JournalSpan& span, c
 }
 
 double ArticleJournal::Total(int company, int till, const JournalSpan& span, int roundingMode) const {
-    QSqlQuery q = run(company, till, span, QString(), false);
+    QSqlQuery q = run(company, till, span, QStringLiteral("-"), false);
     double total = 0;
     while (q.next())
         total += PositionAmount(q.value(Preis).toDouble(), q.value(Menge).toDouble(),
@@ -101,8 +118,14 @@ JournalReportData ArticleJournal::BuildReport(int company, int till, const Journ
     d.lbl_bis = QStringLiteral("bis Datum:") + spanText(span.lastDay, span.endTime);
     d.reg_details = !groupSumsOnly;
 
-    // The lines come ordered by rate, group and article: each level is summed as it ends.
-    QSqlQuery q = run(company, till, span, QString(), false);
+    // Equal lines of an article come counted, ordered by rate, group and article: each level is summed
+    // as it ends.
+    QSqlQuery q = Sql::prepare(m_db, qry_journal_summen);
+    q.bindValue(QStringLiteral(":pfirma"), company);
+    q.bindValue(QStringLiteral(":pkassa"), till);
+    q.bindValue(QStringLiteral(":pvon"), span.start());
+    q.bindValue(QStringLiteral(":pbis"), span.end());
+    Sql::exec(q);
     bool haveRate = false, haveGroup = false, haveArticle = false;
     double rate = 0, rateSum = 0, groupSum = 0, articleAmount = 0, articleQuantity = 0;
     QString group, article, unit;
@@ -126,10 +149,11 @@ JournalReportData ArticleJournal::BuildReport(int company, int till, const Journ
         d.saetze.last().Summe = FormatAmount(RoundToCents(rateSum));
     };
     while (q.next()) {
-        ++d.lines;
-        const double lineRate = q.value(MwStProzent).toDouble();
-        const QString lineGroup = q.value(Name_AG).toString();
-        const QString lineArticle = q.value(Name_AR).toString();
+        const qint64 count = q.value(SumLines).toLongLong();
+        d.lines += count;
+        const double lineRate = q.value(SumRate).toDouble();
+        const QString lineGroup = q.value(SumGroup).toString();
+        const QString lineArticle = q.value(SumArticle).toString();
         if (!haveRate || lineRate != rate) {
             closeRate();
             haveRate = true;
@@ -148,14 +172,15 @@ JournalReportData ArticleJournal::BuildReport(int company, int till, const Journ
             closeArticle();
             haveArticle = true;
             article = lineArticle;
-            unit = q.value(Einheit).toString();
+            unit = q.value(SumUnit).toString();
             articleAmount = articleQuantity = 0;
         }
-        // Printed amounts are rounded to the cent only.
-        const double amount = PositionAmount(q.value(Preis).toDouble(), q.value(Menge).toDouble(),
-                                             q.value(Rabatt).toDouble(), 0);
+        // Printed amounts are rounded to the cent only; each of the equal lines has the same amount.
+        const double quantity = q.value(SumQuantity).toDouble();
+        const double amount = count * PositionAmount(q.value(SumPrice).toDouble(), quantity,
+                                                     q.value(SumDiscount).toDouble(), 0);
         articleAmount += amount;
-        articleQuantity += q.value(Menge).toDouble();
+        articleQuantity += count * quantity;
         groupSum += amount;
         rateSum += amount;
         d.total += amount;

@@ -50,6 +50,8 @@ class ArticleJournal {
 public:
     // :pfirma, :pkassa, :pvon, :pbis; ordered by rate, group, article, booking time.
     static const QString qry_journal;
+    // The lines counted per rate, group, article, price, quantity and discount (for the printout).
+    static const QString qry_journal_summen;
     static const QString TemplateFile; // "ArtikeljournalGastro.html"
 
     explicit ArticleJournal(QSqlDatabase db);
@@ -58,7 +60,7 @@ public:
     QSqlQuery Rows(int company, int till, const JournalSpan& span, const QString& orderBy = QString()) const;
     // The sum of the line amounts, walking the lines once.
     double Total(int company, int till, const JournalSpan& span, int roundingMode) const;
-    // The printed journal, built while walking the lines once; amounts to the cent only.
+    // The printed journal, built from the counted lines; amounts to the cent only.
     JournalReportData BuildReport(int company, int till, const JournalSpan& span, bool groupSumsOnly,
                                   const QString& companyName, const QString& currency) const;
 

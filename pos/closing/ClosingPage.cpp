@@ -19,6 +19,7 @@ QList<QueryListModel::Column> receiptColumns(const QString& prefix) {
             {prefix + QStringLiteral("tnr"), QStringLiteral("Tischnummer"), {}},
             {prefix + QStringLiteral("erfassung"), QStringLiteral("Erfassung"), {}},
             {QStringLiteral("Zahlungsart"), QString(), paymentText},
+            {QStringLiteral("Periode"), QStringLiteral("Periode_bv"), {}}, // not shown
             {prefix + QStringLiteral("betrag"), QStringLiteral("BarBetragGesamt"), {}}};
 }
 

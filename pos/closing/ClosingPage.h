@@ -52,7 +52,8 @@ public:
     void reloadClosings();
 
     // gr_tagesbons: the open receipts of the register, one line per receipt; columns "BON-Nr.",
-    // "TNr", "Erfassung", "Zahlungsart", "Betrag" (titles from the texts), full rows by field().
+    // "TNr", "Erfassung", "Zahlungsart", the receipt period (not shown) and "Betrag" (titles from the
+    // texts), full rows by field().
     QueryListModel& openReceipts() { return m_openReceipts; }
     // The closings: "Kasse", "Nummer", "Tagesabrechnung".
     QueryListModel& closings() { return m_closings; }

@@ -253,6 +253,11 @@ SlotAmounts ClosingTotals(const QSqlDatabase& db, int company, int till, const Q
     return sumReceipts(db, ReceiptSelection::closing(company, till, closingTime, filter));
 }
 
+double ClosingPaymentTotal(const QSqlDatabase& db, int company, int till, const QVariant& closingTime,
+                           int paymentType) {
+    return ClosingTotals(db, company, till, closingTime, PaymentFilter::only(paymentType)).gross;
+}
+
 DailyClosing::DailyClosing(Tdm_datenbank& dm) : m_dm(dm) {}
 
 QSqlQuery DailyClosing::Receipts(const ReceiptSelection& selection) const {

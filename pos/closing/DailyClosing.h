@@ -66,6 +66,10 @@ struct ReceiptSelection {
 SlotAmounts ClosingTotals(const QSqlDatabase& db, int company, int till, const QVariant& closingTime,
                           const PaymentFilter& filter);
 
+// The total of one closing's distinct receipts of one payment type, whatever the filter of the page.
+double ClosingPaymentTotal(const QSqlDatabase& db, int company, int till, const QVariant& closingTime,
+                           int paymentType);
+
 // The closing's statements and operations on the receipt rows.
 class DailyClosing {
 public:

@@ -57,7 +57,19 @@ QVariant QueryListModel::data(const QModelIndex& index, int role) const {
     return m_columns[index.column()].compute(rowRecord(index.row()));
 }
 
+bool QueryListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                   int role) {
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size() ||
+        (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    m_titles.insert(section, value);
+    Q_EMIT headerDataChanged(orientation, section, section);
+    return true;
+}
+
 QVariant QueryListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && m_titles.contains(section))
+        return m_titles.value(section);
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < m_columns.size())
         return Texts::contains(m_columns[section].title) ? Texts::get(m_columns[section].title)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -31,9 +32,13 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // A title set from outside (a language load) replaces the column's own.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
 
 private:
     QList<Column> m_columns;
-    QList<int> m_sourceColumns; // per column: the query's field index, −1 when computed
+    QList<int> m_sourceColumns;    // per column: the query's field index, −1 when computed
+    QHash<int, QVariant> m_titles; // titles set from outside
     bool m_open = false;
 };

@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "ReportDocument.h"
 #include "ReportOutput.h"
+#include "ReportsFixture.h" // RecordingOutput
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "TestFixtures.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 // A program folder with the delivered report templates, an open database without sample data, a
 // fixed clock (Sunday 10 March 2024, 23:30) and helpers that write receipt and cash-book rows the way
@@ -30,6 +32,16 @@ struct ClosingFixture {
     }
 
     int count(const QString& sql) { return Sql::scalar(dm.db(), sql).toInt(); }
+    // The first row of a query as a map of its columns; empty when there is none.
+    QVariantMap firstRow(const QString& sql) {
+        QSqlQuery q = Sql::run(dm.db(), sql);
+        QVariantMap m;
+        if (!q.next()) return m;
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i)
+            m.insert(r.fieldName(i), r.value(i));
+        return m;
+    }
 
     void addGroup(int id, const QString& name) {
         Sql::run(dm.db(),
@@ -129,24 +141,4 @@ struct ClosingFixture {
         a.net[0] = gross - vat;
         return a;
     }
-};
-
-// Records what would have gone to the printer or the screen.
-class RecordingOutput : public ReportOutput {
-public:
-    struct Entry {
-        QString documentName;
-        QString text;
-        bool preview;
-        PrintJob job;
-    };
-    RecordingOutput() { ReportOutput::setInstance(this); }
-    ~RecordingOutput() override { ReportOutput::setInstance(nullptr); }
-    void print(const ReportDocument& d, const PrintJob& job) override {
-        entries.append({d.documentName(), d.plainText(), false, job});
-    }
-    void preview(const ReportDocument& d) override {
-        entries.append({d.documentName(), d.plainText(), true, {}});
-    }
-    QList<Entry> entries;
 };

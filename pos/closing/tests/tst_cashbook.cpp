@@ -3,22 +3,9 @@
 #include "CashBookPage.h"
 #include "ClosingFixture.h"
 #include "MainWindowSettings.h"
-#include <QSqlRecord>
 #include <QtTest>
 
 namespace {
-// A cash-book row as a map of its columns.
-QVariantMap row(Tdm_datenbank& dm, int id) {
-    QSqlQuery q = Sql::run(dm.db(), QStringLiteral("select * from Kassenbuch where ID_Kassenbuch = :id"),
-                           {{":id", id}});
-    QVariantMap m;
-    if (!q.next()) return m;
-    const QSqlRecord r = q.record();
-    for (int i = 0; i < r.count(); ++i)
-        m.insert(r.fieldName(i), r.value(i));
-    return m;
-}
-
 class RecordingFiscal : public CashBookFiscal {
 public:
     RecordingFiscal() { setInstance(this); }
@@ -47,6 +34,10 @@ class TestCashBook : public QObject {
     Q_OBJECT
     std::unique_ptr<ClosingFixture> f;
 
+    QVariantMap entry(int id) {
+        return f->firstRow(QStringLiteral("select * from Kassenbuch where ID_Kassenbuch = %1").arg(id));
+    }
+
 private Q_SLOTS:
     void init() { f = std::make_unique<ClosingFixture>(); }
     void cleanup() { f.reset(); }
@@ -60,7 +51,7 @@ private Q_SLOTS:
         const QDateTime booked(QDate(2024, 3, 10), QTime(19, 45, 12));
         QCOMPARE(CashBook(f->dm).AddCashBookSale(1, 20240101, 15, CashBook::SaleReason, a, booked, 0), 2);
         QCOMPARE(f->count(QStringLiteral("select count(*) from Kassenbuch")), 2);
-        const QVariantMap first = row(f->dm, 1), second = row(f->dm, 2);
+        const QVariantMap first = entry(1), second = entry(2);
         QCOMPARE(first.value(QStringLiteral("Vorgang")).toString(), QStringLiteral("Kassenverkauf"));
         QCOMPARE(first.value(QStringLiteral("EinnahmenBrutto")).toDouble(), 11.90);
         QCOMPARE(first.value(QStringLiteral("EnthalteneUmsatzsteuer")).toDouble(), 1.90);
@@ -88,7 +79,7 @@ private Q_SLOTS:
         a.net = {0, 0, 0, -9.48};
         CashBook(f->dm).AddCashBookSale(1, 20240101, 16, CashBook::CancellationReason, a,
                                         ClosingFixture::now(), 1);
-        const QVariantMap r = row(f->dm, 1);
+        const QVariantMap r = entry(1);
         QCOMPARE(r.value(QStringLiteral("Vorgang")).toString(), QStringLiteral("Kassenverkauf Storno"));
         QCOMPARE(r.value(QStringLiteral("EinnahmenBrutto")).toDouble(), -10.0);
         QCOMPARE(r.value(QStringLiteral("EnthalteneUmsatzsteuer")).toDouble(), -0.52);
@@ -151,7 +142,7 @@ private Q_SLOTS:
         page.setRateIndex(0);
         page.setAmount(amount);
         QVERIFY(page.save());
-        const QVariantMap r = row(f->dm, 1);
+        const QVariantMap r = entry(1);
         QTEST(r.value(QStringLiteral("EinnahmenBrutto")).toDouble(), "einnahmen");
         QTEST(r.value(QStringLiteral("EnthalteneUmsatzsteuer")).toDouble(), "enthalteneUst");
         QTEST(r.value(QStringLiteral("AusgabenBrutto")).toDouble(), "ausgaben");
@@ -218,7 +209,7 @@ private Q_SLOTS:
         // The kind was taken over all the same: the next save with the list open is a deposit.
         page.show();
         QVERIFY(page.save());
-        QCOMPARE(row(f->dm, 1).value(QStringLiteral("EinnahmenBrutto")).toDouble(), 20.0);
+        QCOMPARE(entry(1).value(QStringLiteral("EinnahmenBrutto")).toDouble(), 20.0);
     }
 
     void periodThatIsNoNumberIsRefused() {

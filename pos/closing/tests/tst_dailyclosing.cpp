@@ -1,7 +1,6 @@
 #include "ClosingFixture.h"
 #include "ClosingPage.h"
 #include "MainWindowSettings.h"
-#include <QSqlRecord>
 #include <QtTest>
 
 namespace {
@@ -18,15 +17,12 @@ class TestDailyClosing : public QObject {
     Q_OBJECT
     std::unique_ptr<ClosingFixture> f;
 
-    QVariantMap firstRow(const QString& where) {
-        QSqlQuery q = Sql::run(f->dm.db(), QStringLiteral("select * from BarverkaeufeGastro where ") + where +
-                                               QStringLiteral(" order by ID_Barverkaufspositionen"));
-        QVariantMap m;
-        if (!q.next()) return m;
-        const QSqlRecord r = q.record();
-        for (int i = 0; i < r.count(); ++i)
-            m.insert(r.fieldName(i), r.value(i));
-        return m;
+    // The first row of a receipt.
+    QVariantMap receiptRow(int nummer) {
+        return f->firstRow(
+            QStringLiteral("select * from BarverkaeufeGastro where Barverkauf_nr = %1 order by "
+                           "ID_Barverkaufspositionen")
+                .arg(nummer));
     }
 
 private Q_SLOTS:
@@ -73,7 +69,7 @@ private Q_SLOTS:
                      "Status = 1 and SeqNoTransaction = 10 and SteuerIDNr = 11 and "
                      "Anfangsbestand = 100 and Entnahme3 = 30 and Einlage10 = 20")),
                  4);
-        const QVariantMap closed = firstRow(QStringLiteral("Barverkauf_nr = 11"));
+        const QVariantMap closed = receiptRow(11);
         QCOMPARE(closed.value(QStringLiteral("Tagesabrechnung")).toDateTime(), ClosingFixture::now());
         QCOMPARE(closed.value(QStringLiteral("SteuerID")).toString(),
                  QStringLiteral("GasthofPost;Hauptstr. 1;;12345 Dorf;DE;DE123;KASSE1;"));
@@ -87,9 +83,7 @@ private Q_SLOTS:
         QCOMPARE(second->number, 9);
         QCOMPARE(second->firstReceipt, 13);
         QCOMPARE(f->count(QStringLiteral("select count(*) from BarverkaeufeGastro where Status = 0")), 0);
-        QCOMPARE(
-            firstRow(QStringLiteral("Barverkauf_nr = 13")).value(QStringLiteral("Anfangsbestand")).toDouble(),
-            0.0);
+        QCOMPARE(receiptRow(13).value(QStringLiteral("Anfangsbestand")).toDouble(), 0.0);
     }
 
     void answeringNoClosesNothing() {
@@ -225,6 +219,11 @@ private Q_SLOTS:
         QCOMPARE(page.closingReceipts().rowCount(), 0);
         QCOMPARE(page.periodTotals().gross, 0.0);
         QCOMPARE(page.closings().rowCount(), 1); // the closings list is not filtered
+        const QVariant time = page.selectedClosing()->closingTime;
+        QCOMPARE(ClosingPaymentTotal(f->dm.db(), 1, 1, time, 0),
+                 10.0); // the payment total ignores the filter
+        QCOMPARE(ClosingPaymentTotal(f->dm.db(), 1, 1, time, 2), 40.0);
+        QCOMPARE(ClosingPaymentTotal(f->dm.db(), 1, 1, time, 3), 0.0);
     }
 
     // The closings list: period from the start of the from-day to the end of the to-day, register
@@ -259,6 +258,13 @@ private Q_SLOTS:
         QCOMPARE(page.closings().rowCount(), 1);
         QCOMPARE(page.selectedClosing()->number, 3);
         QCOMPARE(page.closings().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nummer"));
+
+        // Titles from the text table at the grid's columns 0, 1, 2 and 5; a language load may replace them.
+        QCOMPARE(page.openReceipts().headerData(5, Qt::Horizontal).toString(), QStringLiteral("Betrag"));
+        Texts::set(QStringLiteral("gr_tagesbons_bonnummer"), QStringLiteral("Receipt"));
+        QCOMPARE(page.openReceipts().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Receipt"));
+        page.openReceipts().setHeaderData(5, Qt::Horizontal, QStringLiteral("Amount"));
+        QCOMPARE(page.openReceipts().headerData(5, Qt::Horizontal).toString(), QStringLiteral("Amount"));
 
         page.deactivate();
         QVERIFY(!page.isOpen());

@@ -637,6 +637,12 @@ CREATE INDEX ix_bvg_status ON BarverkaeufeGastro (Status, Erfassung);
 CREATE INDEX ix_bvg_abschluss ON BarverkaeufeGastro (Firma, TagesabrechnungNummer);
 CREATE INDEX ix_bvg_tagesabrechnung ON BarverkaeufeGastro (Tagesabrechnung, Status);
 CREATE INDEX ix_bvg_erfassung ON BarverkaeufeGastro (Erfassung);
+-- The open rows of a register (open-day list, X-BON, the closing) without reading closed ones.
+CREATE INDEX ix_bvg_offen ON BarverkaeufeGastro (Firma, Kassa, Status, Erfassung) WHERE Status = 0;
+-- The receipt lines of a register in a time span (article journal).
+CREATE INDEX ix_bvg_kasse_erfassung ON BarverkaeufeGastro (Firma, Kassa, Erfassung);
+-- The closings of a register by closing time (closings list, a closing's receipts and totals).
+CREATE INDEX ix_bvg_kasse_abschluss ON BarverkaeufeGastro (Firma, Kassa, Tagesabrechnung, Status, TagesabrechnungNummer);
 CREATE INDEX ix_bvgv_id ON BarverkaeufeGastroVerschieben (ID_Barverkaufspositionen);
 CREATE INDEX ix_gp_tisch ON GastroPositionen (Tischnummer, Position_X);
 CREATE INDEX ix_gp_zeitstempel ON GastroPositionen (ZeitStempelString);

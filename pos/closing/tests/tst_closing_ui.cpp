@@ -1,0 +1,128 @@
+#include "Languages.h"
+#include "PaymentTypeChoice.h"
+#include "TestFixtures.h"
+#include "Texts.h"
+#include "Tfrm_reportzielauswahl.h"
+#include "Tfrm_zahlungsart.h"
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+// Clicks the named button of the active modal dialog once the event loop runs.
+void clickLater(const QString& name) {
+    QTimer::singleShot(0, [name] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        auto* button = dialog->findChild<QPushButton*>(name);
+        QVERIFY(button);
+        button->click();
+    });
+}
+} // namespace
+
+class TestClosingUi : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempProgramFolder> folder;
+
+private Q_SLOTS:
+    void init() {
+        folder = std::make_unique<TempProgramFolder>(false);
+        Texts::resetToDesign();
+        ForgetLoadedTexts();
+    }
+    void cleanup() { folder.reset(); }
+
+    void destination_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("destination");
+        QTest::newRow("Ausdrucken") << "btn_ausdrucken" << int(ReportDestination::Printer);
+        QTest::newRow("Vorschau") << "btn_vorschau" << int(ReportDestination::Screen);
+        QTest::newRow("Abbrechen") << "btn_abbrechen" << int(ReportDestination::None);
+    }
+    void destination() {
+        QFETCH(QString, button);
+        clickLater(button);
+        QTEST(int(Tfrm_reportzielauswahl::choose()), "destination");
+    }
+
+    void closingTheDialogPrintsNothing() {
+        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+        QCOMPARE(Tfrm_reportzielauswahl::choose(), ReportDestination::None);
+    }
+
+    // Button texts from the language file, the caption from the text table; the accessible names
+    // follow the texts.
+    void textsFromTheLanguageFile() {
+        QFile ini(folder->file(QStringLiteral("Englisch.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Strings]\nlbl_reportzielauswahl_Caption=Choice\n[Reportzielauswahl]\n"
+                  "btn_vorschau_Caption=Preview\n");
+        ini.close();
+        Tfrm_reportzielauswahl dialog;
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("btn_vorschau"))->accessibleName(),
+                 QStringLiteral("Vorschau"));
+        LoadTexts(3);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Choice"));
+        auto* preview = dialog.findChild<QPushButton*>(QStringLiteral("btn_vorschau"));
+        QCOMPARE(preview->text(), QStringLiteral("Preview"));
+        QCOMPARE(preview->accessibleName(), QStringLiteral("Preview"));
+    }
+
+    // The payment-type change of an open-day receipt: its code pressed, another chosen, taken over.
+    void paymentTypeTakenOver() {
+        PaymentTypeChoice::setValue(1);
+        Tfrm_zahlungsart dialog;
+        dialog.choice().setCaller(PaymentTypeChoice::TagesabrechnungGastrokassa);
+        dialog.press(PaymentTypeChoice::value());
+        QTimer::singleShot(0, [&dialog] {
+            QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("btn_bankomat"))->isChecked());
+            dialog.findChild<QPushButton*>(QStringLiteral("btn_bar"))->click();
+            dialog.findChild<QPushButton*>(QStringLiteral("btn_uebernehmen"))->click();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QCOMPARE(PaymentTypeChoice::value(), 0);
+    }
+
+    void closingWithoutTakingOverKeepsTheValue() {
+        PaymentTypeChoice::setValue(2);
+        Tfrm_zahlungsart dialog;
+        dialog.choice().setCaller(PaymentTypeChoice::TagesabrechnungGastrokassa);
+        QTimer::singleShot(0, [&dialog] {
+            dialog.findChild<QPushButton*>(QStringLiteral("btn_rechnung"))->click();
+            dialog.reject();
+        });
+        dialog.exec();
+        QCOMPARE(PaymentTypeChoice::value(), 2);
+    }
+
+    void callerRules_data() {
+        QTest::addColumn<int>("caller");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("keiner") << 0 << false << 5
+                                << QStringList{QStringLiteral("kann die Zahlungsart nicht zuweisen!")};
+        QTest::newRow("Tagesabrechnung Shopkassa") << 1 << true << 4 << QStringList{};
+        QTest::newRow("Gastrokassa") << 2 << true << 5 << QStringList{};
+        QTest::newRow("Tagesabrechnung Gastrokassa") << 3 << true << 4 << QStringList{};
+    }
+    void callerRules() {
+        QFETCH(int, caller);
+        ScriptedPrompter prompter;
+        if (caller == 0) prompter.expectMessage();
+        PaymentTypeChoice::setValue(5);
+        PaymentTypeChoice c;
+        c.setCaller(PaymentTypeChoice::Caller(caller));
+        c.press(4);
+        c.shown();
+        QCOMPARE(c.pressed(), caller == PaymentTypeChoice::Gastrokassa ? 0 : 4);
+        QTEST(c.accept(), "closes");
+        QTEST(PaymentTypeChoice::value(), "value");
+        QTEST(prompter.shown(), "messages");
+    }
+};
+
+QTEST_MAIN(TestClosingUi)
+#include "tst_closing_ui.moc"
