@@ -28,10 +28,11 @@ const QString Tdm_tischeverwaltung::qry_gastroobjektdel =
     QStringLiteral("delete from GastroObjekte\nwhere\nTischnummer =:ptischnummer");
 const QString Tdm_tischeverwaltung::qry_titel =
     QStringLiteral("update GastroObjekte\nset Titel = :ptitel\nwhere\nTischnummer =:ptischnummer");
+// Every flag and counter gets its 0 like the delivered rows: the fiscal flow reads StartZeitUnix.
 const QString Tdm_tischeverwaltung::qry_gastroobjekt_neu = QStringLiteral(
     "insert into GastroObjekte (Tischnummer, Ort, XPosition, YPosition, XPositionMobile, YPositionMobile,\n"
-    "ID_TypNr, Titel, Gesperrt, Geblockt, GuthabenAktiv, Guthaben)\n"
-    "values (:ptischnummer, :port, 0, 0, 0, 0, :pid_typnr, :ptitel, 0, 0, 0, 0)");
+    "ID_TypNr, Titel, Gesperrt, Geblockt, IstAktiv, GuthabenAktiv, Guthaben, StartZeitUnix, Transaktionsnummer)\n"
+    "values (:ptischnummer, :port, 0, 0, 0, 0, :pid_typnr, :ptitel, 0, 0, 0, 0, 0, 0, 0)");
 const QString Tdm_tischeverwaltung::qry_xposition =
     QStringLiteral("update GastroObjekte\nset XPosition = :pxposition\nwhere\nTischnummer =:ptischnummer");
 const QString Tdm_tischeverwaltung::qry_yposition =

@@ -132,17 +132,23 @@ private Q_SLOTS:
         QCOMPARE(o->kindPicture(), 4);
         QVERIFY(!f->plan->positionsFixed());
         QVERIFY(!sw->isChecked());
-        QSqlQuery q =
-            Sql::run(f->db(), QStringLiteral("select Ort, XPosition, YPosition, ID_TypNr, Titel, Gesperrt, "
-                                             "GuthabenAktiv from GastroObjekte where Tischnummer = 30"));
+        QSqlQuery q = Sql::run(
+            f->db(), QStringLiteral("select Ort, XPosition, YPosition, ID_TypNr, Titel from GastroObjekte "
+                                    "where Tischnummer = 30"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 2);
         QCOMPARE(q.value(1).toInt(), 0);
         QCOMPARE(q.value(2).toInt(), 0);
         QCOMPARE(q.value(3).toInt(), 4);
         QCOMPARE(q.value(4).toString(), QStringLiteral("Person"));
-        QCOMPARE(q.value(5).toInt(), 0);
-        QCOMPARE(q.value(6).toInt(), 0);
+        // Flags, credit and the fiscal start are 0 like the delivered rows, never NULL.
+        for (const char* column : {"XPositionMobile", "YPositionMobile", "Gesperrt", "Geblockt", "IstAktiv",
+                                   "GuthabenAktiv", "Guthaben", "StartZeitUnix", "Transaktionsnummer"}) {
+            const QVariant v = Sql::scalar(
+                f->db(), QStringLiteral("select %1 from GastroObjekte where Tischnummer = 30").arg(column));
+            QVERIFY2(!v.isNull() && v.toDouble() == 0, column);
+        }
+        QVERIFY(f->dm.IsTableNotStarted(QStringLiteral("30")));
         // The dialog stays open for the next object.
         QVERIFY(d->isVisible());
     }
