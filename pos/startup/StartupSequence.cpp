@@ -75,12 +75,14 @@ bool StartupSequence::vatOrderFits()
 {
     const WindowSettings& sale = saleWindowSettings();
     const VatRates v = ReadVatRates();
+    // Each switch that is on has its own check; with both on, both must pass.
     if (sale.checked(QStringLiteral("sw_rksv2017.StateOn"))) {
         if (!((v.A == 20 && v.B == 10 && v.C == 13 && v.D == 0) || v.A == 5 || v.B == 5)) {
             Prompter::instance().message(vatOrderMessageRksv());
             return false;
         }
-    } else if (sale.checked(QStringLiteral("sw_kassensichv.StateOn"))) {
+    }
+    if (sale.checked(QStringLiteral("sw_kassensichv.StateOn"))) {
         if (!((v.A == 19 && v.B == 7 && std::lround(v.C * 10) == 107 && v.D == 0) || v.A == 16)) {
             Prompter::instance().message(vatOrderMessageKassenSichV());
             return false;

@@ -165,6 +165,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("rates");
         QTest::addColumn<bool>("continues");
+        const QString both = QStringLiteral("sw_rksv2017.StateOn sw_kassensichv.StateOn");
         QTest::newRow("Austria regular") << "sw_rksv2017.StateOn" << QStringList{"20", "10", "13", "0"} << true;
         QTest::newRow("Austria A=5") << "sw_rksv2017.StateOn" << QStringList{"5", "10", "13", "0"} << true;
         QTest::newRow("Austria German rates") << "sw_rksv2017.StateOn" << QStringList{"19", "7", "10,7", "0"} << false;
@@ -172,13 +173,17 @@ private Q_SLOTS:
         QTest::newRow("Germany A=16") << "sw_kassensichv.StateOn" << QStringList{"16", "5", "10.7", "0"} << true;
         QTest::newRow("Germany C=10.8") << "sw_kassensichv.StateOn" << QStringList{"19", "7", "10,8", "0"} << false;
         QTest::newRow("no fiscal mode") << "" << QStringList{"1", "2", "3", "4"} << true;
+        // Both switches on: each check runs, so only rates that pass both (A = 5 with B = 7 …) continue.
+        QTest::newRow("both, Austrian rates") << both << QStringList{"20", "10", "13", "0"} << false;
+        QTest::newRow("both, German rates") << both << QStringList{"19", "7", "10,7", "0"} << false;
+        QTest::newRow("both, A=16 B=5") << both << QStringList{"16", "5", "10,7", "0"} << true;
     }
     void vatOrderOfTheFiscalMode()
     {
         QFETCH(QString, mode);
         QFETCH(QStringList, rates);
         QFETCH(bool, continues);
-        if (!mode.isEmpty()) saleWindowSettings().setValue(mode, true);
+        for (const QString& m : mode.split(' ', Qt::SkipEmptyParts)) saleWindowSettings().setValue(m, true);
         const char* keys[] = {"ed_mwst_a.Text", "ed_mwst_b.Text", "ed_mwst_c.Text", "ed_mwst_d.Text"};
         for (int i = 0; i < 4; ++i) mainWindowSettings().setValue(QString::fromLatin1(keys[i]), rates[i]);
         if (!continues) m_prompter->expectMessage();
@@ -186,6 +191,9 @@ private Q_SLOTS:
         QCOMPARE(r == StartupResult::Completed, continues);
         QCOMPARE(audit().contains("KASSENSTART"), continues);
         if (!continues) QVERIFY(m_prompter->shown().last().startsWith("MwSt Reihenfolge"));
+        // With both switches on, rates that pass the Austrian check still meet the German one.
+        if (QByteArray(QTest::currentDataTag()) == "both, Austrian rates")
+            QCOMPARE(m_prompter->shown().last(), StartupSequence::vatOrderMessageKassenSichV());
     }
 
     void positionsOutsideTheRoomAreNotWrittenBack()
