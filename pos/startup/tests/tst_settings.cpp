@@ -67,7 +67,13 @@ private Q_SLOTS:
                 "ed_firma.Text=\"Gasthof Adler, Wien\"\n"
                 "ed_strasse.Text=Hauptstra\xc3\x9f"
                 "e 1\n"
-                "cb_telefon.Checked=false\n");
+                "ed_ort.Text=  M\xc3\xbcller,Wien  \n"
+                "ed_telefon.Text=Hauptstra\xc3\x9f"
+                "e 1,  Top 3\n"
+                "ed_floskel1.Text=Danke, bis bald,\n"
+                "cb_telefon.Checked=false\n"
+                "[Tfrm_barverkauf_g]\n"
+                "ed_floskel2.Text=not this group, not this key\n");
         f.close();
         WindowSettings::reload();
         const WindowSettings& s = mainWindowSettings();
@@ -75,6 +81,11 @@ private Q_SLOTS:
         QVERIFY(!s.checked(QStringLiteral("cb_ersterstart.Checked")));
         QCOMPARE(s.text(QStringLiteral("ed_firma.Text")), QStringLiteral("Gasthof Adler, Wien"));
         QCOMPARE(s.text(QStringLiteral("ed_strasse.Text")), QStringLiteral("Hauptstraße 1"));
+        // Unquoted commas: the value exactly as written, blanks inside kept.
+        QCOMPARE(s.text(QStringLiteral("ed_ort.Text")), QStringLiteral("Müller,Wien"));
+        QCOMPARE(s.text(QStringLiteral("ed_telefon.Text")), QStringLiteral("Hauptstraße 1,  Top 3"));
+        QCOMPARE(s.text(QStringLiteral("ed_floskel1.Text")), QStringLiteral("Danke, bis bald,"));
+        QCOMPARE(s.text(QStringLiteral("ed_floskel2.Text")), QStringLiteral("See you again"));
         QVERIFY(!s.checked(QStringLiteral("cb_telefon.Checked")));
         const VatRates v = ReadVatRates();
         QCOMPARE(QList<double>({v.A, v.B, v.C, v.D}), QList<double>({20, 2.5, 10.7, 0}));
