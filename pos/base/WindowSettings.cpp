@@ -1,5 +1,7 @@
 #include "WindowSettings.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -38,9 +40,26 @@ QString WindowSettings::storePath()
            QStringLiteral("/ZanqVelmora/ZanqVelmora.ini");
 }
 
+void WindowSettings::makeOwnerOnly(const QString& path)
+{
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.exists()) {
+        // Created with its final mode: there is no moment in which others could open it.
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) f.close();
+        return;
+    }
+    if ((f.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
+        f.setPermissions(ownerOnly);
+}
+
 QSettings& WindowSettings::store()
 {
-    if (!g_store) g_store = std::make_unique<QSettings>(storePath(), QSettings::IniFormat);
+    if (!g_store) {
+        makeOwnerOnly(storePath());
+        g_store = std::make_unique<QSettings>(storePath(), QSettings::IniFormat);
+    }
     return *g_store;
 }
 

@@ -256,6 +256,33 @@ private Q_SLOTS:
         QCOMPARE(s.text(QStringLiteral("cb_papier1.Text")), QStringLiteral("A4"));
     }
 
+    void settingsFileIsReadableByItsOwnerOnly_data() {
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("created by the till") << false;
+        QTest::newRow("prepared readable by all") << true;
+    }
+    void settingsFileIsReadableByItsOwnerOnly() {
+        QFETCH(bool, existed);
+        const QString path = WindowSettings::storePath();
+        const auto othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                               QFileDevice::WriteOther;
+        if (existed) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Tfrm_tischeverwaltung]\ned_firma.Text=Adler\n");
+            f.close();
+            QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        WindowSettings::reload();
+        // The PIN hash is written and the file rewritten: its mode stays owner-only.
+        QVERIFY(SetConfiguredPin(QStringLiteral("8642")));
+        WindowSettings::store().sync();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(QFile::permissions(path) & othersMay, QFileDevice::Permissions());
+        QVERIFY(QFile::permissions(path) & QFileDevice::ReadOwner);
+        if (existed) QCOMPARE(mainWindowSettings().text(QStringLiteral("ed_firma.Text")), QStringLiteral("Adler"));
+    }
+
     void tseCredentialsLiveInAnOwnerOnlyFile() {
         QCOMPARE(TseCredentials::value(QStringLiteral("ed_puk.Text")).size(), 6);
         TseCredentials::setValue(QStringLiteral("ed_pin.Text"), QStringLiteral("55555"));
