@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUrl>
 #include <atomic>
 
 const QString Tdm_datenbank::qry_einstellungen = QStringLiteral("select * from Einstellungen");
@@ -47,17 +48,48 @@ namespace {
 Tdm_datenbank* g_current = nullptr;
 std::atomic<int> g_serial{0};
 
-QSqlDatabase openSqlite(const QString& name, const QString& file)
+// True when file holds a database of the till: an SQLite file (by its header, so an empty or foreign
+// file is never opened for writing) with the table every till database of this kind has. The table
+// is looked up through a read-only connection of its own that leaves no files behind.
+bool isTillDatabase(const QString& file, const QString& requiredTable)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16)) return false;
+    f.close();
+    const QString name = QStringLiteral("probe_%1").arg(++g_serial);
+    bool found = false;
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // immutable: no locks, no journal or WAL files, nothing beside the file is created.
+        probe.setDatabaseName(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                              QStringLiteral("?immutable=1"));
+        probe.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (probe.open()) {
+            QSqlQuery q(probe);
+            found = q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
+                                             "lower(name) = lower(:ptable)")) &&
+                    (q.bindValue(QStringLiteral(":ptable"), requiredTable), q.exec()) && q.next() &&
+                    q.value(0).toInt() == 1;
+            q.finish();
+            probe.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return found;
+}
+
+QSqlDatabase openSqlite(const QString& name, const QString& file, const QString& requiredTable)
 {
     if (!QFileInfo(file).isFile())
         throw EDatabaseError(QStringLiteral("Datenbankdatei nicht gefunden: ") + file);
+    // Checked before the connection that writes: WAL mode and the journal would change the file.
+    if (!isTillDatabase(file, requiredTable))
+        throw EDatabaseError(QStringLiteral("Keine Datenbank der Kasse: ") + file);
     QSqlDatabase db = QSqlDatabase::database(name, false);
     db.setDatabaseName(file);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=120000"));
     if (!db.open()) throw EDatabaseError(db.lastError().text() + QStringLiteral(": ") + file);
     try {
-        // A file that is not a database fails here, before anything is written.
-        Sql::run(db, QStringLiteral("select count(*) from sqlite_master"));
         Sql::run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         Sql::run(db, QStringLiteral("PRAGMA synchronous=FULL"));
     } catch (...) {
@@ -118,13 +150,14 @@ bool Tdm_datenbank::exists() { return g_current != nullptr; }
 void Tdm_datenbank::openMain(const QString& file)
 {
     m_mainFile = file.isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb")) : file;
-    m_main = openSqlite(m_mainName, m_mainFile);
+    m_main = openSqlite(m_mainName, m_mainFile, QStringLiteral("Einstellungen"));
 }
 
 void Tdm_datenbank::openLocal(const QString& file)
 {
-    m_local = openSqlite(m_localName, file.isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora_Lokal.mdb"))
-                                                     : file);
+    m_local = openSqlite(m_localName,
+                         file.isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora_Lokal.mdb")) : file,
+                         QStringLiteral("ArtikelpositionMerken"));
 }
 
 void Tdm_datenbank::closeMain()

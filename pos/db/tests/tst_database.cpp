@@ -2,6 +2,7 @@
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "TestFixtures.h"
+#include <QCryptographicHash>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -42,17 +43,56 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("select count(*) from GastroObjektTypen where Bild = ID_TypNr")), 7);
     }
 
-    void missingOrForeignFileIsRefusedWithoutWriting()
+    void missingFileIsRefusedWithoutCreatingIt()
     {
         Tdm_datenbank dm;
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.openMain(m_folder->file("fehlt.mdb")));
         QVERIFY(!QFile::exists(m_folder->file("fehlt.mdb")));
-        QFile junk(m_folder->file("junk.mdb"));
-        QVERIFY(junk.open(QIODevice::WriteOnly));
-        junk.write(QByteArray(4096, 'x'));
-        junk.close();
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.openMain(junk.fileName()));
-        QCOMPARE(QFileInfo(junk.fileName()).size(), 4096);
+    }
+
+    void foreignFileIsRefusedAndLeftUntouched_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("zero bytes") << "empty";
+        QTest::newRow("text") << "text";
+        QTest::newRow("database of another program") << "foreign";
+        QTest::newRow("local database as main") << "local";
+    }
+    void foreignFileIsRefusedAndLeftUntouched()
+    {
+        QFETCH(QString, kind);
+        const QString path = m_folder->file("fremd.mdb");
+        if (kind == "local") {
+            QVERIFY(QFile::copy(m_folder->file("ZanqVelmora_Lokal.mdb"), path));
+        } else if (kind == "foreign") {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            Sql::run(other, QStringLiteral("create table Kunden (Name text)"));
+            Sql::run(other, QStringLiteral("insert into Kunden values ('Adler')"));
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == "text") f.write(QByteArray(4096, 'x'));
+        }
+        const auto fingerprint = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                               : QByteArray();
+        };
+        const QByteArray before = fingerprint();
+        Tdm_datenbank dm;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.openMain(path));
+        QVERIFY(!dm.isConnected());
+        QCOMPARE(fingerprint(), before);
+        QVERIFY(!QFile::exists(path + "-wal"));
+        QVERIFY(!QFile::exists(path + "-shm"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.openLocal(kind == "local" ? m_folder->file("ZanqVelmora.mdb")
+                                                                                : path));
+        QCOMPARE(fingerprint(), before);
     }
 
     void numberingOnEmptyTablesStartsAtOne()

@@ -70,13 +70,21 @@ private Q_SLOTS:
         setTerminationTarget(nullptr);
     }
 
+    void brokenDatabaseLeavesAnEmptyWindowAndWritesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("junk");
+        QTest::newRow("text") << QByteArray("this is no database, just text that happens to sit here");
+        QTest::newRow("zero bytes") << QByteArray();
+    }
     void brokenDatabaseLeavesAnEmptyWindowAndWritesNothing()
     {
+        QFETCH(QByteArray, junk);
         QFile db(m_folder->file("ZanqVelmora.mdb"));
         QVERIFY(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        const QByteArray junk("this is no database, just text that happens to sit here");
         db.write(junk);
         db.close();
+        QFile::remove(db.fileName() + "-wal");
+        QFile::remove(db.fileName() + "-shm");
         Tdm_datenbank dm;
         expectPrinterWarnings(2);
         m_prompter->expectMessage().expectMessage(); // the connection message, then the error handler
@@ -89,6 +97,7 @@ private Q_SLOTS:
         QVERIFY(w.findChildren<ttisch*>().isEmpty());
         w.close();
         QCOMPARE(QFileInfo(db.fileName()).size(), qint64(junk.size()));
+        QVERIFY(!QFile::exists(db.fileName() + "-wal"));
         const QString day = weekdayFolders().at(QDate::currentDate().dayOfWeek() % 7);
         QVERIFY(QDir(m_folder->file("Sicherungen/" + day)).entryList(QDir::Files).isEmpty());
     }
