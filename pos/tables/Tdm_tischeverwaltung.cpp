@@ -1,6 +1,7 @@
 #include "Tdm_tischeverwaltung.h"
 #include "AppState.h"
 #include "DbHelpers.h"
+#include "Errors.h"
 #include "FloorPlanRules.h"
 #include "Prompter.h"
 #include "Sql.h"
@@ -165,6 +166,10 @@ void Tdm_tischeverwaltung::renameObject(int tableNumber, const QString& titel) {
 }
 
 void Tdm_tischeverwaltung::createObject(int tableNumber, int room, const ObjectKind& kind) {
+    // The usual refusal, said in words rather than in the database's terms.
+    if (findObject(tableNumber))
+        throw EDatabaseError(QStringLiteral("Tischnummer %1 ist schon vergeben!\rtablenumber %1 already exists!")
+                                 .arg(tableNumber));
     Sql::run(m_db, qry_gastroobjekt_neu,
              {{":ptischnummer", tableNumber},
               {":port", room},

@@ -233,9 +233,19 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("select count(*) from BarverkaeufeGastro")), 1);
     }
 
-    void failingSqlThrows()
+    void failingSqlThrowsWithoutShowingTheStatement()
     {
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, Sql::run(m_dm->db(), QStringLiteral("select * from Nirgendwo")));
+        try {
+            insertLine(1, 1);
+            insertLine(1, 2);
+            QFAIL("duplicate accepted");
+        } catch (const EDatabaseError& e) {
+            const QString text = errorMessage(e);
+            QVERIFY2(text.contains(QLatin1String("UNIQUE")), qPrintable(text));
+            QVERIFY2(!text.contains(QLatin1String("insert"), Qt::CaseInsensitive), qPrintable(text));
+            QVERIFY2(!text.contains(QLatin1String(":firma")), qPrintable(text));
+        }
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Errors.h"
 #include "FloorPlanFixture.h"
 #include "Tfrm_tischerzeugen.h"
 #include <QCheckBox>
@@ -111,7 +112,25 @@ private Q_SLOTS:
         f->prompter.expectMessage();
         d->btn_hinzufuegen->click();
         FloorPlan::setErrorHandler(nullptr);
+        QCOMPARE(handled, QStringList{QStringLiteral("Tischnummer 5 ist schon vergeben!\rtablenumber 5 already exists!")});
+    }
+
+    void aRefusedRowNeverShowsItsStatement() {
+        // A refusal other than a taken number, with the database's own words.
+        Sql::run(f->db(), QStringLiteral("create trigger refuse before insert on GastroObjekte begin "
+                                         "select raise(abort, 'Datenträger voll'); end"));
+        Tfrm_tischerzeugen* d = openDialog(0);
+        choose(d, QStringLiteral("77"), QStringLiteral("Tisch"));
+        QStringList handled;
+        FloorPlan::setErrorHandler([&](const std::exception& e) { handled << errorMessage(e); });
+        f->prompter.expectMessage();
+        d->btn_hinzufuegen->click();
+        FloorPlan::setErrorHandler(nullptr);
+        QCOMPARE(f->prompter.shown(), QStringList{QStringLiteral("impossible to create table or object!")});
         QCOMPARE(handled.size(), 1);
+        QVERIFY(handled[0].contains(QStringLiteral("Datenträger voll")));
+        for (const char* sql : {"insert", "values", ":ptischnummer", "GastroObjekte ("})
+            QVERIFY2(!handled[0].contains(QLatin1String(sql), Qt::CaseInsensitive), qPrintable(handled[0]));
     }
 
     void newObjectAppearsInItsRoomInDesignerMode() {
