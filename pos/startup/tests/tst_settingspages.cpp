@@ -1,4 +1,5 @@
 #include "AppState.h"
+#include "Errors.h"
 #include "Languages.h"
 #include "MainWindowSettings.h"
 #include "PrinterCatalog.h"
@@ -65,6 +66,50 @@ private Q_SLOTS:
     void cleanup() {
         m_folder.reset();
         Texts::resetToDesign();
+    }
+
+    void vatFieldRefusesTextThatIsNoNumber_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("letters") << "abc" << "10,7";
+        QTest::newRow("number with letters") << "7x" << "10,7";
+        QTest::newRow("two separators") << "7,5,1" << "10,7";
+        QTest::newRow("decimal comma") << "7,5" << "7,5";
+        QTest::newRow("decimal point") << "13.5" << "13.5";
+        QTest::newRow("empty reads 0") << "" << "";
+    }
+    void vatFieldRefusesTextThatIsNoNumber() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        SettingsPages pages(m_printers);
+        pages.show();
+        auto* field = child<QLineEdit>(pages, "ed_mwst_c");
+        auto* hint = child<QLabel>(pages, "lbl_mwst_keinezahl");
+        QVERIFY(!hint->isVisible());
+        field->setFocus();
+        field->selectAll();
+        field->insert(typed); // as pasted: one edit
+        const bool refused = stored != typed;
+        QCOMPARE(hint->isVisible(), refused);
+        QCOMPARE(mainWindowSettings().text(QStringLiteral("ed_mwst_c.Text")), stored);
+        QTest::keyClick(field, Qt::Key_Return); // leaving the field
+        QCOMPARE(field->text(), stored);
+        QCOMPARE(hint->isVisible(), refused); // still says why the old value came back
+        QVERIFY(ReadVatRates().valid);
+    }
+
+    void handEditedVatTextIsNamedAtStart() {
+        mainWindowSettings().setValue(QStringLiteral("ed_mwst_b.Text"), QStringLiteral("abc"));
+        SettingsPages pages(m_printers);
+        pages.show();
+        QVERIFY(child<QLabel>(pages, "lbl_mwst_keinezahl")->isVisible());
+        try {
+            ReadVatRates();
+            QFAIL("no error");
+        } catch (const EConvertError& e) {
+            QCOMPARE(errorMessage(e), QStringLiteral("MwSt B (ed_mwst_b.Text): 'abc' is not a valid floating point "
+                                                     "value"));
+        }
     }
 
     void controlsShowAndWriteTheirKeys() {
