@@ -5,6 +5,7 @@
 #include "ProgramFolder.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
+#include "TextComparison.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +48,7 @@ void snapshot(Tdm_datenbank& dm, const QString& target)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) throw EDatabaseError(db.lastError().text());
         try {
+            RegisterTextComparison(db); // VACUUM rebuilds the indexes of text columns
             Sql::run(db, QStringLiteral("VACUUM INTO :ptarget"), {{":ptarget", target}});
         } catch (...) {
             db.close();

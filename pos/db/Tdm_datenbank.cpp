@@ -5,6 +5,7 @@
 #include "Logging.h"
 #include "ProgramFolder.h"
 #include "Sql.h"
+#include "TextComparison.h"
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -90,6 +91,7 @@ QSqlDatabase openSqlite(const QString& name, const QString& file, const QString&
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=120000"));
     if (!db.open()) throw EDatabaseError(db.lastError().text() + QStringLiteral(": ") + file);
     try {
+        RegisterTextComparison(db);
         Sql::run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         Sql::run(db, QStringLiteral("PRAGMA synchronous=FULL"));
     } catch (...) {
@@ -366,10 +368,12 @@ void Tdm_datenbank::DeleteAuditOlderThan(const QDateTime& before)
 QStringList Tdm_datenbank::UpgradeSchema()
 {
     static const std::pair<const char*, const char*> steps[] = {
-        {"Signaturzertifikat", "ALTER TABLE BarverkaeufeGastro ADD Signaturzertifikat TEXT Default 'A'"},
-        {"Zertifizierungsstellen", "ALTER TABLE BarverkaeufeGastro ADD Zertifizierungsstellen TEXT Default 'A'"},
-        {"JWSSignatur", "ALTER TABLE BarverkaeufeGastro ADD JWSSignatur TEXT Default 'A'"},
-        {"JWSString", "ALTER TABLE BarverkaeufeGastro ADD JWSString TEXT Default 'A'"},
+        {"Signaturzertifikat",
+         "ALTER TABLE BarverkaeufeGastro ADD Signaturzertifikat TEXT COLLATE NOCASE Default 'A'"},
+        {"Zertifizierungsstellen",
+         "ALTER TABLE BarverkaeufeGastro ADD Zertifizierungsstellen TEXT COLLATE NOCASE Default 'A'"},
+        {"JWSSignatur", "ALTER TABLE BarverkaeufeGastro ADD JWSSignatur TEXT COLLATE NOCASE Default 'A'"},
+        {"JWSString", "ALTER TABLE BarverkaeufeGastro ADD JWSString TEXT COLLATE NOCASE Default 'A'"},
         {"Umsatzzaehler", "ALTER TABLE BarverkaeufeGastro ADD Umsatzzaehler INTEGER"},
     };
     QSqlRecord columns;

@@ -1,7 +1,9 @@
+#include "Backup.h"
 #include "Errors.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "TestFixtures.h"
+#include "TextComparison.h"
 #include <QCryptographicHash>
 #include <QSqlRecord>
 #include <QtTest>
@@ -204,6 +206,73 @@ private Q_SLOTS:
         QCOMPARE(byName.Artikel, QStringLiteral("A1"));
         const ArticleRecord none = m_dm->ReadArticleRecord(QStringLiteral("nix"));
         QVERIFY(!none.found && none.PreisAenderbar && none.MWST == -1 && none.UmrechnungAEHinWEH == 1);
+    }
+
+    void articleNumbersAndNamesCompareWithoutCase_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("found");
+        QTest::newRow("= on the number") << "select count(*) from Artikelstamm where Artikel = 'Ab1'" << 1;
+        QTest::newRow("= on the name, umlauts")
+            << "select count(*) from Artikelstamm where Name_AR = 'KÄSESPÄTZLE'" << 2;
+        QTest::newRow("like, lower case") << "select count(*) from Artikelstamm where Name_AR like 'käsesp%'" << 2;
+        QTest::newRow("like, upper case") << "select count(*) from Artikelstamm where Name_AR like '%SPÄTZLE'" << 2;
+        QTest::newRow("like, _ is one umlaut") << "select count(*) from Artikelstamm where Name_AR like 'K_se%'" << 2;
+        QTest::newRow("like, _ is not two") << "select count(*) from Artikelstamm where Name_AR like 'K__se%'" << 0;
+        QTest::newRow("like, another word") << "select count(*) from Artikelstamm where Name_AR like 'kase%'" << 0;
+        QTest::newRow("like with escape")
+            << "select count(*) from Artikelstamm where Name_AR like '%100\\%%' escape '\\'" << 1;
+        QTest::newRow("in") << "select count(*) from Artikelstamm where Artikel in ('AB1', 'x')" << 1;
+        QTest::newRow("lower") << "select count(*) from Artikelstamm where lower(Name_AR) = 'käsespätzle'" << 2;
+        QTest::newRow("upper") << "select count(*) from Artikelstamm where upper(Name_AR) = 'KÄSESPÄTZLE'" << 2;
+        QTest::newRow("group by") << "select count(*) from (select Name_AR from Artikelstamm group by Name_AR)" << 2;
+    }
+    void articleNumbersAndNamesCompareWithoutCase()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, found); // both spellings of the dish where the name is compared
+        Sql::run(m_dm->db(), QStringLiteral("insert into Artikelstamm (Artikel, Name_AR) values ('ab1', "
+                                            "'Käsespätzle'), ('ab2', 'käsespätzle'), ('ab3', 'Rabatt 100% Öl')"));
+        QCOMPARE(count(sql), found);
+    }
+
+    void articleReadersFindWhatDiffersOnlyInCase()
+    {
+        Sql::run(m_dm->db(), QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Preis1) values ('ab1', "
+                                            "'Käsespätzle', 11.8)"));
+        QCOMPARE(m_dm->ReadArticleRecord(QStringLiteral("AB1")).Preis[0], 11.8);
+        QCOMPARE(m_dm->ReadArticleRecordByName(QStringLiteral("käsespätzle")).Artikel, QStringLiteral("ab1"));
+        QCOMPARE(m_dm->ReadArticleRecordByName(QStringLiteral("KÄSE%")).Artikel, QStringLiteral("ab1"));
+        // One article number, whatever its case: a second row is refused.
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 Sql::run(m_dm->db(), QStringLiteral("insert into Artikelstamm (Artikel) values ('AB1')")));
+        // A backup rebuilds the indexes of the text columns by the same rule.
+        QVERIFY(BackupDatabase(*m_dm, m_folder->file("Sicherungen"), QDateTime(QDate(2026, 3, 1), QTime(12, 0))));
+    }
+
+    void likePatterns_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("empty both") << "" << "" << true;
+        QTest::newRow("empty pattern") << "" << "a" << false;
+        QTest::newRow("only %") << "%" << "" << true;
+        QTest::newRow("% in the middle") << "a%c" << "aXYZc" << true;
+        QTest::newRow("% needs the end") << "a%c" << "aXYZcd" << false;
+        QTest::newRow("backtracking") << "%ab%ab" << "xabyabab" << true;
+        QTest::newRow("_ exact") << "_b" << "äb" << true;
+        QTest::newRow("_ too short") << "__b" << "äb" << false;
+        QTest::newRow("case of ß and ẞ") << "STRAẞE" << "straße" << true;
+        QTest::newRow("Greek") << "ΚΑΦΈΣ" << "καφές" << true;
+        QTest::newRow("outside the BMP") << "_x" << "🍺x" << true;
+    }
+    void likePatterns()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, matches);
+        QCOMPARE(TextComparison::like(pattern, text), matches);
     }
 
     void caseOfNamesDoesNotMatter()
