@@ -116,6 +116,7 @@ StartupResult StartupSequence::run()
     if (app.CurrencySymbol == QLatin1String("$")) app.CurrencySymbol = QStringLiteral("USD");
 
     connect();
+    RemoveUnfinishedBackups();
     const TEinstellungen record = m_dm.ReadSettingsRecord();
     if (kVersionText.trimmed() != record.WebShopServerName.trimmed()) {
         Prompter::instance().message(QStringLiteral("Programmversion und Datenbank passen nicht zusammen!\rDas "
@@ -179,9 +180,8 @@ void RunClosingSequence(Tdm_datenbank& dm, StartupHost& host)
         dm.audit(QStringLiteral("Tischpositionen nicht gespeichert: ") + errorMessage(e));
     }
     try {
-        const QString folder = weekdayBackupFolder(Clock::instance().today());
-        DeleteFilesByMask(folder, QStringLiteral("*.*"));
-        BackupDatabaseLogged(dm, folder);
+        // The new backup first; the folder's older files go only once it is complete.
+        ReplaceWeekdayBackup(dm, weekdayBackupFolder(Clock::instance().today()));
     } catch (const std::exception& e) {
         dm.audit((QStringLiteral("Fehler autom. Sicherung: ") + errorMessage(e)).left(150));
     }

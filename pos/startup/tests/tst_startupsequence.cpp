@@ -83,8 +83,12 @@ private Q_SLOTS:
         QFile stale(m_folder->file("Sicherungen/Sonntag/ZanqVelmora061220262300.cab"));
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.close();
+        QFile halfWritten(m_folder->file("ZanqVelmoraS.mdb")); // left by a backup that was killed
+        QVERIFY(halfWritten.open(QIODevice::WriteOnly));
+        halfWritten.close();
 
         QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+        QVERIFY(!halfWritten.exists());
         QVERIFY(AppState::instance().floorPlanBuilt);
         QCOMPARE(m_host.calls, (QStringList{"printer", "pages", "floorplan", "sale", "pictures", "rooms", "cardreader"}));
         QCOMPARE(audit(), QStringList{"KASSENSTART"});
