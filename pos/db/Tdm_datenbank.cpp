@@ -6,6 +6,7 @@
 #include "ProgramFolder.h"
 #include "Sql.h"
 #include "TextComparison.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -88,7 +89,7 @@ QSqlDatabase openSqlite(const QString& name, const QString& file, const QString&
         throw EDatabaseError(QStringLiteral("Keine Datenbank der Kasse: ") + file);
     QSqlDatabase db = QSqlDatabase::database(name, false);
     db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=120000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Tdm_datenbank::NormalBusyTimeoutMs));
     if (!db.open()) throw EDatabaseError(db.lastError().text() + QStringLiteral(": ") + file);
     try {
         RegisterTextComparison(db);
@@ -345,6 +346,18 @@ int Tdm_datenbank::NextCashBookId(int company)
     return nextFromMax(q, -1);
 }
 
+void Tdm_datenbank::setBusyTimeout(int milliseconds)
+{
+    for (QSqlDatabase* db : {&m_main, &m_local}) {
+        if (!db->isOpen()) continue;
+        try {
+            Sql::run(*db, QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds));
+        } catch (const std::exception& e) {
+            qCWarning(lcDb) << "busy time-out not set:" << e.what();
+        }
+    }
+}
+
 void Tdm_datenbank::WriteAuditLog(const QString& user, const QString& message, const QDateTime& time)
 {
     try {
@@ -352,6 +365,37 @@ void Tdm_datenbank::WriteAuditLog(const QString& user, const QString& message, c
                  {{":pdatumzeit", time}, {":paufzeichnung", message.left(150)}, {":pbenutzer", user.left(50)}});
     } catch (const std::exception& e) {
         qCWarning(lcDb) << "audit entry not written:" << e.what();
+        if (m_auditFallback.isEmpty()) return;
+        QFile f(m_auditFallback);
+        if (!f.open(QIODevice::Append | QIODevice::Text)) return;
+        const auto oneLine = [](QString t) { return t.replace(QLatin1Char('\t'), QLatin1Char(' ')).simplified(); };
+        f.write((time.toString(Qt::ISODateWithMs) + QLatin1Char('\t') + oneLine(user.left(50)) + QLatin1Char('\t') +
+                 oneLine(message.left(150)) + QLatin1Char('\n'))
+                    .toUtf8());
+    }
+}
+
+void Tdm_datenbank::WritePendingAudit(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    f.close();
+    try {
+        Transaction tx(m_main);
+        for (const QString& line : lines) {
+            const QStringList parts = line.split(QLatin1Char('\t'));
+            if (parts.size() != 3) continue;
+            const QString message = parts[2] + QStringLiteral(" (nachgetragen)");
+            Sql::run(m_main, qry_protokoll,
+                     {{":pdatumzeit", QDateTime::fromString(parts[0], Qt::ISODateWithMs)},
+                      {":paufzeichnung", message.left(150)},
+                      {":pbenutzer", parts[1].left(50)}});
+        }
+        tx.commit();
+        QFile::remove(path);
+    } catch (const std::exception& e) {
+        qCWarning(lcDb) << "pending audit entries not written:" << e.what();
     }
 }
 

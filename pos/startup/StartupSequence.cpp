@@ -123,6 +123,7 @@ StartupResult StartupSequence::run()
                                                     "Programm kann so nicht verwendet werden!"));
         return StartupResult::VersionMismatch;
     }
+    m_dm.WritePendingAudit(pendingAuditFile());
     TranslateObjectKinds(m_dm);
 
     const QDateTime now = Clock::instance().now();
@@ -162,6 +163,11 @@ void SaveObjectPositions(Tdm_datenbank& dm, const QList<StartupHost::ObjectPosit
     tx.commit();
 }
 
+QString pendingAuditFile()
+{
+    return ProgramFolder::file(QStringLiteral("Sicherungen/ProtokollNachtrag.txt"));
+}
+
 void RunClosingSequence(Tdm_datenbank& dm, StartupHost& host)
 {
     AppState& app = AppState::instance();
@@ -172,6 +178,11 @@ void RunClosingSequence(Tdm_datenbank& dm, StartupHost& host)
     }
     if (!app.floorPlanBuilt) return;
 
+    // A system shutdown gives the till little time: with another process holding the database,
+    // each step waits seconds, not minutes, and what could not be written waits in a file for the
+    // next start.
+    dm.setBusyTimeout(ClosingBusyTimeoutMs);
+    dm.setAuditFallbackFile(pendingAuditFile());
     try {
         SaveObjectPositions(dm, host.objectPositions());
     } catch (const std::exception& e) {
@@ -186,6 +197,7 @@ void RunClosingSequence(Tdm_datenbank& dm, StartupHost& host)
         dm.audit((QStringLiteral("Fehler autom. Sicherung: ") + errorMessage(e)).left(150));
     }
     dm.audit(QStringLiteral("KASSENENDE"));
+    dm.setAuditFallbackFile(QString());
     dm.closeAll();
     if (app.shutdownRequested) ShutdownComputer();
 }

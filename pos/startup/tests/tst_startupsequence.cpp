@@ -217,6 +217,50 @@ private Q_SLOTS:
         QCOMPARE(weekdayFiles("Dienstag").size(), 1);
     }
 
+    void lockedDatabaseHoldsTheClosingForSecondsOnly()
+    {
+        ScopedClock clock(QDateTime(QDate(2026, 12, 16), QTime(23, 0))); // a Wednesday
+        QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+        m_host.positions = {{1, 111, 222}};
+        // Another program holds the write lock for the whole closing.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(m_folder->file("ZanqVelmora.mdb"));
+        QVERIFY(other.open());
+        Sql::run(other, QStringLiteral("BEGIN IMMEDIATE"));
+
+        QElapsedTimer took;
+        took.start();
+        RunClosingSequence(*m_dm, m_host);
+        // Three writes wait ClosingBusyTimeoutMs each; the specified 120 s would be six minutes.
+        QVERIFY2(took.elapsed() < 30000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(!m_dm->isConnected());
+        QCOMPARE(weekdayFiles("Mittwoch").size(), 1); // reading the snapshot needs no lock
+        Sql::run(other, QStringLiteral("ROLLBACK"));
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+        QCOMPARE(audit(), QStringList{"KASSENSTART"});
+        QVERIFY(QFile::exists(pendingAuditFile()));
+        // The next start says in the audit log what the closing could not write, at its own time.
+        QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+        const QStringList entries = audit();
+        QCOMPARE(entries.size(), 4);
+        QVERIFY2(entries[1].startsWith("Tischpositionen nicht gespeichert: ") &&
+                     entries[1].endsWith(" (nachgetragen)"),
+                 qPrintable(entries[1]));
+        QCOMPARE(entries[2], QStringLiteral("KASSENENDE (nachgetragen)"));
+        QCOMPARE(entries[3], QStringLiteral("KASSENSTART"));
+        QVERIFY(!QFile::exists(pendingAuditFile()));
+        QCOMPARE(Sql::scalar(m_dm->db(), QStringLiteral("select XPosition from GastroObjekte where Tischnummer = 1"))
+                     .toInt(),
+                 60);
+        QCOMPARE(Sql::scalar(m_dm->db(), QStringLiteral("select max(DatumZeit) from Protokoll where Aufzeichnung "
+                                                        "like 'KASSENENDE%'"))
+                     .toDateTime(),
+                 QDateTime(QDate(2026, 12, 16), QTime(23, 0)));
+    }
+
     void firstStartAsksForTheCountryOnce()
     {
         mainWindowSettings().setValue(QStringLiteral("cb_ersterstart.Checked"), true);
