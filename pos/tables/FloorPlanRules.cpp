@@ -1,4 +1,5 @@
 #include "FloorPlanRules.h"
+#include <algorithm>
 #include <cmath>
 
 namespace FloorPlanRules {
@@ -55,12 +56,25 @@ QString formatCredit(double credit, const QLocale& locale) {
     return (negative ? QStringLiteral("-") : QString()) + grouped(std::fabs(credit), 1, locale);
 }
 
-QPoint clampDraggedObject(QPoint p, QSize w) {
+QPoint clampDraggedObject(QPoint p, QSize w, QRect visible) {
     if (p.y() < 2) p.setY(2);
     if (p.x() < 0) p.setX(0);
-    if (p.x() > w.width() - DragRightMargin) p.setX(w.width() - DragRightMargin);
-    if (p.y() > w.height() - DragBottomMargin) p.setY(w.height() - DragBottomMargin);
+    int right = w.width() - DragRightMargin;
+    int bottom = w.height() - DragBottomMargin;
+    if (visible.isValid()) {
+        right = std::min(right, visible.right() + 1 - ObjectWidth);
+        bottom = std::min(bottom, visible.bottom() + 1 - ObjectHeight);
+    }
+    if (p.x() > right) p.setX(right);
+    if (p.y() > bottom) p.setY(bottom);
     return p;
+}
+
+QSize roomExtent(const QList<QRect>& contents) {
+    QSize extent(0, 0);
+    for (const QRect& r : contents)
+        extent = extent.expandedTo(QSize(r.right() + 1 + RoomMargin, r.bottom() + 1 + RoomMargin));
+    return extent;
 }
 
 QPoint clampRoomPicture(QPoint p) {

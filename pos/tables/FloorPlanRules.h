@@ -1,7 +1,9 @@
 #pragma once
 #include <QColor>
+#include <QList>
 #include <QLocale>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -45,8 +47,13 @@ QString formatAmount(double amount, const QString& currencySymbol, const QLocale
 QString formatCredit(double credit, const QLocale& locale = QLocale());
 
 // Clamps a dragged object's new place: top ≥ 2, left ≥ 0, then left ≤ window width − 133,
-// top ≤ window height − 155.
-QPoint clampDraggedObject(QPoint place, QSize mainWindowSize);
+// top ≤ window height − 155. When the part of the room shown on screen is given (room
+// coordinates), the whole object also stays inside it, so it never slides under the footer.
+QPoint clampDraggedObject(QPoint place, QSize mainWindowSize, QRect visibleArea = QRect());
+// Size a room must have so that every object in it can be scrolled to: the bounding box of what
+// lies in it (from the room's origin) plus a small margin. Nothing in the room is moved.
+QSize roomExtent(const QList<QRect>& contents);
+inline constexpr int RoomMargin = 8;
 // Room pictures are only kept at top ≥ 2 and left ≥ 0.
 QPoint clampRoomPicture(QPoint place);
 

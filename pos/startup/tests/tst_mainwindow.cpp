@@ -1,4 +1,5 @@
 #include "AppState.h"
+#include "FloorPlan.h"
 #include "MainWindowSettings.h"
 #include "Schema.h"
 #include "Sql.h"
@@ -10,6 +11,7 @@
 #include "Tfrm_tischeverwaltung.h"
 #include "ttisch.h"
 #include <QPrinterInfo>
+#include <QScrollArea>
 #include <QtTest>
 #include <csignal>
 
@@ -68,6 +70,64 @@ private Q_SLOTS:
         const QString day = weekdayFolders().at(QDate::currentDate().dayOfWeek() % 7);
         QCOMPARE(QDir(m_folder->file("Sicherungen/" + day)).entryList({"*.cab"}, QDir::Files).size(), 1);
         setTerminationTarget(nullptr);
+    }
+
+    void objectsPlacedOnALargerScreenStayReachable()
+    {
+        {
+            Tdm_datenbank setup;
+            setup.openMain();
+            Sql::run(setup.db(), QStringLiteral("update GastroObjekte set XPosition = 1787, YPosition = 906 "
+                                                "where Tischnummer = 5"));
+        }
+        Tdm_datenbank dm;
+        expectPrinterWarnings(2);
+        Tfrm_tischeverwaltung w(dm);
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(1024, 768);
+        w.show();
+        QTRY_VERIFY(w.startupRan());
+        auto* scroll = w.findChild<QScrollArea*>(QStringLiteral("ts_1"));
+        ttisch* far = w.floorPlan()->objectSlot(5);
+        QCOMPARE(far->pos(), QPoint(1787, 906));
+        const auto inView = [scroll](const QWidget* o) {
+            return scroll->viewport()->rect().contains(QRect(o->mapTo(scroll->viewport(), QPoint(0, 0)), o->size()));
+        };
+        QVERIFY(!inView(far));
+        scroll->ensureWidgetVisible(far); // what the scroll bars reach
+        QVERIFY(inView(far));
+
+        // Dragged down as far as it goes, a table stays whole above the footer.
+        w.floorPlan()->setPositionsFixed(false);
+        ttisch* t1 = w.floorPlan()->objectSlot(1);
+        scroll->ensureWidgetVisible(t1);
+        const QPoint grip(10, 10);
+        QMouseEvent press(QEvent::MouseButtonPress, grip, t1->mapToGlobal(grip), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(t1, &press);
+        QMouseEvent move(QEvent::MouseMove, grip + QPoint(0, 3000), t1->mapToGlobal(grip + QPoint(0, 3000)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(t1, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, grip, t1->mapToGlobal(grip), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(t1, &release);
+        const QWidget* footer = w.findChild<QWidget*>(QStringLiteral("pnl_unten"));
+        QVERIFY(t1->y() > 400);
+        QVERIFY2(t1->mapTo(&w, QPoint(0, t1->height())).y() <= footer->mapTo(&w, QPoint(0, 0)).y(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(t1->mapTo(&w, QPoint(0, t1->height())).y())
+                                .arg(footer->mapTo(&w, QPoint(0, 0)).y())));
+        QVERIFY(inView(t1));
+        const int droppedAt = t1->y();
+        w.close();
+
+        // Looking moved nothing: the far table keeps its place; the dragged one has its new one.
+        Tdm_datenbank reader;
+        reader.openMain();
+        QSqlQuery q = Sql::run(reader.db(), QStringLiteral("select Tischnummer, XPosition, YPosition from "
+                                                           "GastroObjekte where Tischnummer in (1, 5) order by 1"));
+        QList<QPoint> stored;
+        while (q.next()) stored << QPoint(q.value(1).toInt(), q.value(2).toInt());
+        QCOMPARE(stored, (QList<QPoint>{{60, droppedAt}, {1787, 906}}));
     }
 
     void brokenDatabaseLeavesAnEmptyWindowAndWritesNothing_data()

@@ -57,7 +57,6 @@ Tfrm_tischeverwaltung::Tfrm_tischeverwaltung(Tdm_datenbank& dm, QWidget* parent)
         scroll->setObjectName(QStringLiteral("ts_%1").arg(i + 1));
         auto* panel = new QWidget;
         panel->setObjectName(QStringLiteral("p%1").arg(i + 1));
-        panel->setMinimumSize(1000, 640);
         panel->setAutoFillBackground(true);
         scroll->setWidget(panel);
         scroll->setWidgetResizable(true);

@@ -148,7 +148,8 @@ private Q_SLOTS:
         // Table 1 starts at (60, 90); the main window is 1024 × 768.
         QTest::newRow("designer mode") << false << QPoint(40, 25) << QPoint(100, 115);
         QTest::newRow("stops before the right edge") << false << QPoint(3000, 0) << QPoint(1024 - 133, 90);
-        QTest::newRow("stops above the bottom") << false << QPoint(0, 3000) << QPoint(60, 768 - 155);
+        // The room's view ends above the window's bottom: the whole object stays inside the view.
+        QTest::newRow("stops above the bottom of the view") << false << QPoint(0, 3000) << QPoint(60, -1);
         QTest::newRow("top left") << false << QPoint(-500, -500) << QPoint(0, 2);
         QTest::newRow("fixed positions do not move") << true << QPoint(40, 25) << QPoint(60, 90);
     }
@@ -159,6 +160,9 @@ private Q_SLOTS:
         f->plan->BuildFloorPlan();
         f->plan->setPositionsFixed(fixed);
         ttisch* o = f->object(1);
+        const int viewBottom = f->rooms[0]->parentWidget()->height();
+        QVERIFY(viewBottom < 768 - 155 + FloorPlanRules::ObjectHeight);
+        if (expected.y() == -1) expected.setY(viewBottom - FloorPlanRules::ObjectHeight);
         sendMouse(o, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
         sendMouse(o, QEvent::MouseMove, QPoint(10, 10) + by / 2, Qt::LeftButton);
         // The second step is measured from the object's new place.

@@ -39,6 +39,7 @@ FloorPlan::FloorPlan(QWidget* mainWindow, std::array<QWidget*, 3> roomPanels, Wi
         panel->setMouseTracking(true);
         panel->installEventFilter(this);
         m_pictures[k] = new RoomPicture(k + 1, panel, m_settings);
+        connect(m_pictures[k], &RoomPicture::moved, this, [this, panel] { fitRoom(panel); });
     }
     m_menu = new QMenu(mainWindow);
     m_menu->setObjectName(QStringLiteral("pm_tisch"));
@@ -93,6 +94,7 @@ void FloorPlan::removeObject(int tableNumber) {
     ttisch* object = slot.data();
     slot.clear();
     object->hide();
+    fitRoom(object->parentWidget());
     // The object may be inside one of its own event handlers (long press, context menu).
     object->deleteLater();
 }
@@ -138,6 +140,7 @@ void FloorPlan::BuildFloorPlan() {
         if (row.GuthabenAktiv > 0) object->lbl_guthaben->setText(FloorPlanRules::formatCredit(row.Guthaben));
         if (!amounts.empty()) showAmount(object, amounts[row.Tischnummer]);
     }
+    fitRooms();
 }
 
 void FloorPlan::RefreshTableObject(int tableNumber) {
@@ -156,6 +159,23 @@ void FloorPlan::LoadRoomPictures() {
             picture->hide();
         }
     }
+    fitRooms();
+}
+
+void FloorPlan::fitRoom(QWidget* panel) {
+    if (!panel) return;
+    QList<QRect> contents;
+    for (const QObject* child : panel->children()) {
+        const auto* w = qobject_cast<const QWidget*>(child);
+        if (w && !w->isHidden() && (qobject_cast<const ttisch*>(w) || qobject_cast<const RoomPicture*>(w)))
+            contents << w->geometry();
+    }
+    panel->setMinimumSize(FloorPlanRules::roomExtent(contents));
+}
+
+void FloorPlan::fitRooms() {
+    for (QWidget* panel : m_rooms)
+        fitRoom(panel);
 }
 
 void FloorPlan::setPositionsFixed(bool fixed) {
@@ -210,6 +230,7 @@ ttisch* FloorPlan::addNewObject(int tableNumber, int room, const ObjectKind& kin
     object->lbl_tischconst->setText(kind.Bezeichnung);
     object->lbl_tischconst->setToolTip(kind.Bezeichnung);
     showAmount(object, 0.0);
+    fitRoom(object->parentWidget());
     return object;
 }
 
@@ -262,7 +283,14 @@ void FloorPlan::nameClick() {
 void FloorPlan::onDragged(ttisch* object, const QPoint& delta) {
     if (m_fixed) return;
     const QSize bounds = m_mainWindow ? m_mainWindow->size() : QSize();
-    object->move(FloorPlanRules::clampDraggedObject(object->pos() + delta, bounds));
+    // The part of the room on screen (its scroll area's view, in room coordinates): a dragged
+    // object stays whole inside it.
+    QWidget* room = object->parentWidget();
+    QRect visible;
+    if (room && room->parentWidget())
+        visible = QRect(room->mapFrom(room->parentWidget(), QPoint(0, 0)), room->parentWidget()->size()) & room->rect();
+    object->move(FloorPlanRules::clampDraggedObject(object->pos() + delta, bounds, visible));
+    fitRoom(room);
 }
 
 void FloorPlan::onContextMenu(ttisch* object, const QPoint& globalPos) {

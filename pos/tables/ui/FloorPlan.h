@@ -89,6 +89,10 @@ private:
     void showAmount(ttisch* object, double amount);
     void onDragged(ttisch* object, const QPoint& delta);
     void onContextMenu(ttisch* object, const QPoint& globalPos);
+    // The room grows to hold everything in it, so a scroll area around it reaches every object
+    // (placed on a larger screen, say) without moving any.
+    void fitRoom(QWidget* panel);
+    void fitRooms();
 
     QWidget* m_mainWindow;
     std::array<QWidget*, 3> m_rooms;
