@@ -51,6 +51,11 @@ void StartupSequence::firstStart()
     if (!s.checked(QStringLiteral("cb_ersterstart.Checked"))) return;
     s.setValue(QStringLiteral("cb_ersterstart.Checked"), false);
     const int index = m_host.chooseCountry();
+    if (AppState::instance().stopRequested) {
+        // Stopped before anyone chose: the country is asked again at the next start.
+        s.setValue(QStringLiteral("cb_ersterstart.Checked"), true);
+        return;
+    }
     s.setValue(QStringLiteral("rg_sprache.ItemIndex"), index);
     ApplyFirstStartDefaults(index);
 }
@@ -146,7 +151,8 @@ StartupResult StartupSequence::run()
     m_dm.UpgradeSchema();
     m_dm.audit(QStringLiteral("KASSENSTART"));
     m_host.resetCardReaderState();
-    // The fiscal start checks of the active mode (signing card or security module) join here.
+    // The fiscal start checks of the active mode (signing card or security module) join here;
+    // after a stop request they are skipped, since they wait on outside programs and devices.
     return StartupResult::Completed;
 }
 

@@ -5,6 +5,7 @@
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "TerminationSignals.h"
+#include "TillStop.h"
 #include "TestFixtures.h"
 #include "Texts.h"
 #include "Tfrm_barverkauf_g.h"
@@ -25,11 +26,10 @@ class TestMainWindow : public QObject {
     {
         return QPrinterInfo::defaultPrinterName().isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty();
     }
-    // Without any printer the window warns at creation and again when the start-up begins.
-    void expectPrinterWarnings(int count)
+    // Without any printer the window warns once per start (at its creation).
+    void expectPrinterWarning()
     {
-        if (noPrinter())
-            for (int i = 0; i < count; ++i) m_prompter->expectMessage();
+        if (noPrinter()) m_prompter->expectMessage();
     }
     QStringList audit() { return m_folder->auditEntries(); }
 
@@ -51,12 +51,11 @@ private Q_SLOTS:
     void startsOnTheSampleAndClosesOnSigterm()
     {
         Tdm_datenbank dm;
-        expectPrinterWarnings(2);
+        expectPrinterWarning();
         Tfrm_tischeverwaltung w(dm);
         Tfrm_barverkauf_g sale(&w);
         w.setSaleWindow(&sale);
-        installTerminationHandler();
-        setTerminationTarget(&w);
+        installTerminationHandler(&RequestStop);
         w.show();
         QTRY_VERIFY(w.startupRan());
         QCOMPARE(w.startupResult(), StartupResult::Completed);
@@ -64,12 +63,15 @@ private Q_SLOTS:
         QVERIFY(w.findChildren<ttisch*>().size() >= 12);
         QCOMPARE(audit(), QStringList{"KASSENSTART"});
 
-        ::raise(SIGTERM);
-        QTRY_VERIFY(!w.isVisible());
+        // The signal ends the event loop; the till's program then closes the main window.
+        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(AppState::instance().stopRequested);
+        QCOMPARE(audit(), QStringList{"KASSENSTART"});
+        w.close();
         QCOMPARE(audit(), (QStringList{"KASSENSTART", "KASSENENDE"}));
         const QString day = weekdayFolders().at(QDate::currentDate().dayOfWeek() % 7);
         QCOMPARE(QDir(m_folder->file("Sicherungen/" + day)).entryList({"*.cab"}, QDir::Files).size(), 1);
-        setTerminationTarget(nullptr);
     }
 
     void objectsPlacedOnALargerScreenStayReachable()
@@ -81,7 +83,7 @@ private Q_SLOTS:
                                                 "where Tischnummer = 5"));
         }
         Tdm_datenbank dm;
-        expectPrinterWarnings(2);
+        expectPrinterWarning();
         Tfrm_tischeverwaltung w(dm);
         w.setWindowState(Qt::WindowNoState);
         w.resize(1024, 768);
@@ -146,7 +148,7 @@ private Q_SLOTS:
         QFile::remove(db.fileName() + "-wal");
         QFile::remove(db.fileName() + "-shm");
         Tdm_datenbank dm;
-        expectPrinterWarnings(2);
+        expectPrinterWarning();
         m_prompter->expectMessage().expectMessage(); // the connection message, then the error handler
         Tfrm_tischeverwaltung w(dm);
         w.show();

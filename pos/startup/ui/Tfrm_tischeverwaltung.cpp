@@ -29,9 +29,10 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kNoPrinter = QStringLiteral(
-    "Bitte einen Standarddrucker unter Windows festlegen da Sie ansonsten Fehlermeldungen bekommen!\r\rPlease set "
-    "a standardprinter under windows otherwise you get errormessages!");
+const QString kNoPrinter =
+    QStringLiteral("Bitte einen Standarddrucker in den Druckereinstellungen des Systems festlegen, da Sie ansonsten "
+                   "Fehlermeldungen bekommen!\r\rPlease set a default printer in the system's printer settings, "
+                   "otherwise you get error messages!");
 
 QPushButton* footerButton(const QString& name, const QString& text, QWidget* parent)
 {
@@ -148,6 +149,7 @@ void Tfrm_tischeverwaltung::runStartup()
     } catch (const std::exception& e) {
         HandleApplicationError(e);
     }
+    Q_EMIT startupFinished();
 }
 
 void Tfrm_tischeverwaltung::closeEvent(QCloseEvent* event)
@@ -188,9 +190,12 @@ void Tfrm_tischeverwaltung::keyPressEvent(QKeyEvent* event)
 void Tfrm_tischeverwaltung::checkDefaultPrinter()
 {
     try {
+        // Once per start: at creation or at the start-up, whichever finds no printer first.
+        if (AppState::instance().printerWarned) return;
         if (!QPrinterInfo::defaultPrinterName().isEmpty()) return;
         // Without a system default the first installed printer serves (it is what the till prints on).
         if (!QPrinterInfo::availablePrinterNames().isEmpty()) return;
+        AppState::instance().printerWarned = true;
         Prompter::instance().message(kNoPrinter);
     } catch (const std::exception&) {
     }

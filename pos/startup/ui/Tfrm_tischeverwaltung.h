@@ -44,10 +44,17 @@ public:
     void closeSaleWindowOnce() override;
     QList<ObjectPosition> objectPositions() override;
 
+    // Closes the window unless that happened already: the closing sequence runs once.
+    bool isClosed() const { return m_closed; }
+
     void btn_schliessenClick();
     void btn_shutdownClick();
     void btn_hilfeClick();
     void btn_neuertischClick();
+
+Q_SIGNALS:
+    // The start-up sequence has run (whatever its result).
+    void startupFinished();
 
 protected:
     void showEvent(QShowEvent* event) override;
