@@ -70,6 +70,17 @@ QPoint clampDraggedObject(QPoint p, QSize w, QRect visible) {
     return p;
 }
 
+QPoint placeForNewObject(const QList<QRect>& taken, QSize area) {
+    const QSize size(ObjectWidth, ObjectHeight);
+    for (int y = InitialObjectPlace.y(); y + ObjectHeight <= area.height(); y += ObjectHeight + NewObjectGap)
+        for (int x = InitialObjectPlace.x(); x + ObjectWidth <= area.width(); x += ObjectWidth + NewObjectGap) {
+            const QRect candidate(QPoint(x, y), size);
+            if (std::none_of(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(candidate); }))
+                return candidate.topLeft();
+        }
+    return InitialObjectPlace;
+}
+
 QSize roomExtent(const QList<QRect>& contents) {
     QSize extent(0, 0);
     for (const QRect& r : contents)

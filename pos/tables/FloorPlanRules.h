@@ -54,6 +54,11 @@ QPoint clampDraggedObject(QPoint place, QSize mainWindowSize, QRect visibleArea 
 // lies in it (from the room's origin) plus a small margin. Nothing in the room is moved.
 QSize roomExtent(const QList<QRect>& contents);
 inline constexpr int RoomMargin = 8;
+// Where a new object goes: the initial place when nothing there overlaps it, else the first place
+// of a grid from there (rightwards, then row by row) that overlaps none of taken and lies inside
+// area (from the room's origin). With no such place, the initial place.
+QPoint placeForNewObject(const QList<QRect>& taken, QSize area);
+inline constexpr int NewObjectGap = 8;
 // Room pictures are only kept at top ≥ 2 and left ≥ 0.
 QPoint clampRoomPicture(QPoint place);
 

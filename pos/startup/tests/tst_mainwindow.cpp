@@ -6,6 +6,10 @@
 #include "Tdm_datenbank.h"
 #include "TerminationSignals.h"
 #include "TillStop.h"
+#include "Languages.h"
+#include "Tfrm_tischerzeugen.h"
+#include <QLabel>
+#include <QPushButton>
 #include "TestFixtures.h"
 #include "Texts.h"
 #include "Tfrm_barverkauf_g.h"
@@ -72,6 +76,44 @@ private Q_SLOTS:
         QCOMPARE(audit(), (QStringList{"KASSENSTART", "KASSENENDE"}));
         const QString day = weekdayFolders().at(QDate::currentDate().dayOfWeek() % 7);
         QCOMPARE(QDir(m_folder->file("Sicherungen/" + day)).entryList({"*.cab"}, QDir::Files).size(), 1);
+    }
+
+    void windowsSpeakTheChosenLanguage_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("texts"); // main window title, then the creation dialog's
+        QTest::newRow("Deutsch") << 0 << "Sprache.ini"
+                                 << QStringList{"Tischeverwaltung", "Tische usw. anlegen", "Tischnummer", "Tischtyp",
+                                                "Ort", "Tisch hinzufügen", "&Schliessen"};
+        QTest::newRow("English") << 3 << "Englisch.ini"
+                                 << QStringList{"Table management", "Create tables etc.", "Table number", "Table type",
+                                                "Place", "Add table", "&Close"};
+        QTest::newRow("Italian") << 5 << "Italian.ini"
+                                 << QStringList{"Gestione tavoli", "Creare tavoli ecc.", "Numero tavolo",
+                                                "Tipo di tavolo", "Luogo", "Aggiungi tavolo", "&Chiudi"};
+        QTest::newRow("Greek") << 7 << "Greece.ini"
+                               << QStringList{"Διαχείριση τραπεζιών", "Δημιουργία τραπεζιών κ.λπ.", "Αριθμός τραπεζιού",
+                                              "Τύπος τραπεζιού", "Χώρος", "Προσθήκη τραπεζιού", "&Κλείσιμο"};
+    }
+    void windowsSpeakTheChosenLanguage()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, file);
+        QFETCH(QStringList, texts);
+        QVERIFY(QFile::copy(QStringLiteral(ZV_DELIVERY_DIR "/") + file, m_folder->file(file)));
+        Tdm_datenbank dm;
+        expectPrinterWarning();
+        Tfrm_tischeverwaltung w(dm);
+        LoadTexts(index);
+        Tfrm_tischerzeugen* d = w.floorPlan()->creationDialog();
+        QStringList shown{w.windowTitle(), d->windowTitle()};
+        for (const char* name : {"lbl_tischnummer", "lbl_tischtyp", "lbl_ort"})
+            shown << d->findChild<QLabel*>(QLatin1String(name))->text();
+        shown << d->btn_hinzufuegen->text() << d->btn_schliessen->text();
+        QCOMPARE(shown, texts);
+        Texts::resetToDesign();
+        ForgetLoadedTexts();
     }
 
     void objectsPlacedOnALargerScreenStayReachable()

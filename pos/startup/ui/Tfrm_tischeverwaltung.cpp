@@ -11,6 +11,7 @@
 #include "Tdm_datenbank.h"
 #include "Tfrm_barverkauf_g.h"
 #include "Tfrm_land.h"
+#include "Tfrm_tischerzeugen.h"
 #include "Texts.h"
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -96,6 +97,9 @@ Tfrm_tischeverwaltung::Tfrm_tischeverwaltung(Tdm_datenbank& dm, QWidget* parent)
     connect(m_floorPlan, &FloorPlan::positionsFixedChanged, m_fixSwitch, &QCheckBox::setChecked);
     m_floorPlan->setPositionsFixed(true);
     registerTranslatable(QStringLiteral("Tischeverwaltung"), this);
+    // The creation dialog exists from the start like every window, with its texts.
+    registerTranslatable(QStringLiteral("Tischerzeugen"), m_floorPlan->creationDialog());
+    connect(m_pages, &QTabWidget::currentChanged, m_floorPlan, &FloorPlan::showPage);
 
     // Creation: printer check, then the stored placement (maximised by default).
     checkDefaultPrinter();

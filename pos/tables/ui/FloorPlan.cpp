@@ -219,6 +219,16 @@ void FloorPlan::newTable(int activePageIndex) {
     creationDialog()->openForRoom(activePageIndex + 1);
 }
 
+void FloorPlan::showPage(int pageIndex) {
+    if (m_creation && pageIndex >= 0 && pageIndex <= 2) m_creation->setRoom(pageIndex + 1);
+}
+
+QRect FloorPlan::shownPart(const QWidget* room) {
+    if (!room || !room->parentWidget()) return {};
+    const QWidget* view = room->parentWidget();
+    return QRect(room->mapFrom(view, QPoint(0, 0)), view->size()) & room->rect();
+}
+
 Tfrm_tischerzeugen* FloorPlan::creationDialog() {
     if (!m_creation) m_creation = new Tfrm_tischerzeugen(*this, m_mainWindow);
     return m_creation;
@@ -230,6 +240,15 @@ ttisch* FloorPlan::addNewObject(int tableNumber, int room, const ObjectKind& kin
     object->lbl_tischconst->setText(kind.Bezeichnung);
     object->lbl_tischconst->setToolTip(kind.Bezeichnung);
     showAmount(object, 0.0);
+    if (QWidget* panel = object->parentWidget()) {
+        QList<QRect> taken;
+        for (const QObject* child : panel->children())
+            if (const auto* other = qobject_cast<const ttisch*>(child); other && other != object && !other->isHidden())
+                taken << other->geometry();
+        const QRect shown = shownPart(panel);
+        const QSize bounds = m_mainWindow ? m_mainWindow->size() : QSize();
+        object->move(FloorPlanRules::placeForNewObject(taken, shown.isValid() ? shown.size() : bounds));
+    }
     fitRoom(object->parentWidget());
     return object;
 }
@@ -283,13 +302,9 @@ void FloorPlan::nameClick() {
 void FloorPlan::onDragged(ttisch* object, const QPoint& delta) {
     if (m_fixed) return;
     const QSize bounds = m_mainWindow ? m_mainWindow->size() : QSize();
-    // The part of the room on screen (its scroll area's view, in room coordinates): a dragged
-    // object stays whole inside it.
+    // A dragged object stays whole inside the part of its room shown on screen.
     QWidget* room = object->parentWidget();
-    QRect visible;
-    if (room && room->parentWidget())
-        visible = QRect(room->mapFrom(room->parentWidget(), QPoint(0, 0)), room->parentWidget()->size()) & room->rect();
-    object->move(FloorPlanRules::clampDraggedObject(object->pos() + delta, bounds, visible));
+    object->move(FloorPlanRules::clampDraggedObject(object->pos() + delta, bounds, shownPart(room)));
     fitRoom(room);
 }
 

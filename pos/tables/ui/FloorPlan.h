@@ -49,11 +49,14 @@ public:
 
     // Footer "neuer Tisch" for the active page of the main window.
     void newTable(int activePageIndex);
+    // The main window shows page index: an open creation dialog follows a room page (0–2).
+    void showPage(int pageIndex);
 
     // ObjectSlots: the object of table n, or nullptr.
     ttisch* objectSlot(int tableNumber) const;
     // Creates and shows the object of a new row at the initial place of its room, free, with
-    // amount 0. Replaces an object left in that slot.
+    // amount 0 — or, when something stands there already, at the first place beside or below it
+    // where it hides nothing. Replaces an object left in that slot.
     ttisch* addNewObject(int tableNumber, int room, const ObjectKind& kind);
 
     // Number of the object under the mouse (or last touched); menu commands and clicks act on it.
@@ -93,6 +96,8 @@ private:
     // (placed on a larger screen, say) without moving any.
     void fitRoom(QWidget* panel);
     void fitRooms();
+    // The part of a room shown on screen, in room coordinates (its scroll area's view).
+    static QRect shownPart(const QWidget* room);
 
     QWidget* m_mainWindow;
     std::array<QWidget*, 3> m_rooms;
