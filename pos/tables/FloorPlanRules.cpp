@@ -11,6 +11,20 @@ QColor occupiedTableColour() {
     return QColor(255, 0, 0);
 }
 
+NumberColours numberColours(bool occupied) {
+    if (occupied) return {QColor(255, 255, 255), QColor(140, 0, 0)};
+    return {QColor(0, 0, 255), freeTableColour()};
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 bool isTableNumber(int n) {
     return n >= MinTableNumber && n <= MaxTableNumber;
 }

@@ -31,6 +31,16 @@ inline constexpr int DragBottomMargin = 155;
 QColor freeTableColour();     // FREE_TABLE_COLOUR, light orange
 QColor occupiedTableColour(); // red: open amount is not 0
 
+// The table number's text colour and the colour right behind it. Free: blue on the light orange.
+// Occupied: white on a dark red badge, since blue on red is hard to read (about 2:1).
+struct NumberColours {
+    QColor text;
+    QColor background;
+};
+NumberColours numberColours(bool occupied);
+// Contrast ratio of two colours as WCAG defines it (1 … 21); 4.5 is the least for small text.
+double contrastRatio(const QColor& a, const QColor& b);
+
 bool isTableNumber(int n);
 // A stored position is shown only when 0 < v < 3000, else at 0.
 int shownPosition(int stored);

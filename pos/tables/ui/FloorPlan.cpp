@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolTip>
 
 namespace {
 std::function<void(const std::exception&)> g_errorHandler;
@@ -72,14 +74,22 @@ ttisch* FloorPlan::makeObject(int tableNumber, int room, int bild) {
     auto* object = new ttisch(tableNumber, panel);
     object->setKindPicture(bild);
     object->lbl_info2->setText(FloorPlanRules::initialAmountText(currency()));
-    connect(object, &ttisch::pressed, this,
-            [this](ttisch* o) { m_current = QString::number(o->tableNumber()); });
+    connect(object, &ttisch::pressed, this, [this](ttisch* o) {
+        m_current = QString::number(o->tableNumber());
+        m_draggedSincePress = false;
+    });
     connect(object, &ttisch::hovered, this,
             [this](ttisch* o) { m_current = QString::number(o->tableNumber()); });
     connect(object, &ttisch::clicked, this, [this](ttisch* o) {
         m_current = QString::number(o->tableNumber());
+        // In designer mode a tap opens nothing: it says why, unless it ended a drag.
+        if (!m_fixed) {
+            if (!m_draggedSincePress) showDesignerHint(o);
+            return;
+        }
         openCurrentTable();
     });
+    connect(object, &ttisch::navigate, this, &FloorPlan::focusNext);
     connect(object, &ttisch::dragged, this, &FloorPlan::onDragged);
     connect(object, &ttisch::contextMenuRequested, this, &FloorPlan::onContextMenu);
     m_slots[tableNumber - 1] = object;
@@ -134,8 +144,7 @@ void FloorPlan::BuildFloorPlan() {
         ttisch* object = makeObject(row.Tischnummer, row.Ort, kind->Bild);
         object->move(FloorPlanRules::shownPosition(row.XPosition),
                      FloorPlanRules::shownPosition(row.YPosition));
-        object->lbl_tischconst->setText(row.Titel);
-        object->lbl_tischconst->setToolTip(row.Titel);
+        object->setTitle(row.Titel);
         object->lbl_guthaben->setVisible(row.GuthabenAktiv > 0);
         if (row.GuthabenAktiv > 0) object->lbl_guthaben->setText(FloorPlanRules::formatCredit(row.Guthaben));
         if (!amounts.empty()) showAmount(object, amounts[row.Tischnummer]);
@@ -237,8 +246,7 @@ Tfrm_tischerzeugen* FloorPlan::creationDialog() {
 ttisch* FloorPlan::addNewObject(int tableNumber, int room, const ObjectKind& kind) {
     if (!FloorPlanRules::isTableNumber(tableNumber)) return nullptr;
     ttisch* object = makeObject(tableNumber, room, kind.Bild);
-    object->lbl_tischconst->setText(kind.Bezeichnung);
-    object->lbl_tischconst->setToolTip(kind.Bezeichnung);
+    object->setTitle(kind.Bezeichnung);
     showAmount(object, 0.0);
     if (QWidget* panel = object->parentWidget()) {
         QList<QRect> taken;
@@ -260,7 +268,7 @@ void FloorPlan::openCurrentTable() {
         const auto n = dm.prepareOpening(m_current);
         if (!n) return;
         const ttisch* object = objectSlot(*n);
-        const QString title = object ? object->lbl_tischconst->text() : QString();
+        const QString title = object ? object->title() : QString();
         if (m_opener) m_opener(*n, title);
         RefreshTableObject(*n);
     } catch (const std::exception& e) {
@@ -289,8 +297,7 @@ void FloorPlan::nameClick() {
         const QString number = m_current;
         if (const auto titel = dm.renameTable(number)) {
             if (ttisch* object = objectSlot(number.trimmed().toInt())) {
-                object->lbl_tischconst->setText(*titel);
-                object->lbl_tischconst->setToolTip(*titel);
+                object->setTitle(*titel);
             }
         }
     } catch (const std::exception& e) {
@@ -301,11 +308,56 @@ void FloorPlan::nameClick() {
 
 void FloorPlan::onDragged(ttisch* object, const QPoint& delta) {
     if (m_fixed) return;
+    if (!delta.isNull()) m_draggedSincePress = true;
     const QSize bounds = m_mainWindow ? m_mainWindow->size() : QSize();
     // A dragged object stays whole inside the part of its room shown on screen.
     QWidget* room = object->parentWidget();
     object->move(FloorPlanRules::clampDraggedObject(object->pos() + delta, bounds, shownPart(room)));
     fitRoom(room);
+}
+
+QString FloorPlan::designerHint() {
+    return QStringLiteral("Tischpositionen sind nicht fixiert: zum Bonieren links unten \"Tischposition fixieren\" "
+                          "einschalten.\nTable positions are not fixed: switch on \"Fix table positions\" to take "
+                          "orders.");
+}
+
+void FloorPlan::showDesignerHint(ttisch* object) {
+    QToolTip::showText(object->mapToGlobal(QPoint(0, object->height())), designerHint(), object);
+}
+
+void FloorPlan::focusNext(ttisch* from, Qt::Key direction) {
+    QWidget* room = from->parentWidget();
+    if (!room) return;
+    const QPoint here = from->geometry().center();
+    ttisch* best = nullptr;
+    long bestScore = 0;
+    for (QObject* child : room->children()) {
+        auto* o = qobject_cast<ttisch*>(child);
+        if (!o || o == from || o->isHidden()) continue;
+        const QPoint d = o->geometry().center() - here;
+        // Along the key's direction only; straight ahead counts more than off to the side.
+        int ahead = 0, aside = 0;
+        switch (direction) {
+        case Qt::Key_Right: ahead = d.x(), aside = d.y(); break;
+        case Qt::Key_Left: ahead = -d.x(), aside = d.y(); break;
+        case Qt::Key_Down: ahead = d.y(), aside = d.x(); break;
+        case Qt::Key_Up: ahead = -d.y(), aside = d.x(); break;
+        default: return;
+        }
+        if (ahead <= 0) continue;
+        const long score = long(ahead) + 3L * std::abs(aside);
+        if (!best || score < bestScore) {
+            best = o;
+            bestScore = score;
+        }
+    }
+    if (!best) return;
+    best->setFocus(Qt::OtherFocusReason);
+    m_current = QString::number(best->tableNumber());
+    // Scrolled into view when the room scrolls.
+    if (auto* scroll = room->parentWidget() ? qobject_cast<QScrollArea*>(room->parentWidget()->parentWidget()) : nullptr)
+        scroll->ensureWidgetVisible(best);
 }
 
 void FloorPlan::onContextMenu(ttisch* object, const QPoint& globalPos) {

@@ -78,6 +78,12 @@ public Q_SLOTS:
     // Context menu commands on the current table.
     void tischLoeschenClick();
     void nameClick();
+    // Arrow keys: the keyboard focus goes to the nearest object of the room in that direction.
+    void focusNext(ttisch* from, Qt::Key direction);
+
+public:
+    // What a tap in designer mode says (near the object, as a tooltip).
+    static QString designerHint();
 
 Q_SIGNALS:
     void positionsFixedChanged(bool fixed);
@@ -92,6 +98,7 @@ private:
     void showAmount(ttisch* object, double amount);
     void onDragged(ttisch* object, const QPoint& delta);
     void onContextMenu(ttisch* object, const QPoint& globalPos);
+    void showDesignerHint(ttisch* object);
     // The room grows to hold everything in it, so a scroll area around it reaches every object
     // (placed on a larger screen, say) without moving any.
     void fitRoom(QWidget* panel);
@@ -109,4 +116,5 @@ private:
     std::function<void(int, const QString&)> m_opener;
     QString m_current;
     bool m_fixed = true;
+    bool m_draggedSincePress = false;
 };

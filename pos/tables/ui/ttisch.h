@@ -16,6 +16,10 @@ public:
     ttisch(int tableNumber, QWidget* roomPanel);
 
     int tableNumber() const { return m_tableNumber; } // the object's tag
+    // The object's name (Titel). It stands beside the number when it fits there, else on a line of
+    // its own under the number across the whole object, cut with "…" only when even that is short.
+    void setTitle(const QString& title);
+    QString title() const { return m_title; }
     void setKindPicture(int bild);
     int kindPicture() const { return m_bild; }
     // Red when occupied, FREE_TABLE_COLOUR otherwise.
@@ -40,6 +44,8 @@ Q_SIGNALS:
     void contextMenuRequested(ttisch* object, const QPoint& globalPos);
     // Left button held and moved: delta is the current point minus the press point.
     void dragged(ttisch* object, const QPoint& delta);
+    // An arrow key asks for the next object in that direction.
+    void navigate(ttisch* object, Qt::Key direction);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -47,11 +53,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
+    // Keys: Return, Enter or Space open the object like a tap; arrows move to the next object.
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     void applyColour();
+    void applyFrame();
 
     int m_tableNumber;
+    QString m_title;
     int m_bild = 0;
     bool m_occupied = false;
     QPoint m_pressPoint;
