@@ -39,7 +39,7 @@ bool StartupSequence::login()
 {
     if (!mainWindowSettings().checked(QStringLiteral("cb_login.Checked"))) return true;
     bool ok = false;
-    const QString pin = Prompter::instance().input(QStringLiteral("PIN"), QStringLiteral("Input your PIN"), QString(), &ok);
+    const QString pin = Prompter::instance().inputSecret(QStringLiteral("PIN"), QStringLiteral("Input your PIN"), &ok);
     if (ok && CheckPin(pin)) return true;
     Prompter::instance().message(QStringLiteral("Wrong PIN!"));
     return false;

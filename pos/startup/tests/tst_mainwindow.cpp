@@ -116,6 +116,55 @@ private Q_SLOTS:
         ForgetLoadedTexts();
     }
 
+    void shutdownAsksFirst_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No keeps the till open") << false;
+        QTest::newRow("Yes closes it and shuts down") << true;
+    }
+    void shutdownAsksFirst()
+    {
+        QFETCH(bool, yes);
+        // Never the real power-off in a test.
+        WindowSettings(QStringLiteral("System"), {}).setValue(QStringLiteral("Herunterfahren"), QStringLiteral("true"));
+        Tdm_datenbank dm;
+        expectPrinterWarning();
+        Tfrm_tischeverwaltung w(dm);
+        w.show();
+        QTRY_VERIFY(w.startupRan());
+        m_prompter->expectConfirm(yes);
+        w.findChild<QPushButton*>(QStringLiteral("btn_shutdown"))->click();
+        QVERIFY(m_prompter->shown().last().startsWith(QStringLiteral("Kasse beenden und Computer herunterfahren?")));
+        QCOMPARE(w.isVisible(), !yes);
+        QCOMPARE(w.isClosed(), yes);
+        QCOMPARE(AppState::instance().shutdownRequested, yes);
+        QCOMPARE(audit().contains(QStringLiteral("KASSENENDE")), yes);
+    }
+
+    void helpSaysWhenNothingOpensHtml()
+    {
+        // A system without any program for HTML: the desktop knows no viewer.
+        QTemporaryDir bin;
+        QFile query(bin.filePath(QStringLiteral("xdg-mime")));
+        QVERIFY(query.open(QIODevice::WriteOnly));
+        query.write("#!/bin/sh\nexit 0\n");
+        query.close();
+        QVERIFY(query.setPermissions(query.permissions() | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH"), browser = qgetenv("BROWSER");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        qunsetenv("BROWSER");
+        QVERIFY(!HtmlViewerKnown());
+        Tdm_datenbank dm;
+        expectPrinterWarning();
+        Tfrm_tischeverwaltung w(dm);
+        m_prompter->expectMessage();
+        w.btn_hilfeClick();
+        QVERIFY(m_prompter->shown().last().contains(QStringLiteral("no program opens HTML files")));
+        QVERIFY(m_prompter->shown().last().endsWith(QStringLiteral("HTML/index.html")));
+        qputenv("PATH", path);
+        if (!browser.isEmpty()) qputenv("BROWSER", browser);
+    }
+
     void objectsPlacedOnALargerScreenStayReachable()
     {
         {

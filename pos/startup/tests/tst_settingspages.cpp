@@ -1,8 +1,10 @@
 #include "AppState.h"
 #include "Errors.h"
 #include "Languages.h"
+#include "Login.h"
 #include "MainWindowSettings.h"
 #include "PrinterCatalog.h"
+#include "QtPrompter.h"
 #include "SettingsPages.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
@@ -13,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -112,6 +115,51 @@ private Q_SLOTS:
         }
     }
 
+    void pinInputHidesTheDigits() {
+        QtPrompter prompter;
+        QLineEdit::EchoMode mode = QLineEdit::Normal;
+        QTimer::singleShot(0, [&] {
+            if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                mode = d->textEchoMode();
+                d->reject();
+            }
+        });
+        bool ok = true;
+        prompter.inputSecret(QStringLiteral("PIN"), QStringLiteral("Input your PIN"), &ok);
+        QVERIFY(!ok);
+        QCOMPARE(mode, QLineEdit::Password);
+    }
+
+    void newPinIsTypedTwice_data() {
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("typed alike") << "2468" << false << true;
+        QTest::newRow("typed otherwise") << "2486" << false << false;
+        QTest::newRow("repeat cancelled") << "2468" << true << false;
+    }
+    void newPinIsTypedTwice() {
+        QFETCH(QString, again);
+        QFETCH(bool, cancel);
+        QFETCH(bool, changed);
+        ScriptedPrompter prompter;
+        SettingsPages pages(m_printers);
+        pages.show();
+        pages.toggleF4();
+        auto* pin = child<QLineEdit>(pages, "ed_login");
+        QCOMPARE(pin->echoMode(), QLineEdit::Password); // the digits are never shown
+        prompter.expectInput(again, !cancel);
+        if (!changed && !cancel) prompter.expectMessage();
+        pin->setFocus();
+        QTest::keyClicks(pin, QStringLiteral("2468"));
+        QTest::keyClick(pin, Qt::Key_Return);
+        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.unexpected().join(" | ")));
+        QVERIFY(prompter.allAnswered());
+        QVERIFY(pin->text().isEmpty());
+        QCOMPARE(CheckPin(QStringLiteral("2468")), changed);
+        QCOMPARE(CheckPin(QStringLiteral("1234")), !changed); // the delivered PIN until then
+    }
+
     void controlsShowAndWriteTheirKeys() {
         mainWindowSettings().setValue(QStringLiteral("ed_firma.Text"), QStringLiteral("Gasthof Adler"));
         SettingsPages pages(m_printers);
@@ -187,10 +235,13 @@ private Q_SLOTS:
     }
 
     void newPinIsStoredHashed() {
+        ScriptedPrompter prompter;
+        prompter.expectInput(QStringLiteral("8642")); // typed a second time
         SettingsPages pages(m_printers);
         auto* pin = child<QLineEdit>(pages, "ed_login");
         pin->setText(QStringLiteral("8642"));
         Q_EMIT pin->editingFinished();
+        QVERIFY(prompter.allAnswered());
         QVERIFY(pin->text().isEmpty());
         QVERIFY(!mainWindowSettings().text(QStringLiteral("ed_login.Hash")).contains(QStringLiteral("8642")));
         QVERIFY(mainWindowSettings().isStored(QStringLiteral("ed_login.Hash")));

@@ -45,6 +45,12 @@ QString QtPrompter::input(const QString& caption, const QString& prompt, const Q
     return QInputDialog::getText(parentWidget(), caption, displayText(prompt), QLineEdit::Normal, initial, ok);
 }
 
+QString QtPrompter::inputSecret(const QString& caption, const QString& prompt, bool* ok)
+{
+    if (stopping()) return g_silent.inputSecret(caption, prompt, ok);
+    return QInputDialog::getText(parentWidget(), caption, displayText(prompt), QLineEdit::Password, QString(), ok);
+}
+
 QString QtPrompter::chooseFile(const QString& caption, const QString& folder, const QString& filter)
 {
     if (stopping()) return g_silent.chooseFile(caption, folder, filter);

@@ -210,10 +210,21 @@ QWidget* SettingsPages::buildDiverses() {
     pin->setEchoMode(QLineEdit::Password);
     pin->setPlaceholderText(QStringLiteral("neue PIN"));
     og->addWidget(pin, 2, 1);
+    // A new PIN counts once it is typed a second time, alike.
     connect(pin, &QLineEdit::editingFinished, this, [pin] {
-        if (pin->text().isEmpty()) return;
-        SetConfiguredPin(pin->text());
+        const QString first = pin->text();
+        if (first.isEmpty()) return;
         pin->clear();
+        bool ok = false;
+        const QString again = Prompter::instance().inputSecret(
+            QStringLiteral("PIN"), QStringLiteral("Neue PIN wiederholen:\rRepeat the new PIN:"), &ok);
+        if (!ok) return;
+        if (again != first) {
+            Prompter::instance().message(QStringLiteral("Die PINs stimmen nicht überein; die PIN bleibt, wie sie "
+                                                        "war.\rThe PINs do not match; the PIN stays as it was."));
+            return;
+        }
+        SetConfiguredPin(first);
     });
     og->addWidget(check(opt, "cb_rappernrundung", QStringLiteral("Rappenrundung")), 3, 0, 1, 2);
     og->addWidget(label(opt, "lbl_itemtip", QStringLiteral("Item for Tip (empty = no Tip)")), 4, 0);

@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -270,6 +271,10 @@ void Tfrm_tischeverwaltung::btn_schliessenClick() { close(); }
 
 void Tfrm_tischeverwaltung::btn_shutdownClick()
 {
+    // It sits beside "Schliessen": one tap too far must not power the computer off.
+    if (!Prompter::instance().confirm(QStringLiteral("Kasse beenden und Computer herunterfahren?\rClose the till "
+                                                     "and shut the computer down?")))
+        return;
     AppState::instance().shutdownRequested = true;
     close();
 }
@@ -278,7 +283,28 @@ void Tfrm_tischeverwaltung::btn_hilfeClick()
 {
     const int index = AppState::instance().LanguageIndex;
     const QString folder = (index >= 0 && index <= 2) ? QStringLiteral("HTML") : QStringLiteral("HTMLE");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFolder::file(folder + QStringLiteral("/index.html"))));
+    const QString page = ProgramFolder::file(folder + QStringLiteral("/index.html"));
+    if (HtmlViewerKnown() && QDesktopServices::openUrl(QUrl::fromLocalFile(page))) return;
+    Prompter::instance().message(QStringLiteral("Die Hilfe kann nicht angezeigt werden: kein Programm öffnet "
+                                                "HTML-Dateien (zum Beispiel ein Webbrowser).\rHelp cannot be shown: "
+                                                "no program opens HTML files (a web browser, say).\r\r") +
+                                 page);
+}
+
+bool HtmlViewerKnown()
+{
+    if (!qEnvironmentVariableIsEmpty("BROWSER")) return true;
+    // The desktop's choice for HTML; an empty answer means none is installed. Without the tool to
+    // ask, the system's own opener decides.
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("text/html")});
+    if (!query.waitForStarted(3000)) return true;
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
 }
 
 void Tfrm_tischeverwaltung::btn_neuertischClick() { m_floorPlan->newTable(m_pages->currentIndex()); }

@@ -13,6 +13,9 @@ class SettingsPages;
 class Tdm_datenbank;
 class Tfrm_barverkauf_g;
 
+// Whether the system knows a program that opens HTML files (for the help pages).
+bool HtmlViewerKnown();
+
 // The main window "Tischverwaltung": the floor plan of the rooms, the settings pages and the footer.
 // It runs the start-up sequence when first shown and the closing sequence when it closes.
 class Tfrm_tischeverwaltung : public QMainWindow, public StartupHost {
