@@ -55,8 +55,8 @@ ttisch::ttisch(int tableNumber, QWidget* roomPanel) : QFrame(roomPanel), m_table
     lbl_tischconst = label(this, "lbl_tischconst", 4, 4, QStringLiteral("Tischtyp"));
 
     lbl_tischnummer = label(this, "lbl_tischnummer", 46, 2, QString::number(tableNumber));
-    lbl_tischnummer->setFixedWidth(25);
-    lbl_tischnummer->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lbl_tischnummer->setGeometry(46, 2, 25, QFontMetrics(lbl_tischnummer->font()).height());
+    lbl_tischnummer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont number = small;
     number.setPixelSize(13);
     number.setBold(true);
@@ -91,7 +91,7 @@ void ttisch::setTitle(const QString& title) {
     setAccessibleName(QStringLiteral("%1 %2").arg(title).arg(m_tableNumber));
     const QFontMetrics fm(lbl_tischconst->font());
     const int numberWidth = QFontMetrics(lbl_tischnummer->font()).horizontalAdvance(lbl_tischnummer->text());
-    const int besideNumber = 46 + 25 - numberWidth - 3 - 4; // from left 4 to just before the number
+    const int besideNumber = 46 + 25 - numberWidth - 5 - 4; // from left 4 to a little before the number
     const int fullWidth = FloorPlanRules::ObjectWidth - 2 * 4;
     if (fm.horizontalAdvance(title) <= besideNumber) {
         lbl_tischconst->setGeometry(4, 4, besideNumber, fm.height());
@@ -128,10 +128,18 @@ void ttisch::applyColour() {
     behind.setAlpha(220);
     titlePal.setColor(QPalette::Window, behind);
     lbl_tischconst->setPalette(titlePal);
+    // Occupied, the number sits on a dark red badge that hugs its digits, its right edge where the
+    // number's field ends.
     const FloorPlanRules::NumberColours n = FloorPlanRules::numberColours(m_occupied);
-    lbl_tischnummer->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 3px; padding-right: 1px")
-            .arg(n.text.name(), m_occupied ? n.background.name() : QStringLiteral("transparent")));
+    QPalette numberPal = lbl_tischnummer->palette();
+    numberPal.setColor(QPalette::WindowText, n.text);
+    numberPal.setColor(QPalette::Window, n.background);
+    lbl_tischnummer->setPalette(numberPal);
+    lbl_tischnummer->setAutoFillBackground(m_occupied);
+    const int digits = QFontMetrics(lbl_tischnummer->font()).horizontalAdvance(lbl_tischnummer->text());
+    const int width = m_occupied ? std::min(25, digits + 4) : 25;
+    lbl_tischnummer->setGeometry(46 + 25 - width, 2, width, lbl_tischnummer->height());
+    lbl_tischnummer->setAlignment(m_occupied ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void ttisch::applyFrame() {
