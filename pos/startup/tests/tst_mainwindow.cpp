@@ -91,7 +91,7 @@ private Q_SLOTS:
                                                 "Place", "Add table", "&Close"};
         QTest::newRow("Italian") << 5 << "Italian.ini"
                                  << QStringList{"Gestione tavoli", "Creare tavoli ecc.", "Numero tavolo",
-                                                "Tipo di tavolo", "Luogo", "Aggiungi tavolo", "&Chiudi"};
+                                                "Tipo di tavolo", "Sala", "Aggiungi tavolo", "&Chiudi"};
         QTest::newRow("Greek") << 7 << "Greece.ini"
                                << QStringList{"Διαχείριση τραπεζιών", "Δημιουργία τραπεζιών κ.λπ.", "Αριθμός τραπεζιού",
                                               "Τύπος τραπεζιού", "Χώρος", "Προσθήκη τραπεζιού", "&Κλείσιμο"};
