@@ -14,8 +14,7 @@ public:
     virtual QString input(const QString& caption, const QString& prompt, const QString& initial,
                           bool* ok = nullptr) = 0;
     // Input of a secret (a PIN): what is typed is not shown. By default a plain input.
-    virtual QString inputSecret(const QString& caption, const QString& prompt, bool* ok = nullptr)
-    {
+    virtual QString inputSecret(const QString& caption, const QString& prompt, bool* ok = nullptr) {
         return input(caption, prompt, QString(), ok);
     }
     // File choice; empty when cancelled.

@@ -40,8 +40,7 @@ QString WindowSettings::storePath()
            QStringLiteral("/ZanqVelmora/ZanqVelmora.ini");
 }
 
-void WindowSettings::makeOwnerOnly(const QString& path)
-{
+void WindowSettings::makeOwnerOnly(const QString& path) {
     constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);

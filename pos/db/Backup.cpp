@@ -104,9 +104,9 @@ void WriteCabinet(const QString& cabinetPath, const QString& source, const QStri
     }
 }
 
-QString BackupFileName(const QDateTime& time)
-{
-    return QStringLiteral("ZanqVelmora") + time.toString(QStringLiteral("ddMMyyyyhhmm")) + QStringLiteral(".cab");
+QString BackupFileName(const QDateTime& time) {
+    return QStringLiteral("ZanqVelmora") + time.toString(QStringLiteral("ddMMyyyyhhmm")) +
+           QStringLiteral(".cab");
 }
 
 bool BackupDatabase(Tdm_datenbank& dm, const QString& folder, const QDateTime& time)
@@ -134,16 +134,14 @@ bool BackupDatabase(Tdm_datenbank& dm, const QString& folder, const QDateTime& t
     return ok;
 }
 
-QString BackupDatabaseLogged(Tdm_datenbank& dm, const QString& folder)
-{
+QString BackupDatabaseLogged(Tdm_datenbank& dm, const QString& folder) {
     const QDateTime now = Clock::instance().now();
     if (BackupDatabase(dm, folder, now)) return BackupFileName(now);
     dm.audit(QStringLiteral("Sicherungskopie konnte nicht erstellt werden!"));
     return {};
 }
 
-bool ReplaceWeekdayBackup(Tdm_datenbank& dm, const QString& folder)
-{
+bool ReplaceWeekdayBackup(Tdm_datenbank& dm, const QString& folder) {
     const QString written = BackupDatabaseLogged(dm, folder);
     if (written.isEmpty()) return false;
     const QDir dir(folder);
@@ -152,17 +150,20 @@ bool ReplaceWeekdayBackup(Tdm_datenbank& dm, const QString& folder)
     return true;
 }
 
-void RemoveUnfinishedBackups()
-{
+void RemoveUnfinishedBackups() {
     const QString home = ProgramFolder::path();
-    for (const QString& name : matching(home, kSnapshotName + QLatin1Char('*'))) removeFile(home + name);
+    for (const QString& name : matching(home, kSnapshotName + QLatin1Char('*')))
+        removeFile(home + name);
     // Older releases built the cabinet in the program folder before copying it.
-    for (const QString& name : matching(home, QStringLiteral("ZanqVelmora????????????.cab"))) removeFile(home + name);
+    for (const QString& name : matching(home, QStringLiteral("ZanqVelmora????????????.cab")))
+        removeFile(home + name);
     QStringList folders{ProgramFolder::file(QStringLiteral("Sicherungen"))};
-    for (const QString& day : weekdayFolders()) folders << ProgramFolder::file(QStringLiteral("Sicherungen/") + day);
+    for (const QString& day : weekdayFolders())
+        folders << ProgramFolder::file(QStringLiteral("Sicherungen/") + day);
     for (const QString& folder : folders) {
         const QDir dir(folder);
-        for (const QString& name : matching(folder, QLatin1Char('*') + kPartialSuffix)) removeFile(dir.filePath(name));
+        for (const QString& name : matching(folder, QLatin1Char('*') + kPartialSuffix))
+            removeFile(dir.filePath(name));
     }
 }
 

@@ -12,7 +12,8 @@ QSqlQuery prepare(const QSqlDatabase& db, const QString& sql)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
-        qCWarning(lcDb).noquote() << "statement refused:" << q.lastError().text() << '[' << sql.simplified() << ']';
+        qCWarning(lcDb).noquote() << "statement refused:" << q.lastError().text() << '[' << sql.simplified()
+                                  << ']';
         throw EDatabaseError(q.lastError().text());
     }
     return q;

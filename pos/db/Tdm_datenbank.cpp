@@ -53,8 +53,7 @@ std::atomic<int> g_serial{0};
 // True when file holds a database of the till: an SQLite file (by its header, so an empty or foreign
 // file is never opened for writing) with the table every till database of this kind has. The table
 // is looked up through a read-only connection of its own that leaves no files behind.
-bool isTillDatabase(const QString& file, const QString& requiredTable)
-{
+bool isTillDatabase(const QString& file, const QString& requiredTable) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16)) return false;
     f.close();
@@ -63,8 +62,9 @@ bool isTillDatabase(const QString& file, const QString& requiredTable)
     {
         QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         // immutable: no locks, no journal or WAL files, nothing beside the file is created.
-        probe.setDatabaseName(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-                              QStringLiteral("?immutable=1"));
+        probe.setDatabaseName(
+            QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+            QStringLiteral("?immutable=1"));
         probe.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (probe.open()) {
             QSqlQuery q(probe);
@@ -80,8 +80,7 @@ bool isTillDatabase(const QString& file, const QString& requiredTable)
     return found;
 }
 
-QSqlDatabase openSqlite(const QString& name, const QString& file, const QString& requiredTable)
-{
+QSqlDatabase openSqlite(const QString& name, const QString& file, const QString& requiredTable) {
     if (!QFileInfo(file).isFile())
         throw EDatabaseError(QStringLiteral("Datenbankdatei nicht gefunden: ") + file);
     // Checked before the connection that writes: WAL mode and the journal would change the file.
@@ -346,8 +345,7 @@ int Tdm_datenbank::NextCashBookId(int company)
     return nextFromMax(q, -1);
 }
 
-void Tdm_datenbank::setBusyTimeout(int milliseconds)
-{
+void Tdm_datenbank::setBusyTimeout(int milliseconds) {
     for (QSqlDatabase* db : {&m_main, &m_local}) {
         if (!db->isOpen()) continue;
         try {
@@ -368,15 +366,16 @@ void Tdm_datenbank::WriteAuditLog(const QString& user, const QString& message, c
         if (m_auditFallback.isEmpty()) return;
         QFile f(m_auditFallback);
         if (!f.open(QIODevice::Append | QIODevice::Text)) return;
-        const auto oneLine = [](QString t) { return t.replace(QLatin1Char('\t'), QLatin1Char(' ')).simplified(); };
-        f.write((time.toString(Qt::ISODateWithMs) + QLatin1Char('\t') + oneLine(user.left(50)) + QLatin1Char('\t') +
-                 oneLine(message.left(150)) + QLatin1Char('\n'))
+        const auto oneLine = [](QString t) {
+            return t.replace(QLatin1Char('\t'), QLatin1Char(' ')).simplified();
+        };
+        f.write((time.toString(Qt::ISODateWithMs) + QLatin1Char('\t') + oneLine(user.left(50)) +
+                 QLatin1Char('\t') + oneLine(message.left(150)) + QLatin1Char('\n'))
                     .toUtf8());
     }
 }
 
-void Tdm_datenbank::WritePendingAudit(const QString& path)
-{
+void Tdm_datenbank::WritePendingAudit(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return;
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

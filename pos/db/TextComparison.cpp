@@ -39,7 +39,8 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     QChar escape;
     if (argc == 3) {
         const QString e = textOf(argv[2]);
-        if (e.size() != 1) return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+        if (e.size() != 1)
+            return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
         escape = e.at(0);
     }
     // like(X, Y) implements "Y LIKE X": the pattern comes first.
@@ -115,14 +116,16 @@ void RegisterTextComparison(const QSqlDatabase& db) {
     constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     check(sqlite3_create_collation_v2(handle, "NOCASE", SQLITE_UTF8, nullptr, collateNoCase, nullptr), handle,
           "NOCASE");
-    check(sqlite3_create_function_v2(handle, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr),
+    check(sqlite3_create_function_v2(handle, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr,
+                                     nullptr),
           handle, "like");
-    check(sqlite3_create_function_v2(handle, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr),
+    check(sqlite3_create_function_v2(handle, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr,
+                                     nullptr),
           handle, "like");
-    check(sqlite3_create_function_v2(handle, "lower", 1, flags, nullptr, lowerFunction, nullptr,
-                                     nullptr, nullptr),
+    check(sqlite3_create_function_v2(handle, "lower", 1, flags, nullptr, lowerFunction, nullptr, nullptr,
+                                     nullptr),
           handle, "lower");
-    check(sqlite3_create_function_v2(handle, "upper", 1, flags, nullptr, upperFunction, nullptr,
-                                     nullptr, nullptr),
+    check(sqlite3_create_function_v2(handle, "upper", 1, flags, nullptr, upperFunction, nullptr, nullptr,
+                                     nullptr),
           handle, "upper");
 }

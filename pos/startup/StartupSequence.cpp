@@ -39,7 +39,8 @@ bool StartupSequence::login()
 {
     if (!mainWindowSettings().checked(QStringLiteral("cb_login.Checked"))) return true;
     bool ok = false;
-    const QString pin = Prompter::instance().inputSecret(QStringLiteral("PIN"), QStringLiteral("Input your PIN"), &ok);
+    const QString pin =
+        Prompter::instance().inputSecret(QStringLiteral("PIN"), QStringLiteral("Input your PIN"), &ok);
     if (ok && CheckPin(pin)) return true;
     Prompter::instance().message(QStringLiteral("Wrong PIN!"));
     return false;
@@ -169,8 +170,7 @@ void SaveObjectPositions(Tdm_datenbank& dm, const QList<StartupHost::ObjectPosit
     tx.commit();
 }
 
-QString pendingAuditFile()
-{
+QString pendingAuditFile() {
     return ProgramFolder::file(QStringLiteral("Sicherungen/ProtokollNachtrag.txt"));
 }
 

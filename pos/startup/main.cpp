@@ -1,4 +1,6 @@
 // The till.
 #include "TillMain.h"
 
-int main(int argc, char** argv) { return RunTill(argc, argv); }
+int main(int argc, char** argv) {
+    return RunTill(argc, argv);
+}

@@ -18,7 +18,9 @@ NumberColours numberColours(bool occupied) {
 
 double contrastRatio(const QColor& a, const QColor& b) {
     const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     const double la = luminance(a), lb = luminance(b);
@@ -87,9 +89,11 @@ QPoint clampDraggedObject(QPoint p, QSize w, QRect visible) {
 QPoint placeForNewObject(const QList<QRect>& taken, QSize area) {
     const QSize size(ObjectWidth, ObjectHeight);
     for (int y = InitialObjectPlace.y(); y + ObjectHeight <= area.height(); y += ObjectHeight + NewObjectGap)
-        for (int x = InitialObjectPlace.x(); x + ObjectWidth <= area.width(); x += ObjectWidth + NewObjectGap) {
+        for (int x = InitialObjectPlace.x(); x + ObjectWidth <= area.width();
+             x += ObjectWidth + NewObjectGap) {
             const QRect candidate(QPoint(x, y), size);
-            if (std::none_of(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(candidate); }))
+            if (std::none_of(taken.begin(), taken.end(),
+                             [&](const QRect& r) { return r.intersects(candidate); }))
                 return candidate.topLeft();
         }
     return InitialObjectPlace;

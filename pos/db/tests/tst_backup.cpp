@@ -49,14 +49,12 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(folder.file("Sicherungen/ZanqVelmora020120260304.cab")));
     }
 
-    void weekdayBackupReplacesOlderFilesOnlyWhenComplete_data()
-    {
+    void weekdayBackupReplacesOlderFilesOnlyWhenComplete_data() {
         QTest::addColumn<bool>("diskFull");
         QTest::newRow("written") << false;
         QTest::newRow("cannot be written") << true;
     }
-    void weekdayBackupReplacesOlderFilesOnlyWhenComplete()
-    {
+    void weekdayBackupReplacesOlderFilesOnlyWhenComplete() {
         QFETCH(bool, diskFull);
         TempProgramFolder folder;
         ScopedClock clock(QDateTime(QDate(2026, 12, 15), QTime(23, 10))); // a Tuesday
@@ -84,21 +82,24 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(folder.file("ZanqVelmoraS.mdb")));
     }
 
-    void leftoversOfAnInterruptedBackupGoAtTheNextStart()
-    {
+    void leftoversOfAnInterruptedBackupGoAtTheNextStart() {
         TempProgramFolder folder;
-        const QStringList leftovers{"ZanqVelmoraS.mdb", "ZanqVelmoraS.mdb-journal", "ZanqVelmora010120261200.cab",
+        const QStringList leftovers{"ZanqVelmoraS.mdb", "ZanqVelmoraS.mdb-journal",
+                                    "ZanqVelmora010120261200.cab",
                                     "Sicherungen/ZanqVelmora010120261200.cab.unfertig",
                                     "Sicherungen/Montag/ZanqVelmora141220262300.cab.unfertig"};
-        const QStringList kept{"Sicherungen/Montag/ZanqVelmora071220262300.cab", "Sicherungen/ZanqVelmora010120261100.cab",
-                               "ZanqVelmora.mdb", "ZanqVelmora_Lokal.mdb"};
+        const QStringList kept{"Sicherungen/Montag/ZanqVelmora071220262300.cab",
+                               "Sicherungen/ZanqVelmora010120261100.cab", "ZanqVelmora.mdb",
+                               "ZanqVelmora_Lokal.mdb"};
         for (const QString& name : leftovers + kept) {
             QFile f(folder.file(name));
             if (!f.exists()) QVERIFY(f.open(QIODevice::WriteOnly));
         }
         RemoveUnfinishedBackups();
-        for (const QString& name : leftovers) QVERIFY2(!QFile::exists(folder.file(name)), qPrintable(name));
-        for (const QString& name : kept) QVERIFY2(QFile::exists(folder.file(name)), qPrintable(name));
+        for (const QString& name : leftovers)
+            QVERIFY2(!QFile::exists(folder.file(name)), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFile::exists(folder.file(name)), qPrintable(name));
     }
 
     void failedBackupIsAudited()

@@ -45,29 +45,27 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("select count(*) from GastroObjektTypen where Bild = ID_TypNr")), 7);
     }
 
-    void missingFileIsRefusedWithoutCreatingIt()
-    {
+    void missingFileIsRefusedWithoutCreatingIt() {
         Tdm_datenbank dm;
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.openMain(m_folder->file("fehlt.mdb")));
         QVERIFY(!QFile::exists(m_folder->file("fehlt.mdb")));
     }
 
-    void foreignFileIsRefusedAndLeftUntouched_data()
-    {
+    void foreignFileIsRefusedAndLeftUntouched_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("zero bytes") << "empty";
         QTest::newRow("text") << "text";
         QTest::newRow("database of another program") << "foreign";
         QTest::newRow("local database as main") << "local";
     }
-    void foreignFileIsRefusedAndLeftUntouched()
-    {
+    void foreignFileIsRefusedAndLeftUntouched() {
         QFETCH(QString, kind);
         const QString path = m_folder->file("fremd.mdb");
         if (kind == "local") {
             QVERIFY(QFile::copy(m_folder->file("ZanqVelmora_Lokal.mdb"), path));
         } else if (kind == "foreign") {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
             other.setDatabaseName(path);
             QVERIFY(other.open());
             Sql::run(other, QStringLiteral("create table Kunden (Name text)"));
@@ -82,8 +80,9 @@ private Q_SLOTS:
         }
         const auto fingerprint = [&] {
             QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                               : QByteArray();
+            return f.open(QIODevice::ReadOnly)
+                       ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                       : QByteArray();
         };
         const QByteArray before = fingerprint();
         Tdm_datenbank dm;
@@ -92,8 +91,8 @@ private Q_SLOTS:
         QCOMPARE(fingerprint(), before);
         QVERIFY(!QFile::exists(path + "-wal"));
         QVERIFY(!QFile::exists(path + "-shm"));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.openLocal(kind == "local" ? m_folder->file("ZanqVelmora.mdb")
-                                                                                : path));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 dm.openLocal(kind == "local" ? m_folder->file("ZanqVelmora.mdb") : path));
         QCOMPARE(fingerprint(), before);
     }
 
@@ -208,67 +207,85 @@ private Q_SLOTS:
         QVERIFY(!none.found && none.PreisAenderbar && none.MWST == -1 && none.UmrechnungAEHinWEH == 1);
     }
 
-    void articleNumbersAndNamesCompareWithoutCase_data()
-    {
+    void articleNumbersAndNamesCompareWithoutCase_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("found");
         QTest::newRow("= on the number") << "select count(*) from Artikelstamm where Artikel = 'Ab1'" << 1;
         QTest::newRow("= on the name, umlauts")
             << "select count(*) from Artikelstamm where Name_AR = 'KÄSESPÄTZLE'" << 2;
-        QTest::newRow("like, lower case") << "select count(*) from Artikelstamm where Name_AR like 'käsesp%'" << 2;
-        QTest::newRow("like, upper case") << "select count(*) from Artikelstamm where Name_AR like '%SPÄTZLE'" << 2;
-        QTest::newRow("like, _ is one umlaut") << "select count(*) from Artikelstamm where Name_AR like 'K_se%'" << 2;
-        QTest::newRow("like, _ is not two") << "select count(*) from Artikelstamm where Name_AR like 'K__se%'" << 0;
-        QTest::newRow("like, another word") << "select count(*) from Artikelstamm where Name_AR like 'kase%'" << 0;
+        QTest::newRow("like, lower case")
+            << "select count(*) from Artikelstamm where Name_AR like 'käsesp%'" << 2;
+        QTest::newRow("like, upper case")
+            << "select count(*) from Artikelstamm where Name_AR like '%SPÄTZLE'" << 2;
+        QTest::newRow("like, _ is one umlaut")
+            << "select count(*) from Artikelstamm where Name_AR like 'K_se%'" << 2;
+        QTest::newRow("like, _ is not two")
+            << "select count(*) from Artikelstamm where Name_AR like 'K__se%'" << 0;
+        QTest::newRow("like, another word")
+            << "select count(*) from Artikelstamm where Name_AR like 'kase%'" << 0;
         QTest::newRow("like with escape")
             << "select count(*) from Artikelstamm where Name_AR like '%100\\%%' escape '\\'" << 1;
         QTest::newRow("in") << "select count(*) from Artikelstamm where Artikel in ('AB1', 'x')" << 1;
-        QTest::newRow("lower") << "select count(*) from Artikelstamm where lower(Name_AR) = 'käsespätzle'" << 2;
-        QTest::newRow("upper") << "select count(*) from Artikelstamm where upper(Name_AR) = 'KÄSESPÄTZLE'" << 2;
-        QTest::newRow("group by") << "select count(*) from (select Name_AR from Artikelstamm group by Name_AR)" << 2;
+        QTest::newRow("lower") << "select count(*) from Artikelstamm where lower(Name_AR) = 'käsespätzle'"
+                               << 2;
+        QTest::newRow("upper") << "select count(*) from Artikelstamm where upper(Name_AR) = 'KÄSESPÄTZLE'"
+                               << 2;
+        QTest::newRow("group by")
+            << "select count(*) from (select Name_AR from Artikelstamm group by Name_AR)" << 2;
     }
-    void articleNumbersAndNamesCompareWithoutCase()
-    {
+    void articleNumbersAndNamesCompareWithoutCase() {
         QFETCH(QString, sql);
         QFETCH(int, found); // both spellings of the dish where the name is compared
-        Sql::run(m_dm->db(), QStringLiteral("insert into Artikelstamm (Artikel, Name_AR) values ('ab1', "
-                                            "'Käsespätzle'), ('ab2', 'käsespätzle'), ('ab3', 'Rabatt 100% Öl')"));
+        Sql::run(m_dm->db(),
+                 QStringLiteral("insert into Artikelstamm (Artikel, Name_AR) values ('ab1', "
+                                "'Käsespätzle'), ('ab2', 'käsespätzle'), ('ab3', 'Rabatt 100% Öl')"));
         QCOMPARE(count(sql), found);
     }
 
-    void articleReadersFindWhatDiffersOnlyInCase()
-    {
-        Sql::run(m_dm->db(), QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Preis1) values ('ab1', "
-                                            "'Käsespätzle', 11.8)"));
+    void articleReadersFindWhatDiffersOnlyInCase() {
+        Sql::run(m_dm->db(),
+                 QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Preis1) values ('ab1', "
+                                "'Käsespätzle', 11.8)"));
         QCOMPARE(m_dm->ReadArticleRecord(QStringLiteral("AB1")).Preis[0], 11.8);
         QCOMPARE(m_dm->ReadArticleRecordByName(QStringLiteral("käsespätzle")).Artikel, QStringLiteral("ab1"));
         QCOMPARE(m_dm->ReadArticleRecordByName(QStringLiteral("KÄSE%")).Artikel, QStringLiteral("ab1"));
         // One article number, whatever its case: a second row is refused.
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
-                                 Sql::run(m_dm->db(), QStringLiteral("insert into Artikelstamm (Artikel) values ('AB1')")));
+        QVERIFY_THROWS_EXCEPTION(
+            EDatabaseError,
+            Sql::run(m_dm->db(), QStringLiteral("insert into Artikelstamm (Artikel) values ('AB1')")));
         // A backup rebuilds the indexes of the text columns by the same rule.
-        QVERIFY(BackupDatabase(*m_dm, m_folder->file("Sicherungen"), QDateTime(QDate(2026, 3, 1), QTime(12, 0))));
+        QVERIFY(
+            BackupDatabase(*m_dm, m_folder->file("Sicherungen"), QDateTime(QDate(2026, 3, 1), QTime(12, 0))));
     }
 
-    void likePatterns_data()
-    {
+    void likePatterns_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("empty both") << "" << "" << true;
-        QTest::newRow("empty pattern") << "" << "a" << false;
-        QTest::newRow("only %") << "%" << "" << true;
-        QTest::newRow("% in the middle") << "a%c" << "aXYZc" << true;
-        QTest::newRow("% needs the end") << "a%c" << "aXYZcd" << false;
-        QTest::newRow("backtracking") << "%ab%ab" << "xabyabab" << true;
-        QTest::newRow("_ exact") << "_b" << "äb" << true;
-        QTest::newRow("_ too short") << "__b" << "äb" << false;
-        QTest::newRow("case of ß and ẞ") << "STRAẞE" << "straße" << true;
-        QTest::newRow("Greek") << "ΚΑΦΈΣ" << "καφές" << true;
-        QTest::newRow("outside the BMP") << "_x" << "🍺x" << true;
+        QTest::newRow("empty both") << ""
+                                    << "" << true;
+        QTest::newRow("empty pattern") << ""
+                                       << "a" << false;
+        QTest::newRow("only %") << "%"
+                                << "" << true;
+        QTest::newRow("% in the middle") << "a%c"
+                                         << "aXYZc" << true;
+        QTest::newRow("% needs the end") << "a%c"
+                                         << "aXYZcd" << false;
+        QTest::newRow("backtracking") << "%ab%ab"
+                                      << "xabyabab" << true;
+        QTest::newRow("_ exact") << "_b"
+                                 << "äb" << true;
+        QTest::newRow("_ too short") << "__b"
+                                     << "äb" << false;
+        QTest::newRow("case of ß and ẞ") << "STRAẞE"
+                                         << "straße" << true;
+        QTest::newRow("Greek") << "ΚΑΦΈΣ"
+                               << "καφές" << true;
+        QTest::newRow("outside the BMP") << "_x"
+                                         << "🍺x" << true;
     }
-    void likePatterns()
-    {
+    void likePatterns() {
         QFETCH(QString, pattern);
         QFETCH(QString, text);
         QFETCH(bool, matches);
@@ -302,8 +319,7 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("select count(*) from BarverkaeufeGastro")), 1);
     }
 
-    void failingSqlThrowsWithoutShowingTheStatement()
-    {
+    void failingSqlThrowsWithoutShowingTheStatement() {
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, Sql::run(m_dm->db(), QStringLiteral("select * from Nirgendwo")));
         try {
             insertLine(1, 1);

@@ -12,10 +12,11 @@ namespace {
 const QString qry_gruppen = QStringLiteral("select * from Artikelgruppen\nwhere \nIstKassaGruppe = 1 and \n"
                                            "Reihenfolge between :pvonreihenfolge and :pbisreihenfolge\n"
                                            "order by Reihenfolge ,Name_AG");
-const QString qry_artikel = QStringLiteral(
-    "select * from Artikelstamm\nwhere\nArtikelgruppe between :pvonartikelgruppe and :pbisartikelgruppe and \n"
-    "IstKassaArtikel = 1 and\nReihenfolgeInGruppe >= 0 and\n"
-    "ReihenfolgeInGruppe between :pvonreihenfolge and :pbisreihenfolge \norder by ReihenfolgeInGruppe ,Suchbegriff");
+const QString qry_artikel = QStringLiteral("select * from Artikelstamm\nwhere\nArtikelgruppe between "
+                                           ":pvonartikelgruppe and :pbisartikelgruppe and \n"
+                                           "IstKassaArtikel = 1 and\nReihenfolgeInGruppe >= 0 and\n"
+                                           "ReihenfolgeInGruppe between :pvonreihenfolge and "
+                                           ":pbisreihenfolge \norder by ReihenfolgeInGruppe ,Suchbegriff");
 const QString qry_favoriten = QStringLiteral(
     "select * from Artikelstamm\nwhere\nIstFavorit = 1  and\nFavoritenreihenfolge >= 0 and\n"
     "Favoritenreihenfolge between :pvonreihenfolge and :pbisreihenfolge and\nIstKassaArtikel = 1\n"
@@ -24,8 +25,7 @@ const QString qry_favoriten = QStringLiteral(
 // One page: slot → what its button holds.
 using Page = QMap<int, QString>;
 
-Page fillPage(QSqlQuery& q, const char* orderColumn, const char* shownColumn, int pageSize)
-{
+Page fillPage(QSqlQuery& q, const char* orderColumn, const char* shownColumn, int pageSize) {
     Page page;
     while (q.next()) {
         const int order = q.value(QLatin1String(orderColumn)).toInt();
@@ -36,8 +36,7 @@ Page fillPage(QSqlQuery& q, const char* orderColumn, const char* shownColumn, in
 }
 
 // Every page reachable from the first by paging down, with its start.
-template <class Fill> QList<Page> reachablePages(int pageSize, Fill fill)
-{
+template <class Fill> QList<Page> reachablePages(int pageSize, Fill fill) {
     QList<Page> pages;
     for (int start = 1;; start += pageSize) {
         const Page page = fill(start);
@@ -53,23 +52,22 @@ class TestSample : public QObject {
     std::unique_ptr<TempProgramFolder> m_folder;
     std::unique_ptr<Tdm_datenbank> m_dm;
 
-    QStringList column(const QString& sql)
-    {
+    QStringList column(const QString& sql) {
         QStringList out;
         QSqlQuery q = Sql::run(m_dm->db(), sql);
-        while (q.next()) out << q.value(0).toString();
+        while (q.next())
+            out << q.value(0).toString();
         out.sort();
         return out;
     }
-    QList<Page> groupPages()
-    {
+    QList<Page> groupPages() {
         return reachablePages(6, [this](int n) {
-            QSqlQuery q = Sql::run(m_dm->db(), qry_gruppen, {{":pvonreihenfolge", n}, {":pbisreihenfolge", n + 5}});
+            QSqlQuery q =
+                Sql::run(m_dm->db(), qry_gruppen, {{":pvonreihenfolge", n}, {":pbisreihenfolge", n + 5}});
             return fillPage(q, "Reihenfolge", "Artikelgruppe", 6);
         });
     }
-    QStringList articlesOfGroup(int group)
-    {
+    QStringList articlesOfGroup(int group) {
         QStringList shown;
         const QList<Page> pages = reachablePages(28, [&](int n) {
             QSqlQuery q = Sql::run(m_dm->db(), qry_artikel,
@@ -79,60 +77,59 @@ class TestSample : public QObject {
                                     {":pbisreihenfolge", n + 27}});
             return fillPage(q, "ReihenfolgeInGruppe", "Artikel", 28);
         });
-        for (const Page& p : pages) shown << p.values();
+        for (const Page& p : pages)
+            shown << p.values();
         return shown;
     }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         m_folder = std::make_unique<TempProgramFolder>();
         m_dm = std::make_unique<Tdm_datenbank>();
         m_dm->openMain();
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_dm.reset();
         m_folder.reset();
     }
 
-    void everyGroupHasAButton()
-    {
+    void everyGroupHasAButton() {
         QStringList shown;
-        for (const Page& p : groupPages()) shown << p.values();
+        for (const Page& p : groupPages())
+            shown << p.values();
         shown.sort();
-        QCOMPARE(shown, column(QStringLiteral("select Artikelgruppe from Artikelgruppen where IstKassaGruppe = 1")));
+        QCOMPARE(shown,
+                 column(QStringLiteral("select Artikelgruppe from Artikelgruppen where IstKassaGruppe = 1")));
         QCOMPARE(shown.size(), 4);
     }
 
-    void everyArticleIsReachableFromItsGroupPage()
-    {
+    void everyArticleIsReachableFromItsGroupPage() {
         QStringList shown;
         for (const Page& p : groupPages())
-            for (const QString& group : p) shown << articlesOfGroup(group.toInt());
+            for (const QString& group : p)
+                shown << articlesOfGroup(group.toInt());
         shown.sort();
         QCOMPARE(shown, column(QStringLiteral("select Artikel from Artikelstamm where IstKassaArtikel = 1")));
         QCOMPARE(shown.size(), 20);
         QCOMPARE(shown.removeDuplicates(), 0);
     }
 
-    void everyFavouriteIsOnTheFavouritesPages()
-    {
+    void everyFavouriteIsOnTheFavouritesPages() {
         QStringList shown;
         const QList<Page> pages = reachablePages(28, [this](int n) {
             QSqlQuery q =
                 Sql::run(m_dm->db(), qry_favoriten, {{":pvonreihenfolge", n}, {":pbisreihenfolge", n + 27}});
             return fillPage(q, "Favoritenreihenfolge", "Artikel", 28);
         });
-        for (const Page& p : pages) shown << p.values();
+        for (const Page& p : pages)
+            shown << p.values();
         shown.sort();
         QCOMPARE(shown, column(QStringLiteral("select Artikel from Artikelstamm where IstFavorit = 1 and "
                                               "IstKassaArtikel = 1")));
         QCOMPARE(shown.size(), 9);
     }
 
-    void placesCountFromOneWithoutGaps()
-    {
+    void placesCountFromOneWithoutGaps() {
         // Group buttons 1–4, articles 1… within each group, favourites 1… : nothing waits unplaced at 0.
         QCOMPARE(column(QStringLiteral("select Reihenfolge from Artikelgruppen where IstKassaGruppe = 1")),
                  (QStringList{"1", "2", "3", "4"}));
@@ -141,11 +138,12 @@ private Q_SLOTS:
                                                         "Favoritenreihenfolge < 1)"))
                      .toInt(),
                  0);
-        QCOMPARE(Sql::scalar(m_dm->db(), QStringLiteral("select count(*) from (select Artikelgruppe, max("
-                                                        "ReihenfolgeInGruppe) m, count(*) c from Artikelstamm "
-                                                        "group by Artikelgruppe) where m <> c"))
-                     .toInt(),
-                 0);
+        QCOMPARE(
+            Sql::scalar(m_dm->db(), QStringLiteral("select count(*) from (select Artikelgruppe, max("
+                                                   "ReihenfolgeInGruppe) m, count(*) c from Artikelstamm "
+                                                   "group by Artikelgruppe) where m <> c"))
+                .toInt(),
+            0);
     }
 };
 

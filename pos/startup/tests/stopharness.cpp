@@ -28,8 +28,7 @@ struct Options {
     bool acceptPrinterWarning = false;
 };
 
-void report(const QByteArray& line)
-{
+void report(const QByteArray& line) {
     std::fprintf(stderr, "%s\n", line.constData());
     std::fflush(stderr);
 }
@@ -37,13 +36,14 @@ void report(const QByteArray& line)
 class Watcher : public QObject {
 public:
     Watcher(const Options& o, QObject* parent) : QObject(parent), m_options(o) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (event->type() == QEvent::Show && dialog && dialog->isModal()) {
-            report("SHOWN " + QByteArray(dialog->metaObject()->className()) + ' ' + dialog->objectName().toUtf8());
+            report("SHOWN " + QByteArray(dialog->metaObject()->className()) + ' ' +
+                   dialog->objectName().toUtf8());
             auto* box = qobject_cast<QMessageBox*>(dialog);
-            if (box && m_options.acceptPrinterWarning && box->text().startsWith(QLatin1String("Bitte einen Standard")))
+            if (box && m_options.acceptPrinterWarning &&
+                box->text().startsWith(QLatin1String("Bitte einen Standard")))
                 QTimer::singleShot(0, box, &QDialog::accept);
         }
         return QObject::eventFilter(watched, event);
@@ -53,8 +53,7 @@ private:
     Options m_options;
 };
 
-void afterStartup(const Options& o, Tfrm_tischeverwaltung& w)
-{
+void afterStartup(const Options& o, Tfrm_tischeverwaltung& w) {
     report("STARTED");
     if (o.openModal) {
         QDialog own(&w);
@@ -73,8 +72,7 @@ void afterStartup(const Options& o, Tfrm_tischeverwaltung& w)
 }
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--open-modal")) o.openModal = true;

@@ -1,21 +1,21 @@
 #include "AppState.h"
 #include "FloorPlan.h"
+#include "Languages.h"
 #include "MainWindowSettings.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "TerminationSignals.h"
-#include "TillStop.h"
-#include "Languages.h"
-#include "Tfrm_tischerzeugen.h"
-#include <QLabel>
-#include <QPushButton>
 #include "TestFixtures.h"
 #include "Texts.h"
 #include "Tfrm_barverkauf_g.h"
+#include "Tfrm_tischerzeugen.h"
 #include "Tfrm_tischeverwaltung.h"
+#include "TillStop.h"
 #include "ttisch.h"
+#include <QLabel>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QtTest>
 #include <csignal>
@@ -31,8 +31,7 @@ class TestMainWindow : public QObject {
         return QPrinterInfo::defaultPrinterName().isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty();
     }
     // Without any printer the window warns once per start (at its creation).
-    void expectPrinterWarning()
-    {
+    void expectPrinterWarning() {
         if (noPrinter()) m_prompter->expectMessage();
     }
     QStringList audit() { return m_folder->auditEntries(); }
@@ -78,26 +77,38 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_folder->file("Sicherungen/" + day)).entryList({"*.cab"}, QDir::Files).size(), 1);
     }
 
-    void windowsSpeakTheChosenLanguage_data()
-    {
+    void windowsSpeakTheChosenLanguage_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("texts"); // main window title, then the creation dialog's
-        QTest::newRow("Deutsch") << 0 << "Sprache.ini"
-                                 << QStringList{"Tischeverwaltung", "Tische usw. anlegen", "Tischnummer", "Tischtyp",
-                                                "Ort", "Tisch hinzufügen", "&Schliessen"};
-        QTest::newRow("English") << 3 << "Englisch.ini"
-                                 << QStringList{"Table management", "Create tables etc.", "Table number", "Table type",
-                                                "Place", "Add table", "&Close"};
-        QTest::newRow("Italian") << 5 << "Italian.ini"
-                                 << QStringList{"Gestione tavoli", "Creare tavoli ecc.", "Numero tavolo",
-                                                "Tipo di tavolo", "Sala", "Aggiungi tavolo", "&Chiudi"};
+        QTest::newRow("Deutsch")
+            << 0 << "Sprache.ini"
+            << QStringList{"Tischeverwaltung", "Tische usw. anlegen", "Tischnummer", "Tischtyp", "Ort",
+                           "Tisch hinzufügen", "&Schliessen"};
+        QTest::newRow("English") << 3 << "Englisch.ini" << QStringList{"Table management",
+                                                                       "Create tables etc.",
+                                                                       "Table number",
+                                                                       "Table type",
+                                                                       "Place",
+                                                                       "Add table",
+                                                                       "&Close"};
+        QTest::newRow("Italian") << 5 << "Italian.ini" << QStringList{"Gestione tavoli",
+                                                                      "Creare tavoli ecc.",
+                                                                      "Numero tavolo",
+                                                                      "Tipo di tavolo",
+                                                                      "Sala",
+                                                                      "Aggiungi tavolo",
+                                                                      "&Chiudi"};
         QTest::newRow("Greek") << 7 << "Greece.ini"
-                               << QStringList{"Διαχείριση τραπεζιών", "Δημιουργία τραπεζιών κ.λπ.", "Αριθμός τραπεζιού",
-                                              "Τύπος τραπεζιού", "Χώρος", "Προσθήκη τραπεζιού", "&Κλείσιμο"};
+                               << QStringList{"Διαχείριση τραπεζιών",
+                                              "Δημιουργία τραπεζιών κ.λπ.",
+                                              "Αριθμός τραπεζιού",
+                                              "Τύπος τραπεζιού",
+                                              "Χώρος",
+                                              "Προσθήκη τραπεζιού",
+                                              "&Κλείσιμο"};
     }
-    void windowsSpeakTheChosenLanguage()
-    {
+    void windowsSpeakTheChosenLanguage() {
         QFETCH(int, index);
         QFETCH(QString, file);
         QFETCH(QStringList, texts);
@@ -116,17 +127,16 @@ private Q_SLOTS:
         ForgetLoadedTexts();
     }
 
-    void shutdownAsksFirst_data()
-    {
+    void shutdownAsksFirst_data() {
         QTest::addColumn<bool>("yes");
         QTest::newRow("No keeps the till open") << false;
         QTest::newRow("Yes closes it and shuts down") << true;
     }
-    void shutdownAsksFirst()
-    {
+    void shutdownAsksFirst() {
         QFETCH(bool, yes);
         // Never the real power-off in a test.
-        WindowSettings(QStringLiteral("System"), {}).setValue(QStringLiteral("Herunterfahren"), QStringLiteral("true"));
+        WindowSettings(QStringLiteral("System"), {})
+            .setValue(QStringLiteral("Herunterfahren"), QStringLiteral("true"));
         Tdm_datenbank dm;
         expectPrinterWarning();
         Tfrm_tischeverwaltung w(dm);
@@ -134,15 +144,15 @@ private Q_SLOTS:
         QTRY_VERIFY(w.startupRan());
         m_prompter->expectConfirm(yes);
         w.findChild<QPushButton*>(QStringLiteral("btn_shutdown"))->click();
-        QVERIFY(m_prompter->shown().last().startsWith(QStringLiteral("Kasse beenden und Computer herunterfahren?")));
+        QVERIFY(m_prompter->shown().last().startsWith(
+            QStringLiteral("Kasse beenden und Computer herunterfahren?")));
         QCOMPARE(w.isVisible(), !yes);
         QCOMPARE(w.isClosed(), yes);
         QCOMPARE(AppState::instance().shutdownRequested, yes);
         QCOMPARE(audit().contains(QStringLiteral("KASSENENDE")), yes);
     }
 
-    void helpSaysWhenNothingOpensHtml()
-    {
+    void helpSaysWhenNothingOpensHtml() {
         // A system without any program for HTML: the desktop knows no viewer.
         QTemporaryDir bin;
         QFile query(bin.filePath(QStringLiteral("xdg-mime")));
@@ -165,8 +175,7 @@ private Q_SLOTS:
         if (!browser.isEmpty()) qputenv("BROWSER", browser);
     }
 
-    void objectsPlacedOnALargerScreenStayReachable()
-    {
+    void objectsPlacedOnALargerScreenStayReachable() {
         {
             Tdm_datenbank setup;
             setup.openMain();
@@ -184,7 +193,8 @@ private Q_SLOTS:
         ttisch* far = w.floorPlan()->objectSlot(5);
         QCOMPARE(far->pos(), QPoint(1787, 906));
         const auto inView = [scroll](const QWidget* o) {
-            return scroll->viewport()->rect().contains(QRect(o->mapTo(scroll->viewport(), QPoint(0, 0)), o->size()));
+            return scroll->viewport()->rect().contains(
+                QRect(o->mapTo(scroll->viewport(), QPoint(0, 0)), o->size()));
         };
         QVERIFY(!inView(far));
         scroll->ensureWidgetVisible(far); // what the scroll bars reach
@@ -195,19 +205,20 @@ private Q_SLOTS:
         ttisch* t1 = w.floorPlan()->objectSlot(1);
         scroll->ensureWidgetVisible(t1);
         const QPoint grip(10, 10);
-        QMouseEvent press(QEvent::MouseButtonPress, grip, t1->mapToGlobal(grip), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, grip, t1->mapToGlobal(grip), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(t1, &press);
         QMouseEvent move(QEvent::MouseMove, grip + QPoint(0, 3000), t1->mapToGlobal(grip + QPoint(0, 3000)),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(t1, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, grip, t1->mapToGlobal(grip), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, grip, t1->mapToGlobal(grip), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(t1, &release);
         const QWidget* footer = w.findChild<QWidget*>(QStringLiteral("pnl_unten"));
         QVERIFY(t1->y() > 400);
         QVERIFY2(t1->mapTo(&w, QPoint(0, t1->height())).y() <= footer->mapTo(&w, QPoint(0, 0)).y(),
-                 qPrintable(QStringLiteral("%1 > %2").arg(t1->mapTo(&w, QPoint(0, t1->height())).y())
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(t1->mapTo(&w, QPoint(0, t1->height())).y())
                                 .arg(footer->mapTo(&w, QPoint(0, 0)).y())));
         QVERIFY(inView(t1));
         const int droppedAt = t1->y();
@@ -216,15 +227,16 @@ private Q_SLOTS:
         // Looking moved nothing: the far table keeps its place; the dragged one has its new one.
         Tdm_datenbank reader;
         reader.openMain();
-        QSqlQuery q = Sql::run(reader.db(), QStringLiteral("select Tischnummer, XPosition, YPosition from "
-                                                           "GastroObjekte where Tischnummer in (1, 5) order by 1"));
+        QSqlQuery q =
+            Sql::run(reader.db(), QStringLiteral("select Tischnummer, XPosition, YPosition from "
+                                                 "GastroObjekte where Tischnummer in (1, 5) order by 1"));
         QList<QPoint> stored;
-        while (q.next()) stored << QPoint(q.value(1).toInt(), q.value(2).toInt());
+        while (q.next())
+            stored << QPoint(q.value(1).toInt(), q.value(2).toInt());
         QCOMPARE(stored, (QList<QPoint>{{60, droppedAt}, {1787, 906}}));
     }
 
-    void brokenDatabaseLeavesAnEmptyWindowAndWritesNothing_data()
-    {
+    void brokenDatabaseLeavesAnEmptyWindowAndWritesNothing_data() {
         QTest::addColumn<QByteArray>("junk");
         QTest::newRow("text") << QByteArray("this is no database, just text that happens to sit here");
         QTest::newRow("zero bytes") << QByteArray();

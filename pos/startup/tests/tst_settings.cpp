@@ -280,7 +280,8 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path));
         QCOMPARE(QFile::permissions(path) & othersMay, QFileDevice::Permissions());
         QVERIFY(QFile::permissions(path) & QFileDevice::ReadOwner);
-        if (existed) QCOMPARE(mainWindowSettings().text(QStringLiteral("ed_firma.Text")), QStringLiteral("Adler"));
+        if (existed)
+            QCOMPARE(mainWindowSettings().text(QStringLiteral("ed_firma.Text")), QStringLiteral("Adler"));
     }
 
     void tseCredentialsLiveInAnOwnerOnlyFile() {

@@ -74,12 +74,18 @@ private Q_SLOTS:
     void vatFieldRefusesTextThatIsNoNumber_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("letters") << "abc" << "10,7";
-        QTest::newRow("number with letters") << "7x" << "10,7";
-        QTest::newRow("two separators") << "7,5,1" << "10,7";
-        QTest::newRow("decimal comma") << "7,5" << "7,5";
-        QTest::newRow("decimal point") << "13.5" << "13.5";
-        QTest::newRow("empty reads 0") << "" << "";
+        QTest::newRow("letters") << "abc"
+                                 << "10,7";
+        QTest::newRow("number with letters") << "7x"
+                                             << "10,7";
+        QTest::newRow("two separators") << "7,5,1"
+                                        << "10,7";
+        QTest::newRow("decimal comma") << "7,5"
+                                       << "7,5";
+        QTest::newRow("decimal point") << "13.5"
+                                       << "13.5";
+        QTest::newRow("empty reads 0") << ""
+                                       << "";
     }
     void vatFieldRefusesTextThatIsNoNumber() {
         QFETCH(QString, typed);
@@ -110,8 +116,9 @@ private Q_SLOTS:
             ReadVatRates();
             QFAIL("no error");
         } catch (const EConvertError& e) {
-            QCOMPARE(errorMessage(e), QStringLiteral("MwSt B (ed_mwst_b.Text): 'abc' is not a valid floating point "
-                                                     "value"));
+            QCOMPARE(errorMessage(e),
+                     QStringLiteral("MwSt B (ed_mwst_b.Text): 'abc' is not a valid floating point "
+                                    "value"));
         }
     }
 

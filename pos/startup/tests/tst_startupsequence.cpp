@@ -187,7 +187,8 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(QStringList, rates);
         QFETCH(bool, continues);
-        for (const QString& m : mode.split(' ', Qt::SkipEmptyParts)) saleWindowSettings().setValue(m, true);
+        for (const QString& m : mode.split(' ', Qt::SkipEmptyParts))
+            saleWindowSettings().setValue(m, true);
         const char* keys[] = {"ed_mwst_a.Text", "ed_mwst_b.Text", "ed_mwst_c.Text", "ed_mwst_d.Text"};
         for (int i = 0; i < 4; ++i) mainWindowSettings().setValue(QString::fromLatin1(keys[i]), rates[i]);
         if (!continues) m_prompter->expectMessage();
@@ -217,8 +218,7 @@ private Q_SLOTS:
         QCOMPARE(weekdayFiles("Dienstag").size(), 1);
     }
 
-    void lockedDatabaseHoldsTheClosingForSecondsOnly()
-    {
+    void lockedDatabaseHoldsTheClosingForSecondsOnly() {
         ScopedClock clock(QDateTime(QDate(2026, 12, 16), QTime(23, 0))); // a Wednesday
         QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
         m_host.positions = {{1, 111, 222}};
@@ -252,13 +252,15 @@ private Q_SLOTS:
         QCOMPARE(entries[2], QStringLiteral("KASSENENDE (nachgetragen)"));
         QCOMPARE(entries[3], QStringLiteral("KASSENSTART"));
         QVERIFY(!QFile::exists(pendingAuditFile()));
-        QCOMPARE(Sql::scalar(m_dm->db(), QStringLiteral("select XPosition from GastroObjekte where Tischnummer = 1"))
+        QCOMPARE(Sql::scalar(m_dm->db(),
+                             QStringLiteral("select XPosition from GastroObjekte where Tischnummer = 1"))
                      .toInt(),
                  60);
-        QCOMPARE(Sql::scalar(m_dm->db(), QStringLiteral("select max(DatumZeit) from Protokoll where Aufzeichnung "
-                                                        "like 'KASSENENDE%'"))
-                     .toDateTime(),
-                 QDateTime(QDate(2026, 12, 16), QTime(23, 0)));
+        QCOMPARE(
+            Sql::scalar(m_dm->db(), QStringLiteral("select max(DatumZeit) from Protokoll where Aufzeichnung "
+                                                   "like 'KASSENENDE%'"))
+                .toDateTime(),
+            QDateTime(QDate(2026, 12, 16), QTime(23, 0)));
     }
 
     void firstStartAsksForTheCountryOnce()

@@ -20,30 +20,28 @@ using Signals = QList<int>;
 class TillProcess {
 public:
     TillProcess(const TempProgramFolder& folder, const QString& runtimeDir, const QStringList& arguments,
-                bool hidePrinters)
-    {
+                bool hidePrinters) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("ZANQVELMORA_HOME"), folder.path());
         env.insert(QStringLiteral("ZANQVELMORA_SETTINGS"), folder.file(QStringLiteral("settings.ini")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
         // No printer server to ask: the till finds no printer and warns.
-        if (hidePrinters) env.insert(QStringLiteral("CUPS_SERVER"), folder.file(QStringLiteral("kein-cups.sock")));
+        if (hidePrinters)
+            env.insert(QStringLiteral("CUPS_SERVER"), folder.file(QStringLiteral("kein-cups.sock")));
         m_process.setProcessEnvironment(env);
         m_process.setProgram(QStringLiteral(ZV_STOPHARNESS));
         m_process.setArguments(arguments);
         m_process.start();
     }
-    ~TillProcess()
-    {
+    ~TillProcess() {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished(5000);
         }
     }
     // Waits until a line of standard error starts with marker; false after timeoutMs.
-    bool waitFor(const QByteArray& marker, int timeoutMs = 30000)
-    {
+    bool waitFor(const QByteArray& marker, int timeoutMs = 30000) {
         QElapsedTimer t;
         t.start();
         for (;;) {
@@ -55,8 +53,7 @@ public:
         }
     }
     void send(int signal) { ::kill(static_cast<pid_t>(m_process.processId()), signal); }
-    bool waitForEnd(int timeoutMs)
-    {
+    bool waitForEnd(int timeoutMs) {
         const bool ended = m_process.waitForFinished(timeoutMs);
         m_err += m_process.readAllStandardError();
         return ended;
@@ -75,8 +72,7 @@ class TestStop : public QObject {
     std::unique_ptr<TempProgramFolder> m_folder;
     std::unique_ptr<QTemporaryDir> m_runtime;
 
-    QStringList backups()
-    {
+    QStringList backups() {
         QStringList all;
         for (const QString& day : weekdayFolders())
             all << QDir(m_folder->file("Sicherungen/" + day)).entryList({"*.cab"}, QDir::Files);
@@ -84,22 +80,19 @@ class TestStop : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         m_folder = std::make_unique<TempProgramFolder>();
         m_runtime = std::make_unique<QTemporaryDir>();
-        QFile::setPermissions(m_runtime->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                     QFileDevice::ExeOwner);
+        QFile::setPermissions(m_runtime->path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         mainWindowSettings().setValue(QStringLiteral("cb_ersterstart.Checked"), false);
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_folder.reset();
         m_runtime.reset();
     }
 
-    void stopFromAnyWindow_data()
-    {
+    void stopFromAnyWindow_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("settings");
         QTest::addColumn<bool>("hidePrinters");
@@ -109,22 +102,22 @@ private Q_SLOTS:
         const QStringList running{"KASSENSTART", "KASSENENDE"};
         const QStringList ownWindow{"KASSENSTART", "Testfenster geschlossen", "KASSENENDE"};
         const QStringList go{"--accept-printer-warning"};
-        QTest::newRow("nothing open") << go << QStringList() << false << QByteArray("STARTED")
-                                      << Signals{SIGTERM} << running;
+        QTest::newRow("nothing open")
+            << go << QStringList() << false << QByteArray("STARTED") << Signals{SIGTERM} << running;
         QTest::newRow("sale window open")
             << (go + QStringList{"--open-table", "3"}) << QStringList() << false
             << QByteArray("SHOWN Tfrm_barverkauf_g") << Signals{SIGTERM} << running;
         QTest::newRow("a modal window of its own")
-            << (go + QStringList{"--open-modal"}) << QStringList() << false << QByteArray("SHOWN QDialog Testfenster")
-            << Signals{SIGTERM} << ownWindow;
+            << (go + QStringList{"--open-modal"}) << QStringList() << false
+            << QByteArray("SHOWN QDialog Testfenster") << Signals{SIGTERM} << ownWindow;
         QTest::newRow("message box") << (go + QStringList{"--message"}) << QStringList() << false
                                      << QByteArray("SHOWN QMessageBox") << Signals{SIGTERM} << running;
         QTest::newRow("twice in a row")
-            << (go + QStringList{"--open-modal"}) << QStringList() << false << QByteArray("SHOWN QDialog Testfenster")
-            << Signals{SIGTERM, SIGTERM} << ownWindow;
+            << (go + QStringList{"--open-modal"}) << QStringList() << false
+            << QByteArray("SHOWN QDialog Testfenster") << Signals{SIGTERM, SIGTERM} << ownWindow;
         QTest::newRow("the session ends (SIGHUP)")
-            << (go + QStringList{"--open-modal"}) << QStringList() << false << QByteArray("SHOWN QDialog Testfenster")
-            << Signals{SIGHUP} << ownWindow;
+            << (go + QStringList{"--open-modal"}) << QStringList() << false
+            << QByteArray("SHOWN QDialog Testfenster") << Signals{SIGHUP} << ownWindow;
         QTest::newRow("Ctrl+C (SIGINT)") << (go + QStringList{"--message"}) << QStringList() << false
                                          << QByteArray("SHOWN QMessageBox") << Signals{SIGINT} << running;
         // During the start-up: the start-up ends without further questions. Stopped at the PIN or
@@ -134,14 +127,14 @@ private Q_SLOTS:
                                         << QByteArray("SHOWN Tfrm_land") << Signals{SIGTERM} << running;
         QTest::newRow("PIN") << go << QStringList{"cb_login.Checked=true"} << false
                              << QByteArray("SHOWN QInputDialog") << Signals{SIGTERM} << QStringList();
-        QTest::newRow("printer warning") << QStringList() << QStringList() << true
-                                         << QByteArray("SHOWN QMessageBox") << Signals{SIGTERM} << QStringList();
+        QTest::newRow("printer warning")
+            << QStringList() << QStringList() << true << QByteArray("SHOWN QMessageBox") << Signals{SIGTERM}
+            << QStringList();
         QTest::newRow("country dialog, twice")
             << go << QStringList{"cb_ersterstart.Checked=true"} << false << QByteArray("SHOWN Tfrm_land")
             << Signals{SIGTERM, SIGTERM} << running;
     }
-    void stopFromAnyWindow()
-    {
+    void stopFromAnyWindow() {
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, settings);
         QFETCH(bool, hidePrinters);
@@ -162,7 +155,8 @@ private Q_SLOTS:
         }
         QElapsedTimer took;
         took.start();
-        for (const int s : signals) till.send(s);
+        for (const int s : signals)
+            till.send(s);
         QVERIFY2(till.waitForEnd(10000), qPrintable(till.errors()));
         QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(till.process().exitStatus(), QProcess::NormalExit);

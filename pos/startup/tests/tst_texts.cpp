@@ -232,8 +232,8 @@ private Q_SLOTS:
 
     void deliveredFilesCoverTheTextTable_data() {
         QTest::addColumn<QString>("file");
-        for (const char* f : {"Sprache.ini", "Englisch.ini", "Selftrans.ini", "Spanish.ini", "Italian.ini", "France.ini",
-                              "Greece.ini"})
+        for (const char* f : {"Sprache.ini", "Englisch.ini", "Selftrans.ini", "Spanish.ini", "Italian.ini",
+                              "France.ini", "Greece.ini"})
             QTest::newRow(f) << QString::fromLatin1(f);
     }
     void deliveredFilesCoverTheTextTable() {

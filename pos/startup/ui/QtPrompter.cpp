@@ -20,7 +20,9 @@ QWidget* QtPrompter::parentWidget()
 
 namespace {
 // After a stop request nothing is shown any more: every question gets its default answer.
-bool stopping() { return AppState::instance().stopRequested; }
+bool stopping() {
+    return AppState::instance().stopRequested;
+}
 SilentPrompter g_silent;
 } // namespace
 
@@ -45,10 +47,10 @@ QString QtPrompter::input(const QString& caption, const QString& prompt, const Q
     return QInputDialog::getText(parentWidget(), caption, displayText(prompt), QLineEdit::Normal, initial, ok);
 }
 
-QString QtPrompter::inputSecret(const QString& caption, const QString& prompt, bool* ok)
-{
+QString QtPrompter::inputSecret(const QString& caption, const QString& prompt, bool* ok) {
     if (stopping()) return g_silent.inputSecret(caption, prompt, ok);
-    return QInputDialog::getText(parentWidget(), caption, displayText(prompt), QLineEdit::Password, QString(), ok);
+    return QInputDialog::getText(parentWidget(), caption, displayText(prompt), QLineEdit::Password, QString(),
+                                 ok);
 }
 
 QString QtPrompter::chooseFile(const QString& caption, const QString& folder, const QString& filter)

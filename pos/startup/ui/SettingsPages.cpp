@@ -220,8 +220,9 @@ QWidget* SettingsPages::buildDiverses() {
             QStringLiteral("PIN"), QStringLiteral("Neue PIN wiederholen:\rRepeat the new PIN:"), &ok);
         if (!ok) return;
         if (again != first) {
-            Prompter::instance().message(QStringLiteral("Die PINs stimmen nicht überein; die PIN bleibt, wie sie "
-                                                        "war.\rThe PINs do not match; the PIN stays as it was."));
+            Prompter::instance().message(
+                QStringLiteral("Die PINs stimmen nicht überein; die PIN bleibt, wie sie "
+                               "war.\rThe PINs do not match; the PIN stays as it was."));
             return;
         }
         SetConfiguredPin(first);
@@ -498,7 +499,8 @@ void SettingsPages::reloadFromSettings() {
     // A hand-edited file may bring a VAT text that is no number: the hint says so at once.
     bool allNumbers = true;
     for (const char* slot : {"a", "b", "c", "d"})
-        allNumbers = allNumbers && IsVatRateText(s.text(QStringLiteral("ed_mwst_%1.Text").arg(QLatin1String(slot))));
+        allNumbers =
+            allNumbers && IsVatRateText(s.text(QStringLiteral("ed_mwst_%1.Text").arg(QLatin1String(slot))));
     findChild<QLabel*>(QStringLiteral("lbl_mwst_keinezahl"))->setVisible(!allNumbers);
     m_loading = false;
 }

@@ -16,8 +16,7 @@ void onTerminate(int)
 }
 } // namespace
 
-void installTerminationHandler(std::function<void()> onSignal)
-{
+void installTerminationHandler(std::function<void()> onSignal) {
     g_onSignal = std::move(onSignal);
     if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
@@ -30,5 +29,6 @@ void installTerminationHandler(std::function<void()> onSignal)
     sa.sa_handler = onTerminate;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &sa, nullptr);
 }

@@ -9,10 +9,10 @@
 #include "Prompter.h"
 #include "SettingsPages.h"
 #include "Tdm_datenbank.h"
+#include "Texts.h"
 #include "Tfrm_barverkauf_g.h"
 #include "Tfrm_land.h"
 #include "Tfrm_tischerzeugen.h"
-#include "Texts.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -31,10 +31,10 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kNoPrinter =
-    QStringLiteral("Bitte einen Standarddrucker in den Druckereinstellungen des Systems festlegen, da Sie ansonsten "
-                   "Fehlermeldungen bekommen!\r\rPlease set a default printer in the system's printer settings, "
-                   "otherwise you get error messages!");
+const QString kNoPrinter = QStringLiteral(
+    "Bitte einen Standarddrucker in den Druckereinstellungen des Systems festlegen, da Sie ansonsten "
+    "Fehlermeldungen bekommen!\r\rPlease set a default printer in the system's printer settings, "
+    "otherwise you get error messages!");
 
 QPushButton* footerButton(const QString& name, const QString& text, QWidget* parent)
 {
@@ -272,8 +272,9 @@ void Tfrm_tischeverwaltung::btn_schliessenClick() { close(); }
 void Tfrm_tischeverwaltung::btn_shutdownClick()
 {
     // It sits beside "Schliessen": one tap too far must not power the computer off.
-    if (!Prompter::instance().confirm(QStringLiteral("Kasse beenden und Computer herunterfahren?\rClose the till "
-                                                     "and shut the computer down?")))
+    if (!Prompter::instance().confirm(
+            QStringLiteral("Kasse beenden und Computer herunterfahren?\rClose the till "
+                           "and shut the computer down?")))
         return;
     AppState::instance().shutdownRequested = true;
     close();
@@ -285,20 +286,20 @@ void Tfrm_tischeverwaltung::btn_hilfeClick()
     const QString folder = (index >= 0 && index <= 2) ? QStringLiteral("HTML") : QStringLiteral("HTMLE");
     const QString page = ProgramFolder::file(folder + QStringLiteral("/index.html"));
     if (HtmlViewerKnown() && QDesktopServices::openUrl(QUrl::fromLocalFile(page))) return;
-    Prompter::instance().message(QStringLiteral("Die Hilfe kann nicht angezeigt werden: kein Programm öffnet "
-                                                "HTML-Dateien (zum Beispiel ein Webbrowser).\rHelp cannot be shown: "
-                                                "no program opens HTML files (a web browser, say).\r\r") +
-                                 page);
+    Prompter::instance().message(
+        QStringLiteral("Die Hilfe kann nicht angezeigt werden: kein Programm öffnet "
+                       "HTML-Dateien (zum Beispiel ein Webbrowser).\rHelp cannot be shown: "
+                       "no program opens HTML files (a web browser, say).\r\r") +
+        page);
 }
 
-bool HtmlViewerKnown()
-{
+bool HtmlViewerKnown() {
     if (!qEnvironmentVariableIsEmpty("BROWSER")) return true;
     // The desktop's choice for HTML; an empty answer means none is installed. Without the tool to
     // ask, the system's own opener decides.
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                             QStringLiteral("text/html")});
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
     if (!query.waitForStarted(3000)) return true;
     if (!query.waitForFinished(3000)) {
         query.kill();

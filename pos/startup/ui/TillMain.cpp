@@ -5,8 +5,8 @@
 #include "ProgramFolder.h"
 #include "QtPrompter.h"
 #include "SingleInstance.h"
-#include "TerminationSignals.h"
 #include "Tdm_datenbank.h"
+#include "TerminationSignals.h"
 #include "Tfrm_barverkauf_g.h"
 #include "Tfrm_tischeverwaltung.h"
 #include "Tfrm_wartefenster.h"
@@ -21,8 +21,7 @@ namespace {
 class TillApplication : public QApplication {
 public:
     using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
+    bool notify(QObject* receiver, QEvent* event) override {
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
@@ -33,19 +32,20 @@ public:
 };
 } // namespace
 
-int RunTill(int argc, char** argv, const TillHooks& hooks)
-{
+int RunTill(int argc, char** argv, const TillHooks& hooks) {
     TillApplication app(argc, argv);
     if (hooks.applicationCreated) hooks.applicationCreated(app);
     QApplication::setApplicationName(QStringLiteral("ZANQVELMORA"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZANQVELMORA"));
     ProgramFolder::initFromArguments(QApplication::arguments());
     // The till speaks German unless the system names a language; amounts then read "0,00".
-    if (QLocale::system().language() == QLocale::C) QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
     SingleInstance instance(QStringLiteral("velmora"));
     if (!instance.acquire()) {
-        QMessageBox::information(nullptr, QStringLiteral("ZANQVELMORA"), QStringLiteral("Programm läuft bereits !"));
+        QMessageBox::information(nullptr, QStringLiteral("ZANQVELMORA"),
+                                 QStringLiteral("Programm läuft bereits !"));
         return 0;
     }
     QtPrompter prompter;
@@ -66,10 +66,11 @@ int RunTill(int argc, char** argv, const TillHooks& hooks)
         Tfrm_wartefenster wait; // created and freed: each use makes a new one
         paymentDialog = std::make_unique<Tfrm_zahlungsart>(mainWindow.get());
     } catch (const std::exception&) {
-        prompter.message(QStringLiteral("Das Programm benötigt einen Drucker damit es funktionieren kann!\rLegen Sie "
-                                        "bitte unter Windows einen Standarddrucker fest oder\rinstallieren Sie "
-                                        "einen Drucker falls keiner vorhanden ist!"),
-                         QString());
+        prompter.message(
+            QStringLiteral("Das Programm benötigt einen Drucker damit es funktionieren kann!\rLegen Sie "
+                           "bitte unter Windows einen Standarddrucker fest oder\rinstallieren Sie "
+                           "einen Drucker falls keiner vorhanden ist!"),
+            QString());
         Prompter::setInstance(nullptr);
         return 1;
     }

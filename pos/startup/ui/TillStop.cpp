@@ -12,12 +12,12 @@ namespace {
 class ModalCloser : public QObject {
 public:
     using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && AppState::instance().stopRequested) {
             auto* dialog = qobject_cast<QDialog*>(watched);
             if (dialog && dialog->isModal()) {
-                qCInfo(lcApp) << "stopping: closing" << dialog->metaObject()->className() << dialog->objectName();
+                qCInfo(lcApp) << "stopping: closing" << dialog->metaObject()->className()
+                              << dialog->objectName();
                 QTimer::singleShot(0, dialog, &QDialog::reject);
             }
         }
@@ -26,8 +26,7 @@ public:
 };
 } // namespace
 
-void CloseModalWindows()
-{
+void CloseModalWindows() {
     // Closing one can close or open another: collect first, reject those still open.
     QList<QPointer<QDialog>> open;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -39,8 +38,7 @@ void CloseModalWindows()
         }
 }
 
-void RequestStop()
-{
+void RequestStop() {
     AppState& app = AppState::instance();
     if (app.stopRequested) {
         qCInfo(lcApp) << "stop already under way";

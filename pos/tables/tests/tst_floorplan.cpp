@@ -278,21 +278,25 @@ private Q_SLOTS:
         const QRect name = o->lbl_tischconst->geometry();
         // The number's digits, right-aligned in their label.
         const QRect label = o->lbl_tischnummer->geometry();
-        const int digits = QFontMetrics(o->lbl_tischnummer->font()).horizontalAdvance(o->lbl_tischnummer->text());
+        const int digits =
+            QFontMetrics(o->lbl_tischnummer->font()).horizontalAdvance(o->lbl_tischnummer->text());
         const QRect number(label.right() + 1 - digits, label.top(), digits, label.height());
         // Never under the number, never past the object's edges.
         QVERIFY(!name.intersects(number));
         QVERIFY(o->rect().contains(name));
         QCOMPARE(name.top() > label.bottom(), ownLine);
         QCOMPARE(o->lbl_tischconst->text() != title, cut);
-        if (cut) QVERIFY(o->lbl_tischconst->text().endsWith(QChar(0x2026)));
-        else QVERIFY(QFontMetrics(o->lbl_tischconst->font()).horizontalAdvance(title) <= name.width());
+        if (cut)
+            QVERIFY(o->lbl_tischconst->text().endsWith(QChar(0x2026)));
+        else
+            QVERIFY(QFontMetrics(o->lbl_tischconst->font()).horizontalAdvance(title) <= name.width());
     }
 
     void tableNumberIsReadableInBothStates() {
         for (const bool occupied : {false, true}) {
             const FloorPlanRules::NumberColours n = FloorPlanRules::numberColours(occupied);
-            QVERIFY2(FloorPlanRules::contrastRatio(n.text, n.background) >= 4.5, occupied ? "occupied" : "free");
+            QVERIFY2(FloorPlanRules::contrastRatio(n.text, n.background) >= 4.5,
+                     occupied ? "occupied" : "free");
         }
         // The colours keep their meaning: free is the light orange, occupied red.
         QCOMPARE(FloorPlanRules::numberColours(false).background, FloorPlanRules::freeTableColour());

@@ -112,7 +112,8 @@ private Q_SLOTS:
         f->prompter.expectMessage();
         d->btn_hinzufuegen->click();
         FloorPlan::setErrorHandler(nullptr);
-        QCOMPARE(handled, QStringList{QStringLiteral("Tischnummer 5 ist schon vergeben!\rtablenumber 5 already exists!")});
+        QCOMPARE(handled, QStringList{QStringLiteral(
+                              "Tischnummer 5 ist schon vergeben!\rtablenumber 5 already exists!")});
     }
 
     void aRefusedRowNeverShowsItsStatement() {
@@ -190,7 +191,8 @@ private Q_SLOTS:
         ttisch* o = f->object(44);
         QCOMPARE(o->parentWidget(), f->rooms[0]);
         for (ttisch* other : f->rooms[0]->findChildren<ttisch*>())
-            if (other != o) QVERIFY2(!other->geometry().intersects(o->geometry()), qPrintable(other->objectName()));
+            if (other != o)
+                QVERIFY2(!other->geometry().intersects(o->geometry()), qPrintable(other->objectName()));
     }
 
     void theRoomShownWhenAddingIsTheRoomOfTheNewObject() {
@@ -204,7 +206,8 @@ private Q_SLOTS:
         choose(d, QStringLiteral("45"), QStringLiteral("Tisch"));
         d->btn_hinzufuegen->click();
         QCOMPARE(f->object(45)->parentWidget(), f->rooms[2]);
-        QCOMPARE(Sql::scalar(f->db(), QStringLiteral("select Ort from GastroObjekte where Tischnummer = 45")).toInt(),
+        QCOMPARE(Sql::scalar(f->db(), QStringLiteral("select Ort from GastroObjekte where Tischnummer = 45"))
+                     .toInt(),
                  3);
     }
 

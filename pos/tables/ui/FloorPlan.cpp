@@ -251,7 +251,8 @@ ttisch* FloorPlan::addNewObject(int tableNumber, int room, const ObjectKind& kin
     if (QWidget* panel = object->parentWidget()) {
         QList<QRect> taken;
         for (const QObject* child : panel->children())
-            if (const auto* other = qobject_cast<const ttisch*>(child); other && other != object && !other->isHidden())
+            if (const auto* other = qobject_cast<const ttisch*>(child);
+                other && other != object && !other->isHidden())
                 taken << other->geometry();
         const QRect shown = shownPart(panel);
         const QSize bounds = m_mainWindow ? m_mainWindow->size() : QSize();
@@ -317,9 +318,10 @@ void FloorPlan::onDragged(ttisch* object, const QPoint& delta) {
 }
 
 QString FloorPlan::designerHint() {
-    return QStringLiteral("Tischpositionen sind nicht fixiert: zum Bonieren links unten \"Tischposition fixieren\" "
-                          "einschalten.\nTable positions are not fixed: switch on \"Fix table positions\" to take "
-                          "orders.");
+    return QStringLiteral(
+        "Tischpositionen sind nicht fixiert: zum Bonieren links unten \"Tischposition fixieren\" "
+        "einschalten.\nTable positions are not fixed: switch on \"Fix table positions\" to take "
+        "orders.");
 }
 
 void FloorPlan::showDesignerHint(ttisch* object) {
@@ -339,11 +341,20 @@ void FloorPlan::focusNext(ttisch* from, Qt::Key direction) {
         // Along the key's direction only; straight ahead counts more than off to the side.
         int ahead = 0, aside = 0;
         switch (direction) {
-        case Qt::Key_Right: ahead = d.x(), aside = d.y(); break;
-        case Qt::Key_Left: ahead = -d.x(), aside = d.y(); break;
-        case Qt::Key_Down: ahead = d.y(), aside = d.x(); break;
-        case Qt::Key_Up: ahead = -d.y(), aside = d.x(); break;
-        default: return;
+        case Qt::Key_Right:
+            ahead = d.x(), aside = d.y();
+            break;
+        case Qt::Key_Left:
+            ahead = -d.x(), aside = d.y();
+            break;
+        case Qt::Key_Down:
+            ahead = d.y(), aside = d.x();
+            break;
+        case Qt::Key_Up:
+            ahead = -d.y(), aside = d.x();
+            break;
+        default:
+            return;
         }
         if (ahead <= 0) continue;
         const long score = long(ahead) + 3L * std::abs(aside);
@@ -356,7 +367,8 @@ void FloorPlan::focusNext(ttisch* from, Qt::Key direction) {
     best->setFocus(Qt::OtherFocusReason);
     m_current = QString::number(best->tableNumber());
     // Scrolled into view when the room scrolls.
-    if (auto* scroll = room->parentWidget() ? qobject_cast<QScrollArea*>(room->parentWidget()->parentWidget()) : nullptr)
+    if (auto* scroll =
+            room->parentWidget() ? qobject_cast<QScrollArea*>(room->parentWidget()->parentWidget()) : nullptr)
         scroll->ensureWidgetVisible(best);
 }
 

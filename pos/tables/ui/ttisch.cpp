@@ -119,7 +119,8 @@ void ttisch::setOccupied(bool occupied) {
 
 void ttisch::applyColour() {
     QPalette pal = palette();
-    const QColor colour = m_occupied ? FloorPlanRules::occupiedTableColour() : FloorPlanRules::freeTableColour();
+    const QColor colour =
+        m_occupied ? FloorPlanRules::occupiedTableColour() : FloorPlanRules::freeTableColour();
     pal.setColor(QPalette::Window, colour);
     setPalette(pal);
     // A name on its own line covers the picture's top edge in the object's colour, a little see-through.
