@@ -213,7 +213,12 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray text = f.readAll();
         QVERIFY(text.contains("ed_login.Hash"));
-        QVERIFY(!text.contains("97531"));
+        // No value is the PIN (the hash's hex digits may happen to hold its digits somewhere).
+        for (const QByteArray& line : text.split('\n'))
+            QVERIFY2(!line.endsWith("=97531") && !line.contains("=\"97531"), line.constData());
+        const QString stored = mainWindowSettings().text(QStringLiteral("ed_login.Hash"));
+        QVERIFY(stored.startsWith(QLatin1String("pbkdf2-sha256$")));
+        QVERIFY(VerifyPinHash(QStringLiteral("97531"), stored));
         // Two hashes of one PIN differ by their salt.
         QVERIFY(HashPin(QStringLiteral("97531")) != HashPin(QStringLiteral("97531")));
     }
@@ -290,7 +295,8 @@ private Q_SLOTS:
         QCOMPARE(TseCredentials::value(QStringLiteral("ed_pin.Text")), QStringLiteral("55555"));
         QCOMPARE(QFile::permissions(TseCredentials::path()) & 0x0077, QFileDevice::Permissions());
         QFile settings(WindowSettings::storePath());
-        if (settings.open(QIODevice::ReadOnly)) QVERIFY(!settings.readAll().contains("55555"));
+        if (settings.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : settings.readAll().split('\n')) QVERIFY(!line.endsWith("=55555"));
     }
 };
 

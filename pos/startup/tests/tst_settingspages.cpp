@@ -250,7 +250,9 @@ private Q_SLOTS:
         Q_EMIT pin->editingFinished();
         QVERIFY(prompter.allAnswered());
         QVERIFY(pin->text().isEmpty());
-        QVERIFY(!mainWindowSettings().text(QStringLiteral("ed_login.Hash")).contains(QStringLiteral("8642")));
+        const QString stored = mainWindowSettings().text(QStringLiteral("ed_login.Hash"));
+        QVERIFY(stored.startsWith(QLatin1String("pbkdf2-sha256$")));
+        QVERIFY(VerifyPinHash(QStringLiteral("8642"), stored));
         QVERIFY(mainWindowSettings().isStored(QStringLiteral("ed_login.Hash")));
     }
 
