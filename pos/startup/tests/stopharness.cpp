@@ -5,8 +5,8 @@
 //   --open-table N    after the start-up, a tap on table N (the sale window opens)
 //   --message         after the start-up, a message box
 //   --accept-printer-warning   answers the missing-printer warning, so the start-up goes on
-// Every modal window that shows is reported on standard error as "SHOWN <class> <name>", the end of
-// the start-up as "STARTED".
+// Every modal window that shows is reported on standard error as "SHOWN <class> <name>" (a message
+// box by its text), the end of the start-up as "STARTED".
 #include "FloorPlan.h"
 #include "Prompter.h"
 #include "Sql.h"
@@ -39,9 +39,10 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (event->type() == QEvent::Show && dialog && dialog->isModal()) {
-            report("SHOWN " + QByteArray(dialog->metaObject()->className()) + ' ' +
-                   dialog->objectName().toUtf8());
             auto* box = qobject_cast<QMessageBox*>(dialog);
+            // A message box is named by its text.
+            const QString name = box ? box->text().simplified() : dialog->objectName();
+            report("SHOWN " + QByteArray(dialog->metaObject()->className()) + ' ' + name.toUtf8());
             if (box && m_options.acceptPrinterWarning &&
                 box->text().startsWith(QLatin1String("Bitte einen Standard")))
                 QTimer::singleShot(0, box, &QDialog::accept);

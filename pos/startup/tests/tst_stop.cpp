@@ -111,7 +111,7 @@ private Q_SLOTS:
             << (go + QStringList{"--open-modal"}) << QStringList() << false
             << QByteArray("SHOWN QDialog Testfenster") << Signals{SIGTERM} << ownWindow;
         QTest::newRow("message box") << (go + QStringList{"--message"}) << QStringList() << false
-                                     << QByteArray("SHOWN QMessageBox") << Signals{SIGTERM} << running;
+                                     << QByteArray("SHOWN QMessageBox Testmeldung") << Signals{SIGTERM} << running;
         QTest::newRow("twice in a row")
             << (go + QStringList{"--open-modal"}) << QStringList() << false
             << QByteArray("SHOWN QDialog Testfenster") << Signals{SIGTERM, SIGTERM} << ownWindow;
@@ -119,7 +119,7 @@ private Q_SLOTS:
             << (go + QStringList{"--open-modal"}) << QStringList() << false
             << QByteArray("SHOWN QDialog Testfenster") << Signals{SIGHUP} << ownWindow;
         QTest::newRow("Ctrl+C (SIGINT)") << (go + QStringList{"--message"}) << QStringList() << false
-                                         << QByteArray("SHOWN QMessageBox") << Signals{SIGINT} << running;
+                                         << QByteArray("SHOWN QMessageBox Testmeldung") << Signals{SIGINT} << running;
         // During the start-up: the start-up ends without further questions. Stopped at the PIN or
         // the printer warning, nothing was started and nothing is written; stopped at the country
         // dialog, the start-up completes and the closing sequence follows.
@@ -128,8 +128,8 @@ private Q_SLOTS:
         QTest::newRow("PIN") << go << QStringList{"cb_login.Checked=true"} << false
                              << QByteArray("SHOWN QInputDialog") << Signals{SIGTERM} << QStringList();
         QTest::newRow("printer warning")
-            << QStringList() << QStringList() << true << QByteArray("SHOWN QMessageBox") << Signals{SIGTERM}
-            << QStringList();
+            << QStringList() << QStringList() << true << QByteArray("SHOWN QMessageBox Bitte einen Standarddrucker")
+            << Signals{SIGTERM} << QStringList();
         QTest::newRow("country dialog, twice")
             << go << QStringList{"cb_ersterstart.Checked=true"} << false << QByteArray("SHOWN Tfrm_land")
             << Signals{SIGTERM, SIGTERM} << running;
