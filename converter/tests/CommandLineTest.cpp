@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "TestSupport.h"
 #include "TextUtil.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{{"--profile=/tmp"}, kInvalidProfile},
                     ErrorCase{{"--bmp-bpp=-1"}, ""},                    // fails later, in validation
                     ErrorCase{{"-x", "--unknown=1", "stray"}, ""},      // ignored silently
-                    ErrorCase{{"-i", "a.png", "-h"}, ""}));
+                    ErrorCase{{"-i", "a.png", "-h"}, ""}),
+    [](const testing::TestParamInfo<ErrorCase>& info) { return test::caseName(info.index, info.param.params); });
 
 TEST(Parse, ShortAndLongValues)
 {
@@ -162,4 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ReadInteger,
                                          IntegerCase{"$1F", 31}, IntegerCase{"$ff", 255}, IntegerCase{"%101", 5},
                                          IntegerCase{"%102", 2}, IntegerCase{"12px", 12}, IntegerCase{"abc", 0},
                                          IntegerCase{"", 0}, IntegerCase{"-", 0}, IntegerCase{"99999999999", 2147483647},
-                                         IntegerCase{"-99999999999", -2147483647 - 1}));
+                                         IntegerCase{"-99999999999", -2147483647 - 1}),
+                         [](const testing::TestParamInfo<IntegerCase>& info) {
+                             return test::caseName(info.index, info.param.text);
+                         });

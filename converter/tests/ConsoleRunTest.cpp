@@ -149,11 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"not png", {"-i", "DIR/pic.jpg"}, {kNotComplete, kNoInput}},
         FailureCase{"not a picture", {"-i", "DIR/notpng.png"}, {kNotComplete}},
         FailureCase{"truncated", {"-i", "DIR/truncated.png"}, {kNotComplete}}),
-    [](const testing::TestParamInfo<FailureCase>& i) {
-        std::string n = i.param.name;
-        std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-        return n;
-    });
+    [](const testing::TestParamInfo<FailureCase>& i) { return caseName(i.index, i.param.name); });
 
 TEST_F(ConsoleRun, ZeroSizedPngFails)
 {

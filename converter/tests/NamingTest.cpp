@@ -1,4 +1,5 @@
 #include "Naming.h"
+#include "TestSupport.h"
 #include "TextTable.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MaskCase{"%filename[l]%-%filename[t]%.%ext[u]%", "x/mIxEd.png", 8, 1, "mixed-Mixed.BMP"},
                     MaskCase{"%ext[t]%_%width%x%height%_%rnd%", "a.png", 8, 1, "Bmp_640x480_00042"},
                     MaskCase{"%yyyy%-%mm%-%dd% %hh%.%ii%.%ss%", "a.png", 8, 1, "2026-03-07 09.05.03"},
-                    MaskCase{"100%_%filename%", "noext", 8, 1, "100%_noext"}));
+                    MaskCase{"100%_%filename%", "noext", 8, 1, "100%_noext"}),
+    [](const testing::TestParamInfo<MaskCase>& info) { return test::caseName(info.index, info.param.mask); });
 
 TEST(WatermarkText, PlaceholdersOnlyInSmallLettersAndWithTwoPercentSigns)
 {

@@ -277,7 +277,13 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{200, 100, {"--width=100", "--height=100", "--keep-aspect-ratio"}, 100, 50},
         ResizeCase{100, 200, {"--width=100", "--height=100", "--keep-aspect-ratio"}, 50, 100},
         ResizeCase{400, 1, {"--width=100", "--height=100", "--keep-aspect-ratio"}, 100, 1},
-        ResizeCase{20, 10, {"--width=-5", "--height=5"}, 20, 10}));
+        ResizeCase{20, 10, {"--width=-5", "--height=5"}, 20, 10}),
+    [](const testing::TestParamInfo<ResizeCase>& info) {
+        const ResizeCase& c = info.param;
+        std::vector<std::string> words{std::to_string(c.w) + "x" + std::to_string(c.h)};
+        words.insert(words.end(), c.options.begin(), c.options.end());
+        return caseName(info.index, words);
+    });
 
 TEST_F(Conversion, ThresholdComesBackUpToTheSourceDepth)
 {

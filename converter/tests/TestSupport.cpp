@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -249,6 +250,31 @@ std::vector<std::string> filesIn(const fs::path& dir)
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string caseName(std::size_t index, const std::string& text)
+{
+    std::string name = std::to_string(index);
+    bool gap = true;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) != 0) {
+            if (gap)
+                name += '_';
+            name += static_cast<char>(c);
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return name;
+}
+
+std::string caseName(std::size_t index, const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& w : words)
+        text += w + ' ';
+    return caseName(index, text);
 }
 
 } // namespace vexapic::test

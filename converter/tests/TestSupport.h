@@ -55,6 +55,11 @@ struct RunResult {
     int keyWaits = 0;
 };
 
+// A parameterised test's name from its case: a running number, then the text with every
+// character outside [A-Za-z0-9] as "_", so ctest lists "3_i_p" instead of the case's bytes.
+std::string caseName(std::size_t index, const std::string& text);
+std::string caseName(std::size_t index, const std::vector<std::string>& words);
+
 // Runs the converter in process with `programFolder` as the program folder.
 RunResult run(const std::vector<std::string>& parameters, const std::string& programFolder);
 

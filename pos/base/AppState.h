@@ -11,6 +11,10 @@ struct AppState {
     int LanguageIndex = 0;
     bool floorPlanBuilt = false;
     bool shutdownRequested = false;
+    // A stop was asked for (a termination signal): no more questions, the till closes.
+    bool stopRequested = false;
+    // The missing-printer warning was shown: it comes once per start.
+    bool printerWarned = false;
 
     static AppState& instance();
 };

@@ -13,6 +13,10 @@ public:
     // Text input; ok is false when the user cancelled.
     virtual QString input(const QString& caption, const QString& prompt, const QString& initial,
                           bool* ok = nullptr) = 0;
+    // Input of a secret (a PIN): what is typed is not shown. By default a plain input.
+    virtual QString inputSecret(const QString& caption, const QString& prompt, bool* ok = nullptr) {
+        return input(caption, prompt, QString(), ok);
+    }
     // File choice; empty when cancelled.
     virtual QString chooseFile(const QString& caption, const QString& folder, const QString& filter) = 0;
 

@@ -1,10 +1,31 @@
 #include "WindowSettings.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
-#include <algorithm>
 
 namespace {
 std::unique_ptr<QSettings> g_store;
+
+// The text after "key=" in section [group] of an INI file, as written (blanks around it dropped).
+QString rawIniValue(const QString& path, const QString& group, const QString& key) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString section = QLatin1Char('[') + group + QLatin1Char(']');
+    bool inGroup = false;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == section;
+            continue;
+        }
+        if (!inGroup) continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed() == key) return line.mid(eq + 1).trimmed();
+    }
+    return {};
 }
+} // namespace
 
 WindowSettings::WindowSettings(QString group, std::vector<SettingKey> keys)
     : m_group(std::move(group)), m_keys(std::move(keys))
@@ -19,9 +40,25 @@ QString WindowSettings::storePath()
            QStringLiteral("/ZanqVelmora/ZanqVelmora.ini");
 }
 
+void WindowSettings::makeOwnerOnly(const QString& path) {
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.exists()) {
+        // Created with its final mode: there is no moment in which others could open it.
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) f.close();
+        return;
+    }
+    if ((f.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
+        f.setPermissions(ownerOnly);
+}
+
 QSettings& WindowSettings::store()
 {
-    if (!g_store) g_store = std::make_unique<QSettings>(storePath(), QSettings::IniFormat);
+    if (!g_store) {
+        makeOwnerOnly(storePath());
+        g_store = std::make_unique<QSettings>(storePath(), QSettings::IniFormat);
+    }
     return *g_store;
 }
 
@@ -47,12 +84,8 @@ QVariant WindowSettings::value(const QString& key) const
         }
         if (def.typeId() == QMetaType::QString && v.typeId() == QMetaType::QStringList) {
             // A hand-written INI value with an unquoted comma reads as a list; the text meant is
-            // the whole line ("10,7", "Hauptstraße 1, Top 3").
-            const QStringList parts = v.toStringList();
-            const bool numeric = std::all_of(parts.begin(), parts.end(), [](const QString& p) {
-                return !p.isEmpty() && std::all_of(p.begin(), p.end(), [](QChar c) { return c.isDigit(); });
-            });
-            return parts.join(numeric ? QStringLiteral(",") : QStringLiteral(", "));
+            // the line exactly as written ("10,7", "Müller,Wien", "Hauptstraße 1,  Top 3").
+            return rawIniValue(storePath(), m_group, key);
         }
         if (def.typeId() == QMetaType::Bool) {
             const QString s = v.toString().trimmed().toLower();

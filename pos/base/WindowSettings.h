@@ -34,7 +34,11 @@ public:
     void setPlacement(const QByteArray& geometry);
 
     // The per-user settings file: ZANQVELMORA_SETTINGS, else <config>/ZanqVelmora/ZanqVelmora.ini.
+    // It holds the PIN hashes, so only its owner may read it (mode 0600).
     static QString storePath();
+    // Creates path (and its folder) readable and writable by its owner only, or narrows an existing
+    // file to that. Files written over it keep the mode.
+    static void makeOwnerOnly(const QString& path);
     static QSettings& store();
     // Drops the cached store (tests, or after the file was replaced).
     static void reload();

@@ -3,8 +3,10 @@
 #include "Errors.h"
 #include "Logging.h"
 #include "ProgramFolder.h"
+#include "Schema.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
+#include "TextComparison.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,10 @@
 #include <libgcab.h>
 
 namespace {
+const QString kSnapshotName = QStringLiteral("ZanqVelmoraS.mdb");
+// A cabinet being written; renamed to its name once complete.
+const QString kPartialSuffix = QStringLiteral(".unfertig");
+
 template <typename T> struct GPtr {
     T* p = nullptr;
     ~GPtr()
@@ -47,6 +53,7 @@ void snapshot(Tdm_datenbank& dm, const QString& target)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) throw EDatabaseError(db.lastError().text());
         try {
+            RegisterTextComparison(db); // VACUUM rebuilds the indexes of text columns
             Sql::run(db, QStringLiteral("VACUUM INTO :ptarget"), {{":ptarget", target}});
         } catch (...) {
             db.close();
@@ -97,42 +104,67 @@ void WriteCabinet(const QString& cabinetPath, const QString& source, const QStri
     }
 }
 
+QString BackupFileName(const QDateTime& time) {
+    return QStringLiteral("ZanqVelmora") + time.toString(QStringLiteral("ddMMyyyyhhmm")) +
+           QStringLiteral(".cab");
+}
+
 bool BackupDatabase(Tdm_datenbank& dm, const QString& folder, const QDateTime& time)
 {
     QString target = toLocalSeparators(folder.trimmed());
     if (target.isEmpty()) target = ProgramFolder::file(QStringLiteral("Sicherungen"));
     if (!target.endsWith('/')) target += '/';
 
-    const QString copy = ProgramFolder::file(QStringLiteral("ZanqVelmoraS.mdb"));
-    const QString cabName = QStringLiteral("ZanqVelmora") + time.toString(QStringLiteral("ddMMyyyyhhmm")) +
-                            QStringLiteral(".cab");
-    const QString cab = ProgramFolder::file(cabName);
+    const QString copy = ProgramFolder::file(kSnapshotName);
+    const QString cab = target + BackupFileName(time);
+    const QString partial = cab + kPartialSuffix;
     bool ok = false;
     try {
         snapshot(dm, copy);
-        WriteCabinet(cab, copy, QStringLiteral("ZanqVelmoraS.mdb"));
-        ok = true;
-        const QString dest = target + cabName;
-        if (QFileInfo(dest).absoluteFilePath() != QFileInfo(cab).absoluteFilePath()) {
-            QFile::remove(dest);
-            if (!QFile::copy(cab, dest)) {
-                qCWarning(lcApp) << "backup not copied to" << dest;
-                ok = false;
-            }
-        }
+        WriteCabinet(partial, copy, kSnapshotName);
+        // Complete: only now does it take the name of a backup, replacing one of the same minute.
+        if (QFile::exists(cab)) removeFile(cab);
+        ok = QFile::rename(partial, cab);
+        if (!ok) qCWarning(lcApp) << "backup not renamed to" << cab;
     } catch (const std::exception& e) {
         qCWarning(lcApp) << "backup failed:" << e.what();
-        ok = false;
     }
+    QFile::remove(partial);
     QFile::remove(copy);
-    if (QFileInfo(target + cabName).absoluteFilePath() != QFileInfo(cab).absoluteFilePath()) QFile::remove(cab);
     return ok;
 }
 
-void BackupDatabaseLogged(Tdm_datenbank& dm, const QString& folder)
-{
-    if (!BackupDatabase(dm, folder, Clock::instance().now()))
-        dm.audit(QStringLiteral("Sicherungskopie konnte nicht erstellt werden!"));
+QString BackupDatabaseLogged(Tdm_datenbank& dm, const QString& folder) {
+    const QDateTime now = Clock::instance().now();
+    if (BackupDatabase(dm, folder, now)) return BackupFileName(now);
+    dm.audit(QStringLiteral("Sicherungskopie konnte nicht erstellt werden!"));
+    return {};
+}
+
+bool ReplaceWeekdayBackup(Tdm_datenbank& dm, const QString& folder) {
+    const QString written = BackupDatabaseLogged(dm, folder);
+    if (written.isEmpty()) return false;
+    const QDir dir(folder);
+    for (const QString& name : matching(folder, QStringLiteral("*.*")))
+        if (name != written) removeFile(dir.filePath(name));
+    return true;
+}
+
+void RemoveUnfinishedBackups() {
+    const QString home = ProgramFolder::path();
+    for (const QString& name : matching(home, kSnapshotName + QLatin1Char('*')))
+        removeFile(home + name);
+    // Older releases built the cabinet in the program folder before copying it.
+    for (const QString& name : matching(home, QStringLiteral("ZanqVelmora????????????.cab")))
+        removeFile(home + name);
+    QStringList folders{ProgramFolder::file(QStringLiteral("Sicherungen"))};
+    for (const QString& day : weekdayFolders())
+        folders << ProgramFolder::file(QStringLiteral("Sicherungen/") + day);
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& name : matching(folder, QLatin1Char('*') + kPartialSuffix))
+            removeFile(dir.filePath(name));
+    }
 }
 
 void DeleteFilesByMask(const QString& folder, const QString& mask)

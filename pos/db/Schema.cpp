@@ -1,6 +1,7 @@
 #include "Schema.h"
 #include "Errors.h"
 #include "Sql.h"
+#include "TextComparison.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@ void runScript(const QString& path, const QStringList& resources)
         db.setDatabaseName(path);
         if (!db.open()) throw EDatabaseError(db.lastError().text());
         try {
+            RegisterTextComparison(db); // the indexes of text columns are built by its rule
             Transaction tx(db);
             for (const QString& res : resources)
                 for (const QString& st : Schema::statements(res)) Sql::run(db, st);

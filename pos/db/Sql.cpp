@@ -5,21 +5,27 @@
 
 namespace Sql {
 
+// The error shown to the user is the database's own text; the statement goes to the log only.
 QSqlQuery prepare(const QSqlDatabase& db, const QString& sql)
 {
     if (!db.isOpen()) throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank"));
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw EDatabaseError(q.lastError().text() + QStringLiteral(" [") + sql.simplified() + ']');
+    if (!q.prepare(sql)) {
+        qCWarning(lcDb).noquote() << "statement refused:" << q.lastError().text() << '[' << sql.simplified()
+                                  << ']';
+        throw EDatabaseError(q.lastError().text());
+    }
     return q;
 }
 
 void exec(QSqlQuery& query)
 {
-    if (!query.exec())
-        throw EDatabaseError(query.lastError().text() + QStringLiteral(" [") +
-                             query.lastQuery().simplified() + ']');
+    if (!query.exec()) {
+        qCWarning(lcDb).noquote() << "statement failed:" << query.lastError().text() << '['
+                                  << query.lastQuery().simplified() << ']';
+        throw EDatabaseError(query.lastError().text());
+    }
 }
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql,

@@ -5,9 +5,12 @@
 #include "Logging.h"
 #include "ProgramFolder.h"
 #include "Sql.h"
+#include "TextComparison.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUrl>
 #include <atomic>
 
 const QString Tdm_datenbank::qry_einstellungen = QStringLiteral("select * from Einstellungen");
@@ -47,17 +50,48 @@ namespace {
 Tdm_datenbank* g_current = nullptr;
 std::atomic<int> g_serial{0};
 
-QSqlDatabase openSqlite(const QString& name, const QString& file)
-{
+// True when file holds a database of the till: an SQLite file (by its header, so an empty or foreign
+// file is never opened for writing) with the table every till database of this kind has. The table
+// is looked up through a read-only connection of its own that leaves no files behind.
+bool isTillDatabase(const QString& file, const QString& requiredTable) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16)) return false;
+    f.close();
+    const QString name = QStringLiteral("probe_%1").arg(++g_serial);
+    bool found = false;
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // immutable: no locks, no journal or WAL files, nothing beside the file is created.
+        probe.setDatabaseName(
+            QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+            QStringLiteral("?immutable=1"));
+        probe.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (probe.open()) {
+            QSqlQuery q(probe);
+            found = q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
+                                             "lower(name) = lower(:ptable)")) &&
+                    (q.bindValue(QStringLiteral(":ptable"), requiredTable), q.exec()) && q.next() &&
+                    q.value(0).toInt() == 1;
+            q.finish();
+            probe.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return found;
+}
+
+QSqlDatabase openSqlite(const QString& name, const QString& file, const QString& requiredTable) {
     if (!QFileInfo(file).isFile())
         throw EDatabaseError(QStringLiteral("Datenbankdatei nicht gefunden: ") + file);
+    // Checked before the connection that writes: WAL mode and the journal would change the file.
+    if (!isTillDatabase(file, requiredTable))
+        throw EDatabaseError(QStringLiteral("Keine Datenbank der Kasse: ") + file);
     QSqlDatabase db = QSqlDatabase::database(name, false);
     db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=120000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Tdm_datenbank::NormalBusyTimeoutMs));
     if (!db.open()) throw EDatabaseError(db.lastError().text() + QStringLiteral(": ") + file);
     try {
-        // A file that is not a database fails here, before anything is written.
-        Sql::run(db, QStringLiteral("select count(*) from sqlite_master"));
+        RegisterTextComparison(db);
         Sql::run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         Sql::run(db, QStringLiteral("PRAGMA synchronous=FULL"));
     } catch (...) {
@@ -118,13 +152,14 @@ bool Tdm_datenbank::exists() { return g_current != nullptr; }
 void Tdm_datenbank::openMain(const QString& file)
 {
     m_mainFile = file.isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb")) : file;
-    m_main = openSqlite(m_mainName, m_mainFile);
+    m_main = openSqlite(m_mainName, m_mainFile, QStringLiteral("Einstellungen"));
 }
 
 void Tdm_datenbank::openLocal(const QString& file)
 {
-    m_local = openSqlite(m_localName, file.isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora_Lokal.mdb"))
-                                                     : file);
+    m_local = openSqlite(m_localName,
+                         file.isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora_Lokal.mdb")) : file,
+                         QStringLiteral("ArtikelpositionMerken"));
 }
 
 void Tdm_datenbank::closeMain()
@@ -310,6 +345,17 @@ int Tdm_datenbank::NextCashBookId(int company)
     return nextFromMax(q, -1);
 }
 
+void Tdm_datenbank::setBusyTimeout(int milliseconds) {
+    for (QSqlDatabase* db : {&m_main, &m_local}) {
+        if (!db->isOpen()) continue;
+        try {
+            Sql::run(*db, QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds));
+        } catch (const std::exception& e) {
+            qCWarning(lcDb) << "busy time-out not set:" << e.what();
+        }
+    }
+}
+
 void Tdm_datenbank::WriteAuditLog(const QString& user, const QString& message, const QDateTime& time)
 {
     try {
@@ -317,6 +363,38 @@ void Tdm_datenbank::WriteAuditLog(const QString& user, const QString& message, c
                  {{":pdatumzeit", time}, {":paufzeichnung", message.left(150)}, {":pbenutzer", user.left(50)}});
     } catch (const std::exception& e) {
         qCWarning(lcDb) << "audit entry not written:" << e.what();
+        if (m_auditFallback.isEmpty()) return;
+        QFile f(m_auditFallback);
+        if (!f.open(QIODevice::Append | QIODevice::Text)) return;
+        const auto oneLine = [](QString t) {
+            return t.replace(QLatin1Char('\t'), QLatin1Char(' ')).simplified();
+        };
+        f.write((time.toString(Qt::ISODateWithMs) + QLatin1Char('\t') + oneLine(user.left(50)) +
+                 QLatin1Char('\t') + oneLine(message.left(150)) + QLatin1Char('\n'))
+                    .toUtf8());
+    }
+}
+
+void Tdm_datenbank::WritePendingAudit(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    f.close();
+    try {
+        Transaction tx(m_main);
+        for (const QString& line : lines) {
+            const QStringList parts = line.split(QLatin1Char('\t'));
+            if (parts.size() != 3) continue;
+            const QString message = parts[2] + QStringLiteral(" (nachgetragen)");
+            Sql::run(m_main, qry_protokoll,
+                     {{":pdatumzeit", QDateTime::fromString(parts[0], Qt::ISODateWithMs)},
+                      {":paufzeichnung", message.left(150)},
+                      {":pbenutzer", parts[1].left(50)}});
+        }
+        tx.commit();
+        QFile::remove(path);
+    } catch (const std::exception& e) {
+        qCWarning(lcDb) << "pending audit entries not written:" << e.what();
     }
 }
 
@@ -333,10 +411,12 @@ void Tdm_datenbank::DeleteAuditOlderThan(const QDateTime& before)
 QStringList Tdm_datenbank::UpgradeSchema()
 {
     static const std::pair<const char*, const char*> steps[] = {
-        {"Signaturzertifikat", "ALTER TABLE BarverkaeufeGastro ADD Signaturzertifikat TEXT Default 'A'"},
-        {"Zertifizierungsstellen", "ALTER TABLE BarverkaeufeGastro ADD Zertifizierungsstellen TEXT Default 'A'"},
-        {"JWSSignatur", "ALTER TABLE BarverkaeufeGastro ADD JWSSignatur TEXT Default 'A'"},
-        {"JWSString", "ALTER TABLE BarverkaeufeGastro ADD JWSString TEXT Default 'A'"},
+        {"Signaturzertifikat",
+         "ALTER TABLE BarverkaeufeGastro ADD Signaturzertifikat TEXT COLLATE NOCASE Default 'A'"},
+        {"Zertifizierungsstellen",
+         "ALTER TABLE BarverkaeufeGastro ADD Zertifizierungsstellen TEXT COLLATE NOCASE Default 'A'"},
+        {"JWSSignatur", "ALTER TABLE BarverkaeufeGastro ADD JWSSignatur TEXT COLLATE NOCASE Default 'A'"},
+        {"JWSString", "ALTER TABLE BarverkaeufeGastro ADD JWSString TEXT COLLATE NOCASE Default 'A'"},
         {"Umsatzzaehler", "ALTER TABLE BarverkaeufeGastro ADD Umsatzzaehler INTEGER"},
     };
     QSqlRecord columns;

@@ -64,8 +64,17 @@ public:
     // MAX+1 from an executed aggregate query; noRow when it returned no row at all.
     static int nextFromMax(QSqlQuery& executed, int noRow);
 
-    // Never fails visibly: errors are logged and swallowed.
+    // Time a statement waits for another process's lock before it fails (both connections).
+    void setBusyTimeout(int milliseconds);
+    static constexpr int NormalBusyTimeoutMs = 120000;
+
+    // Never fails visibly: errors are logged and swallowed. While a fallback file is set, an entry
+    // that cannot be written (a locked database at closing) is kept there for WritePendingAudit.
     void WriteAuditLog(const QString& user, const QString& message, const QDateTime& time);
+    void setAuditFallbackFile(const QString& path) { m_auditFallback = path; }
+    // Writes the entries kept in the fallback file, each with its own time and " (nachgetragen)",
+    // and removes the file; the file stays when they cannot be written either.
+    void WritePendingAudit(const QString& path);
     // Audit entry with the till's user and the current time; message cut to 150 characters.
     void audit(const QString& message);
     void DeleteAuditOlderThan(const QDateTime& before);
@@ -77,4 +86,5 @@ private:
     QSqlDatabase m_main;
     QSqlDatabase m_local;
     QString m_mainName, m_localName, m_mainFile;
+    QString m_auditFallback;
 };

@@ -39,7 +39,8 @@ bool StartupSequence::login()
 {
     if (!mainWindowSettings().checked(QStringLiteral("cb_login.Checked"))) return true;
     bool ok = false;
-    const QString pin = Prompter::instance().input(QStringLiteral("PIN"), QStringLiteral("Input your PIN"), QString(), &ok);
+    const QString pin =
+        Prompter::instance().inputSecret(QStringLiteral("PIN"), QStringLiteral("Input your PIN"), &ok);
     if (ok && CheckPin(pin)) return true;
     Prompter::instance().message(QStringLiteral("Wrong PIN!"));
     return false;
@@ -51,6 +52,11 @@ void StartupSequence::firstStart()
     if (!s.checked(QStringLiteral("cb_ersterstart.Checked"))) return;
     s.setValue(QStringLiteral("cb_ersterstart.Checked"), false);
     const int index = m_host.chooseCountry();
+    if (AppState::instance().stopRequested) {
+        // Stopped before anyone chose: the country is asked again at the next start.
+        s.setValue(QStringLiteral("cb_ersterstart.Checked"), true);
+        return;
+    }
     s.setValue(QStringLiteral("rg_sprache.ItemIndex"), index);
     ApplyFirstStartDefaults(index);
 }
@@ -75,12 +81,14 @@ bool StartupSequence::vatOrderFits()
 {
     const WindowSettings& sale = saleWindowSettings();
     const VatRates v = ReadVatRates();
+    // Each switch that is on has its own check; with both on, both must pass.
     if (sale.checked(QStringLiteral("sw_rksv2017.StateOn"))) {
         if (!((v.A == 20 && v.B == 10 && v.C == 13 && v.D == 0) || v.A == 5 || v.B == 5)) {
             Prompter::instance().message(vatOrderMessageRksv());
             return false;
         }
-    } else if (sale.checked(QStringLiteral("sw_kassensichv.StateOn"))) {
+    }
+    if (sale.checked(QStringLiteral("sw_kassensichv.StateOn"))) {
         if (!((v.A == 19 && v.B == 7 && std::lround(v.C * 10) == 107 && v.D == 0) || v.A == 16)) {
             Prompter::instance().message(vatOrderMessageKassenSichV());
             return false;
@@ -114,12 +122,14 @@ StartupResult StartupSequence::run()
     if (app.CurrencySymbol == QLatin1String("$")) app.CurrencySymbol = QStringLiteral("USD");
 
     connect();
+    RemoveUnfinishedBackups();
     const TEinstellungen record = m_dm.ReadSettingsRecord();
     if (kVersionText.trimmed() != record.WebShopServerName.trimmed()) {
         Prompter::instance().message(QStringLiteral("Programmversion und Datenbank passen nicht zusammen!\rDas "
                                                     "Programm kann so nicht verwendet werden!"));
         return StartupResult::VersionMismatch;
     }
+    m_dm.WritePendingAudit(pendingAuditFile());
     TranslateObjectKinds(m_dm);
 
     const QDateTime now = Clock::instance().now();
@@ -142,7 +152,8 @@ StartupResult StartupSequence::run()
     m_dm.UpgradeSchema();
     m_dm.audit(QStringLiteral("KASSENSTART"));
     m_host.resetCardReaderState();
-    // The fiscal start checks of the active mode (signing card or security module) join here.
+    // The fiscal start checks of the active mode (signing card or security module) join here;
+    // after a stop request they are skipped, since they wait on outside programs and devices.
     return StartupResult::Completed;
 }
 
@@ -159,6 +170,10 @@ void SaveObjectPositions(Tdm_datenbank& dm, const QList<StartupHost::ObjectPosit
     tx.commit();
 }
 
+QString pendingAuditFile() {
+    return ProgramFolder::file(QStringLiteral("Sicherungen/ProtokollNachtrag.txt"));
+}
+
 void RunClosingSequence(Tdm_datenbank& dm, StartupHost& host)
 {
     AppState& app = AppState::instance();
@@ -169,6 +184,11 @@ void RunClosingSequence(Tdm_datenbank& dm, StartupHost& host)
     }
     if (!app.floorPlanBuilt) return;
 
+    // A system shutdown gives the till little time: with another process holding the database,
+    // each step waits seconds, not minutes, and what could not be written waits in a file for the
+    // next start.
+    dm.setBusyTimeout(ClosingBusyTimeoutMs);
+    dm.setAuditFallbackFile(pendingAuditFile());
     try {
         SaveObjectPositions(dm, host.objectPositions());
     } catch (const std::exception& e) {
@@ -177,13 +197,13 @@ void RunClosingSequence(Tdm_datenbank& dm, StartupHost& host)
         dm.audit(QStringLiteral("Tischpositionen nicht gespeichert: ") + errorMessage(e));
     }
     try {
-        const QString folder = weekdayBackupFolder(Clock::instance().today());
-        DeleteFilesByMask(folder, QStringLiteral("*.*"));
-        BackupDatabaseLogged(dm, folder);
+        // The new backup first; the folder's older files go only once it is complete.
+        ReplaceWeekdayBackup(dm, weekdayBackupFolder(Clock::instance().today()));
     } catch (const std::exception& e) {
         dm.audit((QStringLiteral("Fehler autom. Sicherung: ") + errorMessage(e)).left(150));
     }
     dm.audit(QStringLiteral("KASSENENDE"));
+    dm.setAuditFallbackFile(QString());
     dm.closeAll();
     if (app.shutdownRequested) ShutdownComputer();
 }

@@ -56,7 +56,11 @@ private:
 };
 
 // The closing sequence run when the main window closes: positions, weekday backup, "KASSENENDE".
+// Each statement waits at most ClosingBusyTimeoutMs for a lock held by another process; audit
+// entries that cannot be written then are kept in pendingAuditFile() and written at the next start.
 void RunClosingSequence(Tdm_datenbank& dm, StartupHost& host);
+inline constexpr int ClosingBusyTimeoutMs = 3000;
+QString pendingAuditFile();
 // Writes left/top of the floor-plan objects; values outside 1..2999 keep the stored position.
 void SaveObjectPositions(Tdm_datenbank& dm, const QList<StartupHost::ObjectPosition>& positions);
 // The weekday folder of the given day below Sicherungen, with a trailing '/'.

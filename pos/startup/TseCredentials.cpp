@@ -1,13 +1,10 @@
 #include "TseCredentials.h"
 #include "WindowSettings.h"
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
 namespace {
 const QString kGroup = QStringLiteral("Tfrm_barverkauf_g/");
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString defaultFor(const QString& key) {
     if (key == QLatin1String("ed_pin.Text")) return QStringLiteral("12345");
@@ -30,17 +27,11 @@ QString TseCredentials::value(const QString& key) {
 
 void TseCredentials::setValue(const QString& key, const QString& value) {
     const QString p = path();
-    QDir().mkpath(QFileInfo(p).absolutePath());
-    // Create the file owner-only before anything is written into it.
-    if (!QFile::exists(p)) {
-        QFile f(p);
-        if (f.open(QIODevice::WriteOnly)) f.close();
-    }
-    QFile::setPermissions(p, kOwnerOnly);
+    // Owner-only before anything is written into it; the rewrite keeps the mode.
+    WindowSettings::makeOwnerOnly(p);
     {
         QSettings file(p, QSettings::IniFormat);
         file.setValue(kGroup + key, value);
         file.sync();
     }
-    QFile::setPermissions(p, kOwnerOnly);
 }

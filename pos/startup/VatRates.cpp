@@ -5,23 +5,29 @@
 #include <cmath>
 
 namespace {
-double readRate(const char* key) {
-    const QString text = mainWindowSettings().text(QLatin1String(key)).trimmed();
-    if (text.isEmpty()) return 0;
-    bool ok = false;
-    const double v = ParseDecimal(text, &ok);
-    if (!ok || !std::isfinite(v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return v;
+double readRate(char slot) {
+    const QString key = QStringLiteral("ed_mwst_%1.Text").arg(QLatin1Char(slot));
+    const QString text = mainWindowSettings().text(key).trimmed();
+    if (!IsVatRateText(text))
+        throw EConvertError(QStringLiteral("MwSt %1 (%2): '%3' is not a valid floating point value")
+                                .arg(QChar::fromLatin1(slot).toUpper(), key, text));
+    return text.isEmpty() ? 0 : ParseDecimal(text, nullptr);
 }
 } // namespace
 
+bool IsVatRateText(const QString& text) {
+    if (text.trimmed().isEmpty()) return true;
+    bool ok = false;
+    const double v = ParseDecimal(text, &ok);
+    return ok && std::isfinite(v);
+}
+
 VatRates ReadVatRates() {
     VatRates r;
-    r.A = readRate("ed_mwst_a.Text");
-    r.B = readRate("ed_mwst_b.Text");
-    r.C = readRate("ed_mwst_c.Text");
-    r.D = readRate("ed_mwst_d.Text");
+    r.A = readRate('a');
+    r.B = readRate('b');
+    r.C = readRate('c');
+    r.D = readRate('d');
     r.valid = true;
     return r;
 }

@@ -1,4 +1,5 @@
 #include "FloorPlanRules.h"
+#include <algorithm>
 #include <cmath>
 
 namespace FloorPlanRules {
@@ -8,6 +9,22 @@ QColor freeTableColour() {
 }
 QColor occupiedTableColour() {
     return QColor(255, 0, 0);
+}
+
+NumberColours numberColours(bool occupied) {
+    if (occupied) return {QColor(255, 255, 255), QColor(140, 0, 0)};
+    return {QColor(0, 0, 255), freeTableColour()};
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 bool isTableNumber(int n) {
@@ -55,12 +72,38 @@ QString formatCredit(double credit, const QLocale& locale) {
     return (negative ? QStringLiteral("-") : QString()) + grouped(std::fabs(credit), 1, locale);
 }
 
-QPoint clampDraggedObject(QPoint p, QSize w) {
+QPoint clampDraggedObject(QPoint p, QSize w, QRect visible) {
     if (p.y() < 2) p.setY(2);
     if (p.x() < 0) p.setX(0);
-    if (p.x() > w.width() - DragRightMargin) p.setX(w.width() - DragRightMargin);
-    if (p.y() > w.height() - DragBottomMargin) p.setY(w.height() - DragBottomMargin);
+    int right = w.width() - DragRightMargin;
+    int bottom = w.height() - DragBottomMargin;
+    if (visible.isValid()) {
+        right = std::min(right, visible.right() + 1 - ObjectWidth);
+        bottom = std::min(bottom, visible.bottom() + 1 - ObjectHeight);
+    }
+    if (p.x() > right) p.setX(right);
+    if (p.y() > bottom) p.setY(bottom);
     return p;
+}
+
+QPoint placeForNewObject(const QList<QRect>& taken, QSize area) {
+    const QSize size(ObjectWidth, ObjectHeight);
+    for (int y = InitialObjectPlace.y(); y + ObjectHeight <= area.height(); y += ObjectHeight + NewObjectGap)
+        for (int x = InitialObjectPlace.x(); x + ObjectWidth <= area.width();
+             x += ObjectWidth + NewObjectGap) {
+            const QRect candidate(QPoint(x, y), size);
+            if (std::none_of(taken.begin(), taken.end(),
+                             [&](const QRect& r) { return r.intersects(candidate); }))
+                return candidate.topLeft();
+        }
+    return InitialObjectPlace;
+}
+
+QSize roomExtent(const QList<QRect>& contents) {
+    QSize extent(0, 0);
+    for (const QRect& r : contents)
+        extent = extent.expandedTo(QSize(r.right() + 1 + RoomMargin, r.bottom() + 1 + RoomMargin));
+    return extent;
 }
 
 QPoint clampRoomPicture(QPoint p) {

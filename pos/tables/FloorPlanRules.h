@@ -1,7 +1,9 @@
 #pragma once
 #include <QColor>
+#include <QList>
 #include <QLocale>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -29,6 +31,16 @@ inline constexpr int DragBottomMargin = 155;
 QColor freeTableColour();     // FREE_TABLE_COLOUR, light orange
 QColor occupiedTableColour(); // red: open amount is not 0
 
+// The table number's text colour and the colour right behind it. Free: blue on the light orange.
+// Occupied: white on a dark red badge, since blue on red is hard to read (about 2:1).
+struct NumberColours {
+    QColor text;
+    QColor background;
+};
+NumberColours numberColours(bool occupied);
+// Contrast ratio of two colours as WCAG defines it (1 … 21); 4.5 is the least for small text.
+double contrastRatio(const QColor& a, const QColor& b);
+
 bool isTableNumber(int n);
 // A stored position is shown only when 0 < v < 3000, else at 0.
 int shownPosition(int stored);
@@ -45,8 +57,18 @@ QString formatAmount(double amount, const QString& currencySymbol, const QLocale
 QString formatCredit(double credit, const QLocale& locale = QLocale());
 
 // Clamps a dragged object's new place: top ≥ 2, left ≥ 0, then left ≤ window width − 133,
-// top ≤ window height − 155.
-QPoint clampDraggedObject(QPoint place, QSize mainWindowSize);
+// top ≤ window height − 155. When the part of the room shown on screen is given (room
+// coordinates), the whole object also stays inside it, so it never slides under the footer.
+QPoint clampDraggedObject(QPoint place, QSize mainWindowSize, QRect visibleArea = QRect());
+// Size a room must have so that every object in it can be scrolled to: the bounding box of what
+// lies in it (from the room's origin) plus a small margin. Nothing in the room is moved.
+QSize roomExtent(const QList<QRect>& contents);
+inline constexpr int RoomMargin = 8;
+// Where a new object goes: the initial place when nothing there overlaps it, else the first place
+// of a grid from there (rightwards, then row by row) that overlaps none of taken and lies inside
+// area (from the room's origin). With no such place, the initial place.
+QPoint placeForNewObject(const QList<QRect>& taken, QSize area);
+inline constexpr int NewObjectGap = 8;
 // Room pictures are only kept at top ≥ 2 and left ≥ 0.
 QPoint clampRoomPicture(QPoint place);
 

@@ -1,6 +1,7 @@
 #include "Tdm_tischeverwaltung.h"
 #include "AppState.h"
 #include "DbHelpers.h"
+#include "Errors.h"
 #include "FloorPlanRules.h"
 #include "Prompter.h"
 #include "Sql.h"
@@ -28,10 +29,12 @@ const QString Tdm_tischeverwaltung::qry_gastroobjektdel =
     QStringLiteral("delete from GastroObjekte\nwhere\nTischnummer =:ptischnummer");
 const QString Tdm_tischeverwaltung::qry_titel =
     QStringLiteral("update GastroObjekte\nset Titel = :ptitel\nwhere\nTischnummer =:ptischnummer");
+// Every flag and counter gets its 0 like the delivered rows: the fiscal flow reads StartZeitUnix.
 const QString Tdm_tischeverwaltung::qry_gastroobjekt_neu = QStringLiteral(
     "insert into GastroObjekte (Tischnummer, Ort, XPosition, YPosition, XPositionMobile, YPositionMobile,\n"
-    "ID_TypNr, Titel, Gesperrt, Geblockt, GuthabenAktiv, Guthaben)\n"
-    "values (:ptischnummer, :port, 0, 0, 0, 0, :pid_typnr, :ptitel, 0, 0, 0, 0)");
+    "ID_TypNr, Titel, Gesperrt, Geblockt, IstAktiv, GuthabenAktiv, Guthaben, StartZeitUnix, "
+    "Transaktionsnummer)\n"
+    "values (:ptischnummer, :port, 0, 0, 0, 0, :pid_typnr, :ptitel, 0, 0, 0, 0, 0, 0, 0)");
 const QString Tdm_tischeverwaltung::qry_xposition =
     QStringLiteral("update GastroObjekte\nset XPosition = :pxposition\nwhere\nTischnummer =:ptischnummer");
 const QString Tdm_tischeverwaltung::qry_yposition =
@@ -164,6 +167,11 @@ void Tdm_tischeverwaltung::renameObject(int tableNumber, const QString& titel) {
 }
 
 void Tdm_tischeverwaltung::createObject(int tableNumber, int room, const ObjectKind& kind) {
+    // The usual refusal, said in words rather than in the database's terms.
+    if (findObject(tableNumber))
+        throw EDatabaseError(
+            QStringLiteral("Tischnummer %1 ist schon vergeben!\rtablenumber %1 already exists!")
+                .arg(tableNumber));
     Sql::run(m_db, qry_gastroobjekt_neu,
              {{":ptischnummer", tableNumber},
               {":port", room},

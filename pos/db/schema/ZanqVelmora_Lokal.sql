@@ -2,7 +2,7 @@
 
 CREATE TABLE Artikelpositionen (
   ID_Artikelposition INTEGER,
-  Artikel VARCHAR(15),
+  Artikel VARCHAR(15) COLLATE NOCASE,
   Menge DOUBLE PRECISION,
   Preis DOUBLE PRECISION
 );
@@ -10,16 +10,16 @@ CREATE TABLE Artikelpositionen (
 CREATE TABLE ArtikelpositionMerken (
   Tischnummer INTEGER,
   Position_X INTEGER,
-  Artikel VARCHAR(15),
-  ArtikelName VARCHAR(50),
+  Artikel VARCHAR(15) COLLATE NOCASE,
+  ArtikelName VARCHAR(50) COLLATE NOCASE,
   Menge DOUBLE PRECISION,
   Preis DOUBLE PRECISION,
   Einkaufspreis DOUBLE PRECISION,
   Rabatt DOUBLE PRECISION,
-  Text VARCHAR(200),
+  Text VARCHAR(200) COLLATE NOCASE,
   Gesamt DOUBLE PRECISION,
-  Einheit VARCHAR(10),
-  Info VARCHAR(50),
+  Einheit VARCHAR(10) COLLATE NOCASE,
+  Info VARCHAR(50) COLLATE NOCASE,
   MengeAbrechnen DOUBLE PRECISION,
   RabattFuerAnzeige DOUBLE PRECISION,
   BonBetrag DOUBLE PRECISION,
@@ -28,13 +28,13 @@ CREATE TABLE ArtikelpositionMerken (
   IstKuechenArtikel INTEGER,
   IstSchankArtikel INTEGER,
   PreisOriginal DOUBLE PRECISION,
-  KuechenInfo TEXT,
+  KuechenInfo TEXT COLLATE NOCASE,
   Abrechnen INTEGER,
-  Markierung VARCHAR(1),
+  Markierung VARCHAR(1) COLLATE NOCASE,
   Bildnummer INTEGER,
-  Bilddatei VARCHAR(50),
-  ZeitStempelString VARCHAR(50),
-  Angestellter VARCHAR(100),
+  Bilddatei VARCHAR(50) COLLATE NOCASE,
+  ZeitStempelString VARCHAR(50) COLLATE NOCASE,
+  Angestellter VARCHAR(100) COLLATE NOCASE,
   MWSTSatz INTEGER,
   Lagerfuehrung INTEGER
 );

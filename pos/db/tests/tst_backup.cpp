@@ -24,6 +24,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(cab));
         QVERIFY(!QFile::exists(folder.file("ZanqVelmoraS.mdb")));
         QVERIFY(!QFile::exists(folder.file("ZanqVelmora131220262345.cab")));
+        QVERIFY(!QFile::exists(cab + ".unfertig"));
 
         QTemporaryDir out;
         QCOMPARE(RunAndWait(QStringLiteral("cabextract"), {"-q", "-d", out.path(), cab}), 0);
@@ -46,6 +47,59 @@ private Q_SLOTS:
         Tdm_datenbank dm; // not connected: the snapshot reads the file itself
         QVERIFY(BackupDatabase(dm, QString(), QDateTime(QDate(2026, 1, 2), QTime(3, 4))));
         QVERIFY(QFile::exists(folder.file("Sicherungen/ZanqVelmora020120260304.cab")));
+    }
+
+    void weekdayBackupReplacesOlderFilesOnlyWhenComplete_data() {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("written") << false;
+        QTest::newRow("cannot be written") << true;
+    }
+    void weekdayBackupReplacesOlderFilesOnlyWhenComplete() {
+        QFETCH(bool, diskFull);
+        TempProgramFolder folder;
+        ScopedClock clock(QDateTime(QDate(2026, 12, 15), QTime(23, 10))); // a Tuesday
+        Tdm_datenbank dm;
+        dm.openMain();
+        const QString day = folder.file("Sicherungen/Dienstag");
+        const QString lastWeek = day + "/ZanqVelmora081220262305.cab";
+        for (const QString& old : {lastWeek, day + "/notiz.txt"}) {
+            QFile f(old);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("last good backup");
+        }
+        // A folder where the cabinet would be written stands for a full disk.
+        if (diskFull) QVERIFY(QDir().mkpath(day + "/ZanqVelmora151220262310.cab.unfertig/x"));
+
+        QCOMPARE(ReplaceWeekdayBackup(dm, day), !diskFull);
+        const QStringList files = QDir(day).entryList(QDir::Files);
+        if (diskFull) {
+            QCOMPARE(files, (QStringList{"notiz.txt", "ZanqVelmora081220262305.cab"}));
+            QCOMPARE(Sql::scalar(dm.db(), QStringLiteral("select Aufzeichnung from Protokoll")).toString(),
+                     QStringLiteral("Sicherungskopie konnte nicht erstellt werden!"));
+        } else {
+            QCOMPARE(files, QStringList{"ZanqVelmora151220262310.cab"});
+        }
+        QVERIFY(!QFile::exists(folder.file("ZanqVelmoraS.mdb")));
+    }
+
+    void leftoversOfAnInterruptedBackupGoAtTheNextStart() {
+        TempProgramFolder folder;
+        const QStringList leftovers{"ZanqVelmoraS.mdb", "ZanqVelmoraS.mdb-journal",
+                                    "ZanqVelmora010120261200.cab",
+                                    "Sicherungen/ZanqVelmora010120261200.cab.unfertig",
+                                    "Sicherungen/Montag/ZanqVelmora141220262300.cab.unfertig"};
+        const QStringList kept{"Sicherungen/Montag/ZanqVelmora071220262300.cab",
+                               "Sicherungen/ZanqVelmora010120261100.cab", "ZanqVelmora.mdb",
+                               "ZanqVelmora_Lokal.mdb"};
+        for (const QString& name : leftovers + kept) {
+            QFile f(folder.file(name));
+            if (!f.exists()) QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        RemoveUnfinishedBackups();
+        for (const QString& name : leftovers)
+            QVERIFY2(!QFile::exists(folder.file(name)), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFile::exists(folder.file(name)), qPrintable(name));
     }
 
     void failedBackupIsAudited()

@@ -1,7 +1,10 @@
+#include "Backup.h"
 #include "Errors.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "TestFixtures.h"
+#include "TextComparison.h"
+#include <QCryptographicHash>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -42,17 +45,55 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("select count(*) from GastroObjektTypen where Bild = ID_TypNr")), 7);
     }
 
-    void missingOrForeignFileIsRefusedWithoutWriting()
-    {
+    void missingFileIsRefusedWithoutCreatingIt() {
         Tdm_datenbank dm;
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.openMain(m_folder->file("fehlt.mdb")));
         QVERIFY(!QFile::exists(m_folder->file("fehlt.mdb")));
-        QFile junk(m_folder->file("junk.mdb"));
-        QVERIFY(junk.open(QIODevice::WriteOnly));
-        junk.write(QByteArray(4096, 'x'));
-        junk.close();
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.openMain(junk.fileName()));
-        QCOMPARE(QFileInfo(junk.fileName()).size(), 4096);
+    }
+
+    void foreignFileIsRefusedAndLeftUntouched_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("zero bytes") << "empty";
+        QTest::newRow("text") << "text";
+        QTest::newRow("database of another program") << "foreign";
+        QTest::newRow("local database as main") << "local";
+    }
+    void foreignFileIsRefusedAndLeftUntouched() {
+        QFETCH(QString, kind);
+        const QString path = m_folder->file("fremd.mdb");
+        if (kind == "local") {
+            QVERIFY(QFile::copy(m_folder->file("ZanqVelmora_Lokal.mdb"), path));
+        } else if (kind == "foreign") {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            Sql::run(other, QStringLiteral("create table Kunden (Name text)"));
+            Sql::run(other, QStringLiteral("insert into Kunden values ('Adler')"));
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == "text") f.write(QByteArray(4096, 'x'));
+        }
+        const auto fingerprint = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly)
+                       ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                       : QByteArray();
+        };
+        const QByteArray before = fingerprint();
+        Tdm_datenbank dm;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.openMain(path));
+        QVERIFY(!dm.isConnected());
+        QCOMPARE(fingerprint(), before);
+        QVERIFY(!QFile::exists(path + "-wal"));
+        QVERIFY(!QFile::exists(path + "-shm"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 dm.openLocal(kind == "local" ? m_folder->file("ZanqVelmora.mdb") : path));
+        QCOMPARE(fingerprint(), before);
     }
 
     void numberingOnEmptyTablesStartsAtOne()
@@ -166,6 +207,91 @@ private Q_SLOTS:
         QVERIFY(!none.found && none.PreisAenderbar && none.MWST == -1 && none.UmrechnungAEHinWEH == 1);
     }
 
+    void articleNumbersAndNamesCompareWithoutCase_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("found");
+        QTest::newRow("= on the number") << "select count(*) from Artikelstamm where Artikel = 'Ab1'" << 1;
+        QTest::newRow("= on the name, umlauts")
+            << "select count(*) from Artikelstamm where Name_AR = 'KÄSESPÄTZLE'" << 2;
+        QTest::newRow("like, lower case")
+            << "select count(*) from Artikelstamm where Name_AR like 'käsesp%'" << 2;
+        QTest::newRow("like, upper case")
+            << "select count(*) from Artikelstamm where Name_AR like '%SPÄTZLE'" << 2;
+        QTest::newRow("like, _ is one umlaut")
+            << "select count(*) from Artikelstamm where Name_AR like 'K_se%'" << 2;
+        QTest::newRow("like, _ is not two")
+            << "select count(*) from Artikelstamm where Name_AR like 'K__se%'" << 0;
+        QTest::newRow("like, another word")
+            << "select count(*) from Artikelstamm where Name_AR like 'kase%'" << 0;
+        QTest::newRow("like with escape")
+            << "select count(*) from Artikelstamm where Name_AR like '%100\\%%' escape '\\'" << 1;
+        QTest::newRow("in") << "select count(*) from Artikelstamm where Artikel in ('AB1', 'x')" << 1;
+        QTest::newRow("lower") << "select count(*) from Artikelstamm where lower(Name_AR) = 'käsespätzle'"
+                               << 2;
+        QTest::newRow("upper") << "select count(*) from Artikelstamm where upper(Name_AR) = 'KÄSESPÄTZLE'"
+                               << 2;
+        QTest::newRow("group by")
+            << "select count(*) from (select Name_AR from Artikelstamm group by Name_AR)" << 2;
+    }
+    void articleNumbersAndNamesCompareWithoutCase() {
+        QFETCH(QString, sql);
+        QFETCH(int, found); // both spellings of the dish where the name is compared
+        Sql::run(m_dm->db(),
+                 QStringLiteral("insert into Artikelstamm (Artikel, Name_AR) values ('ab1', "
+                                "'Käsespätzle'), ('ab2', 'käsespätzle'), ('ab3', 'Rabatt 100% Öl')"));
+        QCOMPARE(count(sql), found);
+    }
+
+    void articleReadersFindWhatDiffersOnlyInCase() {
+        Sql::run(m_dm->db(),
+                 QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Preis1) values ('ab1', "
+                                "'Käsespätzle', 11.8)"));
+        QCOMPARE(m_dm->ReadArticleRecord(QStringLiteral("AB1")).Preis[0], 11.8);
+        QCOMPARE(m_dm->ReadArticleRecordByName(QStringLiteral("käsespätzle")).Artikel, QStringLiteral("ab1"));
+        QCOMPARE(m_dm->ReadArticleRecordByName(QStringLiteral("KÄSE%")).Artikel, QStringLiteral("ab1"));
+        // One article number, whatever its case: a second row is refused.
+        QVERIFY_THROWS_EXCEPTION(
+            EDatabaseError,
+            Sql::run(m_dm->db(), QStringLiteral("insert into Artikelstamm (Artikel) values ('AB1')")));
+        // A backup rebuilds the indexes of the text columns by the same rule.
+        QVERIFY(
+            BackupDatabase(*m_dm, m_folder->file("Sicherungen"), QDateTime(QDate(2026, 3, 1), QTime(12, 0))));
+    }
+
+    void likePatterns_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("empty both") << ""
+                                    << "" << true;
+        QTest::newRow("empty pattern") << ""
+                                       << "a" << false;
+        QTest::newRow("only %") << "%"
+                                << "" << true;
+        QTest::newRow("% in the middle") << "a%c"
+                                         << "aXYZc" << true;
+        QTest::newRow("% needs the end") << "a%c"
+                                         << "aXYZcd" << false;
+        QTest::newRow("backtracking") << "%ab%ab"
+                                      << "xabyabab" << true;
+        QTest::newRow("_ exact") << "_b"
+                                 << "äb" << true;
+        QTest::newRow("_ too short") << "__b"
+                                     << "äb" << false;
+        QTest::newRow("case of ß and ẞ") << "STRAẞE"
+                                         << "straße" << true;
+        QTest::newRow("Greek") << "ΚΑΦΈΣ"
+                               << "καφές" << true;
+        QTest::newRow("outside the BMP") << "_x"
+                                         << "🍺x" << true;
+    }
+    void likePatterns() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, matches);
+        QCOMPARE(TextComparison::like(pattern, text), matches);
+    }
+
     void caseOfNamesDoesNotMatter()
     {
         Sql::run(m_dm->db(), QStringLiteral("insert into Gastropositionen (tischnummer, position_x) values (1, 1)"));
@@ -193,9 +319,18 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("select count(*) from BarverkaeufeGastro")), 1);
     }
 
-    void failingSqlThrows()
-    {
+    void failingSqlThrowsWithoutShowingTheStatement() {
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, Sql::run(m_dm->db(), QStringLiteral("select * from Nirgendwo")));
+        try {
+            insertLine(1, 1);
+            insertLine(1, 2);
+            QFAIL("duplicate accepted");
+        } catch (const EDatabaseError& e) {
+            const QString text = errorMessage(e);
+            QVERIFY2(text.contains(QLatin1String("UNIQUE")), qPrintable(text));
+            QVERIFY2(!text.contains(QLatin1String("insert"), Qt::CaseInsensitive), qPrintable(text));
+            QVERIFY2(!text.contains(QLatin1String(":firma")), qPrintable(text));
+        }
     }
 };
 

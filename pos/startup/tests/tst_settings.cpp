@@ -67,7 +67,13 @@ private Q_SLOTS:
                 "ed_firma.Text=\"Gasthof Adler, Wien\"\n"
                 "ed_strasse.Text=Hauptstra\xc3\x9f"
                 "e 1\n"
-                "cb_telefon.Checked=false\n");
+                "ed_ort.Text=  M\xc3\xbcller,Wien  \n"
+                "ed_telefon.Text=Hauptstra\xc3\x9f"
+                "e 1,  Top 3\n"
+                "ed_floskel1.Text=Danke, bis bald,\n"
+                "cb_telefon.Checked=false\n"
+                "[Tfrm_barverkauf_g]\n"
+                "ed_floskel2.Text=not this group, not this key\n");
         f.close();
         WindowSettings::reload();
         const WindowSettings& s = mainWindowSettings();
@@ -75,6 +81,11 @@ private Q_SLOTS:
         QVERIFY(!s.checked(QStringLiteral("cb_ersterstart.Checked")));
         QCOMPARE(s.text(QStringLiteral("ed_firma.Text")), QStringLiteral("Gasthof Adler, Wien"));
         QCOMPARE(s.text(QStringLiteral("ed_strasse.Text")), QStringLiteral("Hauptstraße 1"));
+        // Unquoted commas: the value exactly as written, blanks inside kept.
+        QCOMPARE(s.text(QStringLiteral("ed_ort.Text")), QStringLiteral("Müller,Wien"));
+        QCOMPARE(s.text(QStringLiteral("ed_telefon.Text")), QStringLiteral("Hauptstraße 1,  Top 3"));
+        QCOMPARE(s.text(QStringLiteral("ed_floskel1.Text")), QStringLiteral("Danke, bis bald,"));
+        QCOMPARE(s.text(QStringLiteral("ed_floskel2.Text")), QStringLiteral("See you again"));
         QVERIFY(!s.checked(QStringLiteral("cb_telefon.Checked")));
         const VatRates v = ReadVatRates();
         QCOMPARE(QList<double>({v.A, v.B, v.C, v.D}), QList<double>({20, 2.5, 10.7, 0}));
@@ -202,7 +213,12 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray text = f.readAll();
         QVERIFY(text.contains("ed_login.Hash"));
-        QVERIFY(!text.contains("97531"));
+        // No value is the PIN (the hash's hex digits may happen to hold its digits somewhere).
+        for (const QByteArray& line : text.split('\n'))
+            QVERIFY2(!line.endsWith("=97531") && !line.contains("=\"97531"), line.constData());
+        const QString stored = mainWindowSettings().text(QStringLiteral("ed_login.Hash"));
+        QVERIFY(stored.startsWith(QLatin1String("pbkdf2-sha256$")));
+        QVERIFY(VerifyPinHash(QStringLiteral("97531"), stored));
         // Two hashes of one PIN differ by their salt.
         QVERIFY(HashPin(QStringLiteral("97531")) != HashPin(QStringLiteral("97531")));
     }
@@ -245,13 +261,42 @@ private Q_SLOTS:
         QCOMPARE(s.text(QStringLiteral("cb_papier1.Text")), QStringLiteral("A4"));
     }
 
+    void settingsFileIsReadableByItsOwnerOnly_data() {
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("created by the till") << false;
+        QTest::newRow("prepared readable by all") << true;
+    }
+    void settingsFileIsReadableByItsOwnerOnly() {
+        QFETCH(bool, existed);
+        const QString path = WindowSettings::storePath();
+        const auto othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                               QFileDevice::WriteOther;
+        if (existed) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Tfrm_tischeverwaltung]\ned_firma.Text=Adler\n");
+            f.close();
+            QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        WindowSettings::reload();
+        // The PIN hash is written and the file rewritten: its mode stays owner-only.
+        QVERIFY(SetConfiguredPin(QStringLiteral("8642")));
+        WindowSettings::store().sync();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(QFile::permissions(path) & othersMay, QFileDevice::Permissions());
+        QVERIFY(QFile::permissions(path) & QFileDevice::ReadOwner);
+        if (existed)
+            QCOMPARE(mainWindowSettings().text(QStringLiteral("ed_firma.Text")), QStringLiteral("Adler"));
+    }
+
     void tseCredentialsLiveInAnOwnerOnlyFile() {
         QCOMPARE(TseCredentials::value(QStringLiteral("ed_puk.Text")).size(), 6);
         TseCredentials::setValue(QStringLiteral("ed_pin.Text"), QStringLiteral("55555"));
         QCOMPARE(TseCredentials::value(QStringLiteral("ed_pin.Text")), QStringLiteral("55555"));
         QCOMPARE(QFile::permissions(TseCredentials::path()) & 0x0077, QFileDevice::Permissions());
         QFile settings(WindowSettings::storePath());
-        if (settings.open(QIODevice::ReadOnly)) QVERIFY(!settings.readAll().contains("55555"));
+        if (settings.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : settings.readAll().split('\n')) QVERIFY(!line.endsWith("=55555"));
     }
 };
 

@@ -1,7 +1,10 @@
 #include "AppState.h"
+#include "Errors.h"
 #include "Languages.h"
+#include "Login.h"
 #include "MainWindowSettings.h"
 #include "PrinterCatalog.h"
+#include "QtPrompter.h"
 #include "SettingsPages.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
@@ -12,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -65,6 +69,102 @@ private Q_SLOTS:
     void cleanup() {
         m_folder.reset();
         Texts::resetToDesign();
+    }
+
+    void vatFieldRefusesTextThatIsNoNumber_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("letters") << "abc"
+                                 << "10,7";
+        QTest::newRow("number with letters") << "7x"
+                                             << "10,7";
+        QTest::newRow("two separators") << "7,5,1"
+                                        << "10,7";
+        QTest::newRow("decimal comma") << "7,5"
+                                       << "7,5";
+        QTest::newRow("decimal point") << "13.5"
+                                       << "13.5";
+        QTest::newRow("empty reads 0") << ""
+                                       << "";
+    }
+    void vatFieldRefusesTextThatIsNoNumber() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        SettingsPages pages(m_printers);
+        pages.show();
+        auto* field = child<QLineEdit>(pages, "ed_mwst_c");
+        auto* hint = child<QLabel>(pages, "lbl_mwst_keinezahl");
+        QVERIFY(!hint->isVisible());
+        field->setFocus();
+        field->selectAll();
+        field->insert(typed); // as pasted: one edit
+        const bool refused = stored != typed;
+        QCOMPARE(hint->isVisible(), refused);
+        QCOMPARE(mainWindowSettings().text(QStringLiteral("ed_mwst_c.Text")), stored);
+        QTest::keyClick(field, Qt::Key_Return); // leaving the field
+        QCOMPARE(field->text(), stored);
+        QCOMPARE(hint->isVisible(), refused); // still says why the old value came back
+        QVERIFY(ReadVatRates().valid);
+    }
+
+    void handEditedVatTextIsNamedAtStart() {
+        mainWindowSettings().setValue(QStringLiteral("ed_mwst_b.Text"), QStringLiteral("abc"));
+        SettingsPages pages(m_printers);
+        pages.show();
+        QVERIFY(child<QLabel>(pages, "lbl_mwst_keinezahl")->isVisible());
+        try {
+            ReadVatRates();
+            QFAIL("no error");
+        } catch (const EConvertError& e) {
+            QCOMPARE(errorMessage(e),
+                     QStringLiteral("MwSt B (ed_mwst_b.Text): 'abc' is not a valid floating point "
+                                    "value"));
+        }
+    }
+
+    void pinInputHidesTheDigits() {
+        QtPrompter prompter;
+        QLineEdit::EchoMode mode = QLineEdit::Normal;
+        QTimer::singleShot(0, [&] {
+            if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                mode = d->textEchoMode();
+                d->reject();
+            }
+        });
+        bool ok = true;
+        prompter.inputSecret(QStringLiteral("PIN"), QStringLiteral("Input your PIN"), &ok);
+        QVERIFY(!ok);
+        QCOMPARE(mode, QLineEdit::Password);
+    }
+
+    void newPinIsTypedTwice_data() {
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("typed alike") << "2468" << false << true;
+        QTest::newRow("typed otherwise") << "2486" << false << false;
+        QTest::newRow("repeat cancelled") << "2468" << true << false;
+    }
+    void newPinIsTypedTwice() {
+        QFETCH(QString, again);
+        QFETCH(bool, cancel);
+        QFETCH(bool, changed);
+        ScriptedPrompter prompter;
+        SettingsPages pages(m_printers);
+        pages.show();
+        pages.toggleF4();
+        auto* pin = child<QLineEdit>(pages, "ed_login");
+        QCOMPARE(pin->echoMode(), QLineEdit::Password); // the digits are never shown
+        prompter.expectInput(again, !cancel);
+        if (!changed && !cancel) prompter.expectMessage();
+        pin->setFocus();
+        QTest::keyClicks(pin, QStringLiteral("2468"));
+        QTest::keyClick(pin, Qt::Key_Return);
+        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.unexpected().join(" | ")));
+        QVERIFY(prompter.allAnswered());
+        QVERIFY(pin->text().isEmpty());
+        QCOMPARE(CheckPin(QStringLiteral("2468")), changed);
+        QCOMPARE(CheckPin(QStringLiteral("1234")), !changed); // the delivered PIN until then
     }
 
     void controlsShowAndWriteTheirKeys() {
@@ -142,12 +242,17 @@ private Q_SLOTS:
     }
 
     void newPinIsStoredHashed() {
+        ScriptedPrompter prompter;
+        prompter.expectInput(QStringLiteral("8642")); // typed a second time
         SettingsPages pages(m_printers);
         auto* pin = child<QLineEdit>(pages, "ed_login");
         pin->setText(QStringLiteral("8642"));
         Q_EMIT pin->editingFinished();
+        QVERIFY(prompter.allAnswered());
         QVERIFY(pin->text().isEmpty());
-        QVERIFY(!mainWindowSettings().text(QStringLiteral("ed_login.Hash")).contains(QStringLiteral("8642")));
+        const QString stored = mainWindowSettings().text(QStringLiteral("ed_login.Hash"));
+        QVERIFY(stored.startsWith(QLatin1String("pbkdf2-sha256$")));
+        QVERIFY(VerifyPinHash(QStringLiteral("8642"), stored));
         QVERIFY(mainWindowSettings().isStored(QStringLiteral("ed_login.Hash")));
     }
 

@@ -83,8 +83,12 @@ private Q_SLOTS:
         QFile stale(m_folder->file("Sicherungen/Sonntag/ZanqVelmora061220262300.cab"));
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.close();
+        QFile halfWritten(m_folder->file("ZanqVelmoraS.mdb")); // left by a backup that was killed
+        QVERIFY(halfWritten.open(QIODevice::WriteOnly));
+        halfWritten.close();
 
         QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+        QVERIFY(!halfWritten.exists());
         QVERIFY(AppState::instance().floorPlanBuilt);
         QCOMPARE(m_host.calls, (QStringList{"printer", "pages", "floorplan", "sale", "pictures", "rooms", "cardreader"}));
         QCOMPARE(audit(), QStringList{"KASSENSTART"});
@@ -165,6 +169,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("rates");
         QTest::addColumn<bool>("continues");
+        const QString both = QStringLiteral("sw_rksv2017.StateOn sw_kassensichv.StateOn");
         QTest::newRow("Austria regular") << "sw_rksv2017.StateOn" << QStringList{"20", "10", "13", "0"} << true;
         QTest::newRow("Austria A=5") << "sw_rksv2017.StateOn" << QStringList{"5", "10", "13", "0"} << true;
         QTest::newRow("Austria German rates") << "sw_rksv2017.StateOn" << QStringList{"19", "7", "10,7", "0"} << false;
@@ -172,13 +177,18 @@ private Q_SLOTS:
         QTest::newRow("Germany A=16") << "sw_kassensichv.StateOn" << QStringList{"16", "5", "10.7", "0"} << true;
         QTest::newRow("Germany C=10.8") << "sw_kassensichv.StateOn" << QStringList{"19", "7", "10,8", "0"} << false;
         QTest::newRow("no fiscal mode") << "" << QStringList{"1", "2", "3", "4"} << true;
+        // Both switches on: each check runs, so only rates that pass both (A = 5 with B = 7 …) continue.
+        QTest::newRow("both, Austrian rates") << both << QStringList{"20", "10", "13", "0"} << false;
+        QTest::newRow("both, German rates") << both << QStringList{"19", "7", "10,7", "0"} << false;
+        QTest::newRow("both, A=16 B=5") << both << QStringList{"16", "5", "10,7", "0"} << true;
     }
     void vatOrderOfTheFiscalMode()
     {
         QFETCH(QString, mode);
         QFETCH(QStringList, rates);
         QFETCH(bool, continues);
-        if (!mode.isEmpty()) saleWindowSettings().setValue(mode, true);
+        for (const QString& m : mode.split(' ', Qt::SkipEmptyParts))
+            saleWindowSettings().setValue(m, true);
         const char* keys[] = {"ed_mwst_a.Text", "ed_mwst_b.Text", "ed_mwst_c.Text", "ed_mwst_d.Text"};
         for (int i = 0; i < 4; ++i) mainWindowSettings().setValue(QString::fromLatin1(keys[i]), rates[i]);
         if (!continues) m_prompter->expectMessage();
@@ -186,6 +196,9 @@ private Q_SLOTS:
         QCOMPARE(r == StartupResult::Completed, continues);
         QCOMPARE(audit().contains("KASSENSTART"), continues);
         if (!continues) QVERIFY(m_prompter->shown().last().startsWith("MwSt Reihenfolge"));
+        // With both switches on, rates that pass the Austrian check still meet the German one.
+        if (QByteArray(QTest::currentDataTag()) == "both, Austrian rates")
+            QCOMPARE(m_prompter->shown().last(), StartupSequence::vatOrderMessageKassenSichV());
     }
 
     void positionsOutsideTheRoomAreNotWrittenBack()
@@ -203,6 +216,51 @@ private Q_SLOTS:
         // sample tables 1..3 stand at (60,90), (210,90), (360,90)
         QCOMPARE(got, (QList<QPair<int, int>>{{60, 90}, {2999, 1}, {360, 120}}));
         QCOMPARE(weekdayFiles("Dienstag").size(), 1);
+    }
+
+    void lockedDatabaseHoldsTheClosingForSecondsOnly() {
+        ScopedClock clock(QDateTime(QDate(2026, 12, 16), QTime(23, 0))); // a Wednesday
+        QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+        m_host.positions = {{1, 111, 222}};
+        // Another program holds the write lock for the whole closing.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(m_folder->file("ZanqVelmora.mdb"));
+        QVERIFY(other.open());
+        Sql::run(other, QStringLiteral("BEGIN IMMEDIATE"));
+
+        QElapsedTimer took;
+        took.start();
+        RunClosingSequence(*m_dm, m_host);
+        // Three writes wait ClosingBusyTimeoutMs each; the specified 120 s would be six minutes.
+        QVERIFY2(took.elapsed() < 30000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(!m_dm->isConnected());
+        QCOMPARE(weekdayFiles("Mittwoch").size(), 1); // reading the snapshot needs no lock
+        Sql::run(other, QStringLiteral("ROLLBACK"));
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+
+        QCOMPARE(audit(), QStringList{"KASSENSTART"});
+        QVERIFY(QFile::exists(pendingAuditFile()));
+        // The next start says in the audit log what the closing could not write, at its own time.
+        QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+        const QStringList entries = audit();
+        QCOMPARE(entries.size(), 4);
+        QVERIFY2(entries[1].startsWith("Tischpositionen nicht gespeichert: ") &&
+                     entries[1].endsWith(" (nachgetragen)"),
+                 qPrintable(entries[1]));
+        QCOMPARE(entries[2], QStringLiteral("KASSENENDE (nachgetragen)"));
+        QCOMPARE(entries[3], QStringLiteral("KASSENSTART"));
+        QVERIFY(!QFile::exists(pendingAuditFile()));
+        QCOMPARE(Sql::scalar(m_dm->db(),
+                             QStringLiteral("select XPosition from GastroObjekte where Tischnummer = 1"))
+                     .toInt(),
+                 60);
+        QCOMPARE(
+            Sql::scalar(m_dm->db(), QStringLiteral("select max(DatumZeit) from Protokoll where Aufzeichnung "
+                                                   "like 'KASSENENDE%'"))
+                .toDateTime(),
+            QDateTime(QDate(2026, 12, 16), QTime(23, 0)));
     }
 
     void firstStartAsksForTheCountryOnce()

@@ -232,25 +232,16 @@ private Q_SLOTS:
 
     void deliveredFilesCoverTheTextTable_data() {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("complete");
-        QTest::newRow("Sprache.ini") << "Sprache.ini" << true;
-        QTest::newRow("Englisch.ini") << "Englisch.ini" << true;
-        QTest::newRow("Selftrans.ini") << "Selftrans.ini" << true;
-        QTest::newRow("Spanish.ini") << "Spanish.ini" << false;
-        QTest::newRow("Italian.ini") << "Italian.ini" << false;
-        QTest::newRow("France.ini") << "France.ini" << false;
-        QTest::newRow("Greece.ini") << "Greece.ini" << false;
+        for (const char* f : {"Sprache.ini", "Englisch.ini", "Selftrans.ini", "Spanish.ini", "Italian.ini",
+                              "France.ini", "Greece.ini"})
+            QTest::newRow(f) << QString::fromLatin1(f);
     }
     void deliveredFilesCoverTheTextTable() {
         QFETCH(QString, file);
-        QFETCH(bool, complete);
         const LanguageFile lf = LanguageFile::read(QStringLiteral(ZV_DELIVERY_DIR "/") + file);
         QVERIFY(lf.isLoaded());
         QStringList missing;
         for (const auto& [key, design] : Texts::designTexts()) {
-            const bool needed =
-                complete || key.startsWith(QLatin1String("sm_")) || key.startsWith(QLatin1String("sko_"));
-            if (!needed) continue;
             const QString section = key.startsWith(QLatin1String("lg_")) ||
                                             key == QLatin1String("lbl_gesamt_e") ||
                                             key == QLatin1String("lbl_datum1")
@@ -264,6 +255,25 @@ private Q_SLOTS:
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
         QVERIFY(lf.value(QStringLiteral("Tischeverwaltung"), QStringLiteral("btn_schliessen_Caption"))
                     .has_value());
+    }
+
+    void deliveredFilesHaveEveryKeyOfTheEnglishFile_data() { deliveredFilesCoverTheTextTable_data(); }
+    void deliveredFilesHaveEveryKeyOfTheEnglishFile() {
+        // Every language translates every window built so far: no key of the English file is missing,
+        // and none is left empty.
+        QFETCH(QString, file);
+        const LanguageFile english = LanguageFile::read(QStringLiteral(ZV_DELIVERY_DIR "/Englisch.ini"));
+        const LanguageFile lf = LanguageFile::read(QStringLiteral(ZV_DELIVERY_DIR "/") + file);
+        QStringList missing;
+        for (const QString& section : english.sectionNames())
+            for (const auto& [key, value] : english.entries(section)) {
+                const auto translated = lf.value(section, key);
+                if (!translated || translated->trimmed().isEmpty()) missing << section + '/' + key;
+            }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+        for (const char* key : {"lbl_tischnummer_Caption", "lbl_tischtyp_Caption", "lbl_ort_Caption",
+                                "btn_hinzufuegen_Caption", "btn_schliessen_Caption"})
+            QVERIFY2(lf.value(QStringLiteral("Tischerzeugen"), QLatin1String(key)).has_value(), key);
     }
 
     void germanFileHoldsTheDesignTexts() {

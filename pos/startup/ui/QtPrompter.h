@@ -9,6 +9,7 @@ public:
     void message(const QString& text, const QString& caption) override;
     bool confirm(const QString& text, const QString& caption) override;
     QString input(const QString& caption, const QString& prompt, const QString& initial, bool* ok) override;
+    QString inputSecret(const QString& caption, const QString& prompt, bool* ok) override;
     QString chooseFile(const QString& caption, const QString& folder, const QString& filter) override;
 
     // Texts use "\r" and "\r\n" as line breaks; Qt wants "\n".

@@ -7,6 +7,7 @@
 #include "PrinterCatalog.h"
 #include "Prompter.h"
 #include "Tdm_datenbank.h"
+#include "VatRates.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -139,6 +140,13 @@ QWidget* SettingsPages::buildDiverses() {
     vg->addWidget(label(vat, "lbl_mwst_hinweis2", QStringLiteral("Es muß eine Zahl drinnenstehen.")), 1, 2);
     vg->addWidget(label(vat, "lbl_mwst_hinweis3", QStringLiteral("Im laufenden Betrieb Werte nicht ändern!")),
                   2, 2);
+    // Shown while a VAT field holds text that is no number; that text is never stored.
+    QLabel* notANumber = label(vat, "lbl_mwst_keinezahl",
+                               QStringLiteral("Keine Zahl! Es bleibt der letzte gültige Wert gespeichert."));
+    notANumber->setStyleSheet(QStringLiteral("color: rgb(180,0,0); font-weight: bold"));
+    notANumber->setWordWrap(true);
+    notANumber->hide();
+    vg->addWidget(notANumber, 4, 0, 1, 3);
     grid->addWidget(vat, 0, 0);
 
     auto* cur = named(new QGroupBox(QStringLiteral("Währung"), p), "gb_waehrung");
@@ -202,10 +210,22 @@ QWidget* SettingsPages::buildDiverses() {
     pin->setEchoMode(QLineEdit::Password);
     pin->setPlaceholderText(QStringLiteral("neue PIN"));
     og->addWidget(pin, 2, 1);
+    // A new PIN counts once it is typed a second time, alike.
     connect(pin, &QLineEdit::editingFinished, this, [pin] {
-        if (pin->text().isEmpty()) return;
-        SetConfiguredPin(pin->text());
+        const QString first = pin->text();
+        if (first.isEmpty()) return;
         pin->clear();
+        bool ok = false;
+        const QString again = Prompter::instance().inputSecret(
+            QStringLiteral("PIN"), QStringLiteral("Neue PIN wiederholen:\rRepeat the new PIN:"), &ok);
+        if (!ok) return;
+        if (again != first) {
+            Prompter::instance().message(
+                QStringLiteral("Die PINs stimmen nicht überein; die PIN bleibt, wie sie "
+                               "war.\rThe PINs do not match; the PIN stays as it was."));
+            return;
+        }
+        SetConfiguredPin(first);
     });
     og->addWidget(check(opt, "cb_rappernrundung", QStringLiteral("Rappenrundung")), 3, 0, 1, 2);
     og->addWidget(label(opt, "lbl_itemtip", QStringLiteral("Item for Tip (empty = no Tip)")), 4, 0);
@@ -402,7 +422,9 @@ void SettingsPages::bindAll() {
         const QString key = k.key;
         QWidget* w = findChild<QWidget*>(component);
         if (!w) continue;
-        if (auto* e = qobject_cast<QLineEdit*>(w); e && property == QLatin1String("Text")) {
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && component.startsWith(QLatin1String("ed_mwst_"))) {
+            bindVatField(e, key);
+        } else if (auto* e = qobject_cast<QLineEdit*>(w); e && property == QLatin1String("Text")) {
             connect(e, &QLineEdit::textChanged, this, [this, key](const QString& t) {
                 if (!m_loading) mainWindowSettings().setValue(key, t);
             });
@@ -428,6 +450,23 @@ void SettingsPages::bindAll() {
         }
     }
     reloadFromSettings();
+}
+
+void SettingsPages::bindVatField(QLineEdit* field, const QString& key) {
+    auto* hint = findChild<QLabel*>(QStringLiteral("lbl_mwst_keinezahl"));
+    connect(field, &QLineEdit::textChanged, this, [this, hint, key](const QString& t) {
+        if (m_loading) return;
+        const bool number = IsVatRateText(t);
+        if (number) mainWindowSettings().setValue(key, t);
+        hint->setVisible(!number);
+    });
+    // Leaving the field with a text that is no number brings back the value that is still stored.
+    connect(field, &QLineEdit::editingFinished, this, [this, field, key] {
+        if (IsVatRateText(field->text())) return;
+        m_loading = true;
+        field->setText(mainWindowSettings().text(key));
+        m_loading = false;
+    });
 }
 
 void SettingsPages::reloadFromSettings() {
@@ -457,6 +496,12 @@ void SettingsPages::reloadFromSettings() {
     if (auto* b = findChild<QButtonGroup*>(QStringLiteral("bg_sprache")))
         if (QAbstractButton* rb = b->button(s.number(QStringLiteral("rg_sprache.ItemIndex"))))
             rb->setChecked(true);
+    // A hand-edited file may bring a VAT text that is no number: the hint says so at once.
+    bool allNumbers = true;
+    for (const char* slot : {"a", "b", "c", "d"})
+        allNumbers =
+            allNumbers && IsVatRateText(s.text(QStringLiteral("ed_mwst_%1.Text").arg(QLatin1String(slot))));
+    findChild<QLabel*>(QStringLiteral("lbl_mwst_keinezahl"))->setVisible(!allNumbers);
     m_loading = false;
 }
 

@@ -5,6 +5,7 @@
 
 class PrinterCatalog;
 class QComboBox;
+class QLineEdit;
 class QTabWidget;
 
 // The main window's page "Einstellungen": the sub-pages "Diverses", "Drucker", "Artikeldaten",
@@ -42,6 +43,8 @@ private:
     QWidget* buildBeschleunigen();
     QWidget* buildRoomPicture(int room);
     void bindAll();
+    // A VAT field stores only numbers (or nothing); anything else is refused with a visible hint.
+    void bindVatField(QLineEdit* field, const QString& key);
     void fillPrinterChoices(int n, bool selectFirst);
     void languageChosen(int index);
     void textsLoaded();

@@ -1,10 +1,7 @@
 #pragma once
+#include <functional>
 
-class QWidget;
-
-// SIGTERM and SIGINT close the main window as "Schliessen" does, so a system shutdown runs the
-// closing sequence. The handler only writes to a socket; the close happens in the event loop.
-// Install it as soon as the application exists; a signal that arrives before the main window is
-// set closes that window as soon as it is.
-void installTerminationHandler();
-void setTerminationTarget(QWidget* mainWindow);
+// SIGTERM, SIGINT and SIGHUP (the session ends) ask the till to stop. The handler only writes to a
+// socket; onSignal runs in the event loop, in whatever loop runs then (a modal window's included).
+// Install it as soon as the application exists.
+void installTerminationHandler(std::function<void()> onSignal);

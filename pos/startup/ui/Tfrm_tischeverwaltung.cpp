@@ -9,9 +9,10 @@
 #include "Prompter.h"
 #include "SettingsPages.h"
 #include "Tdm_datenbank.h"
+#include "Texts.h"
 #include "Tfrm_barverkauf_g.h"
 #include "Tfrm_land.h"
-#include "Texts.h"
+#include "Tfrm_tischerzeugen.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -30,8 +32,9 @@
 
 namespace {
 const QString kNoPrinter = QStringLiteral(
-    "Bitte einen Standarddrucker unter Windows festlegen da Sie ansonsten Fehlermeldungen bekommen!\r\rPlease set "
-    "a standardprinter under windows otherwise you get errormessages!");
+    "Bitte einen Standarddrucker in den Druckereinstellungen des Systems festlegen, da Sie ansonsten "
+    "Fehlermeldungen bekommen!\r\rPlease set a default printer in the system's printer settings, "
+    "otherwise you get error messages!");
 
 QPushButton* footerButton(const QString& name, const QString& text, QWidget* parent)
 {
@@ -57,7 +60,6 @@ Tfrm_tischeverwaltung::Tfrm_tischeverwaltung(Tdm_datenbank& dm, QWidget* parent)
         scroll->setObjectName(QStringLiteral("ts_%1").arg(i + 1));
         auto* panel = new QWidget;
         panel->setObjectName(QStringLiteral("p%1").arg(i + 1));
-        panel->setMinimumSize(1000, 640);
         panel->setAutoFillBackground(true);
         scroll->setWidget(panel);
         scroll->setWidgetResizable(true);
@@ -96,6 +98,9 @@ Tfrm_tischeverwaltung::Tfrm_tischeverwaltung(Tdm_datenbank& dm, QWidget* parent)
     connect(m_floorPlan, &FloorPlan::positionsFixedChanged, m_fixSwitch, &QCheckBox::setChecked);
     m_floorPlan->setPositionsFixed(true);
     registerTranslatable(QStringLiteral("Tischeverwaltung"), this);
+    // The creation dialog exists from the start like every window, with its texts.
+    registerTranslatable(QStringLiteral("Tischerzeugen"), m_floorPlan->creationDialog());
+    connect(m_pages, &QTabWidget::currentChanged, m_floorPlan, &FloorPlan::showPage);
 
     // Creation: printer check, then the stored placement (maximised by default).
     checkDefaultPrinter();
@@ -166,6 +171,7 @@ void Tfrm_tischeverwaltung::runStartup()
     } catch (const std::exception& e) {
         HandleApplicationError(e);
     }
+    Q_EMIT startupFinished();
 }
 
 void Tfrm_tischeverwaltung::closeEvent(QCloseEvent* event)
@@ -206,9 +212,12 @@ void Tfrm_tischeverwaltung::keyPressEvent(QKeyEvent* event)
 void Tfrm_tischeverwaltung::checkDefaultPrinter()
 {
     try {
+        // Once per start: at creation or at the start-up, whichever finds no printer first.
+        if (AppState::instance().printerWarned) return;
         if (!QPrinterInfo::defaultPrinterName().isEmpty()) return;
         // Without a system default the first installed printer serves (it is what the till prints on).
         if (!QPrinterInfo::availablePrinterNames().isEmpty()) return;
+        AppState::instance().printerWarned = true;
         Prompter::instance().message(kNoPrinter);
     } catch (const std::exception&) {
     }
@@ -279,6 +288,11 @@ void Tfrm_tischeverwaltung::btn_schliessenClick() { close(); }
 
 void Tfrm_tischeverwaltung::btn_shutdownClick()
 {
+    // It sits beside "Schliessen": one tap too far must not power the computer off.
+    if (!Prompter::instance().confirm(
+            QStringLiteral("Kasse beenden und Computer herunterfahren?\rClose the till "
+                           "and shut the computer down?")))
+        return;
     AppState::instance().shutdownRequested = true;
     close();
 }
@@ -287,7 +301,28 @@ void Tfrm_tischeverwaltung::btn_hilfeClick()
 {
     const int index = AppState::instance().LanguageIndex;
     const QString folder = (index >= 0 && index <= 2) ? QStringLiteral("HTML") : QStringLiteral("HTMLE");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ProgramFolder::file(folder + QStringLiteral("/index.html"))));
+    const QString page = ProgramFolder::file(folder + QStringLiteral("/index.html"));
+    if (HtmlViewerKnown() && QDesktopServices::openUrl(QUrl::fromLocalFile(page))) return;
+    Prompter::instance().message(
+        QStringLiteral("Die Hilfe kann nicht angezeigt werden: kein Programm öffnet "
+                       "HTML-Dateien (zum Beispiel ein Webbrowser).\rHelp cannot be shown: "
+                       "no program opens HTML files (a web browser, say).\r\r") +
+        page);
+}
+
+bool HtmlViewerKnown() {
+    if (!qEnvironmentVariableIsEmpty("BROWSER")) return true;
+    // The desktop's choice for HTML; an empty answer means none is installed. Without the tool to
+    // ask, the system's own opener decides.
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+    if (!query.waitForStarted(3000)) return true;
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
 }
 
 void Tfrm_tischeverwaltung::btn_neuertischClick() { m_floorPlan->newTable(m_pages->currentIndex()); }

@@ -14,6 +14,9 @@ class SettingsPages;
 class Tdm_datenbank;
 class Tfrm_barverkauf_g;
 
+// Whether the system knows a program that opens HTML files (for the help pages).
+bool HtmlViewerKnown();
+
 // The main window "Tischverwaltung": the floor plan of the rooms, the settings pages and the footer.
 // It runs the start-up sequence when first shown and the closing sequence when it closes.
 class Tfrm_tischeverwaltung : public QMainWindow, public StartupHost, public FloorPlanLink {
@@ -50,11 +53,17 @@ public:
     QStringList roomCaptions() const override;
     QSize floorPlanClientSize() const override;
     QString closeCaption() const override;
+    // Closes the window unless that happened already: the closing sequence runs once.
+    bool isClosed() const { return m_closed; }
 
     void btn_schliessenClick();
     void btn_shutdownClick();
     void btn_hilfeClick();
     void btn_neuertischClick();
+
+Q_SIGNALS:
+    // The start-up sequence has run (whatever its result).
+    void startupFinished();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -49,6 +49,7 @@ struct FloorPlanFixture {
             pages->addTab(rooms[k], QStringLiteral("Ort %1").arg(k + 1));
         }
         plan = std::make_unique<FloorPlan>(&mainWindow, rooms, settings);
+        QObject::connect(pages, &QTabWidget::currentChanged, plan.get(), &FloorPlan::showPage);
         mainWindow.show();
     }
     ~FloorPlanFixture() {

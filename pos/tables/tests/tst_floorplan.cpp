@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QMenu>
+#include <QToolTip>
 
 using Line = std::pair<double, double>; // Preis, Menge
 Q_DECLARE_METATYPE(QList<Line>)
@@ -149,7 +150,8 @@ private Q_SLOTS:
         // Table 1 starts at (60, 90); the main window is 1024 × 768.
         QTest::newRow("designer mode") << false << QPoint(40, 25) << QPoint(100, 115);
         QTest::newRow("stops before the right edge") << false << QPoint(3000, 0) << QPoint(1024 - 133, 90);
-        QTest::newRow("stops above the bottom") << false << QPoint(0, 3000) << QPoint(60, 768 - 155);
+        // The room's view ends above the window's bottom: the whole object stays inside the view.
+        QTest::newRow("stops above the bottom of the view") << false << QPoint(0, 3000) << QPoint(60, -1);
         QTest::newRow("top left") << false << QPoint(-500, -500) << QPoint(0, 2);
         QTest::newRow("fixed positions do not move") << true << QPoint(40, 25) << QPoint(60, 90);
     }
@@ -160,6 +162,9 @@ private Q_SLOTS:
         f->plan->BuildFloorPlan();
         f->plan->setPositionsFixed(fixed);
         ttisch* o = f->object(1);
+        const int viewBottom = f->rooms[0]->parentWidget()->height();
+        QVERIFY(viewBottom < 768 - 155 + FloorPlanRules::ObjectHeight);
+        if (expected.y() == -1) expected.setY(viewBottom - FloorPlanRules::ObjectHeight);
         sendMouse(o, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
         sendMouse(o, QEvent::MouseMove, QPoint(10, 10) + by / 2, Qt::LeftButton);
         // The second step is measured from the object's new place.
@@ -191,6 +196,9 @@ private Q_SLOTS:
         if (!fixed) {
             QVERIFY(opened.isEmpty());
             QCOMPARE(f->count("select count(*) from GastroPositionen where Markierung = 'X'"), 1);
+            // It says why nothing opened.
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), FloorPlan::designerHint());
             return;
         }
         QCOMPARE(opened, (QList<std::pair<int, QString>>{{3, QStringLiteral("Tisch 3")}}));
@@ -215,6 +223,107 @@ private Q_SLOTS:
         f->plan->setCurrentTableNumber(QStringLiteral("3"));
         f->plan->nameClick();
         QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Fenster 3"));
+    }
+
+    void draggingInDesignerModeShowsNoHint() {
+        f->plan->BuildFloorPlan();
+        f->plan->setPositionsFixed(false);
+        QToolTip::hideText();
+        ttisch* o = f->object(4);
+        sendMouse(o, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
+        sendMouse(o, QEvent::MouseMove, QPoint(40, 30), Qt::LeftButton);
+        sendMouse(o, QEvent::MouseButtonRelease, QPoint(10, 10), Qt::NoButton);
+        QCOMPARE(o->pos(), QPoint(510 + 30, 90 + 20));
+        QTest::qWait(50);
+        QVERIFY(!QToolTip::isVisible());
+    }
+
+    void objectsAreReachedWithTheKeyboard_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("to");
+        // Room 1: tables 1–4 in a row at y 90, 5–8 at y 220, bar stools 13–16 to the right at y 90.
+        QTest::newRow("right") << 1 << int(Qt::Key_Right) << 2;
+        QTest::newRow("down") << 1 << int(Qt::Key_Down) << 5;
+        QTest::newRow("left") << 6 << int(Qt::Key_Left) << 5;
+        QTest::newRow("up") << 6 << int(Qt::Key_Up) << 2;
+        QTest::newRow("nothing further left") << 5 << int(Qt::Key_Left) << 5;
+        QTest::newRow("to the bar") << 4 << int(Qt::Key_Right) << 13;
+    }
+    void objectsAreReachedWithTheKeyboard() {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, to);
+        f->plan->BuildFloorPlan();
+        QApplication::setActiveWindow(&f->mainWindow);
+        f->object(from)->setFocus();
+        QTRY_VERIFY(f->object(from)->hasFocus());
+        QTest::keyClick(f->object(from), Qt::Key(key));
+        QTRY_VERIFY(f->object(to)->hasFocus());
+        QCOMPARE(f->object(to)->lineWidth(), 3); // the focused object is marked
+    }
+
+    void returnOpensTheFocusedTableAndTabMovesOn() {
+        f->plan->BuildFloorPlan();
+        QList<int> opened;
+        f->plan->setTableOpener([&](int n, const QString&) { opened << n; });
+        QApplication::setActiveWindow(&f->mainWindow);
+        f->object(2)->setFocus();
+        QTRY_VERIFY(f->object(2)->hasFocus());
+        QTest::keyClick(f->object(2), Qt::Key_Tab);
+        QTRY_VERIFY(f->object(3)->hasFocus());
+        QTest::keyClick(f->object(3), Qt::Key_Return);
+        QCOMPARE(opened, QList<int>{3});
+        QCOMPARE(f->object(3)->accessibleName(), QStringLiteral("Tisch 3 3"));
+    }
+
+    void namesGetTheRoomTheyNeed_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("ownLine");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short, beside the number") << "Tisch 1" << false << false;
+        QTest::newRow("longer, a line of its own") << "Fenstertisch" << true << false;
+        QTest::newRow("too long even for that") << "Fenstertisch an der Terrassentür" << true << true;
+    }
+    void namesGetTheRoomTheyNeed() {
+        QFETCH(QString, title);
+        QFETCH(bool, ownLine);
+        QFETCH(bool, cut);
+        Sql::run(f->db(), QStringLiteral("update GastroObjekte set Titel = :t where Tischnummer = 12"),
+                 {{":t", title}});
+        f->plan->BuildFloorPlan();
+        ttisch* o = f->object(12);
+        QCOMPARE(o->title(), title);
+        QCOMPARE(o->lbl_tischconst->toolTip(), title);
+        const QRect name = o->lbl_tischconst->geometry();
+        // The number's digits, right-aligned in their label.
+        const QRect label = o->lbl_tischnummer->geometry();
+        const int digits =
+            QFontMetrics(o->lbl_tischnummer->font()).horizontalAdvance(o->lbl_tischnummer->text());
+        const QRect number(label.right() + 1 - digits, label.top(), digits, label.height());
+        // Never under the number, never past the object's edges.
+        QVERIFY(!name.intersects(number));
+        QVERIFY(o->rect().contains(name));
+        QCOMPARE(name.top() > label.bottom(), ownLine);
+        QCOMPARE(o->lbl_tischconst->text() != title, cut);
+        if (cut)
+            QVERIFY(o->lbl_tischconst->text().endsWith(QChar(0x2026)));
+        else
+            QVERIFY(QFontMetrics(o->lbl_tischconst->font()).horizontalAdvance(title) <= name.width());
+    }
+
+    void tableNumberIsReadableInBothStates() {
+        for (const bool occupied : {false, true}) {
+            const FloorPlanRules::NumberColours n = FloorPlanRules::numberColours(occupied);
+            QVERIFY2(FloorPlanRules::contrastRatio(n.text, n.background) >= 4.5,
+                     occupied ? "occupied" : "free");
+        }
+        // The colours keep their meaning: free is the light orange, occupied red.
+        QCOMPARE(FloorPlanRules::numberColours(false).background, FloorPlanRules::freeTableColour());
+        QVERIFY(FloorPlanRules::numberColours(true).background.red() > 100);
+        QCOMPARE(FloorPlanRules::numberColours(true).background.green(), 0);
+        // Blue on red, as it was, is what fails.
+        QVERIFY(FloorPlanRules::contrastRatio(QColor(0, 0, 255), FloorPlanRules::occupiedTableColour()) < 3);
     }
 
     void longPressOpensTheMenuNotTheTable() {

@@ -108,6 +108,33 @@ private Q_SLOTS:
         QCOMPARE(FloorPlanRules::clampDraggedObject(place, QSize(800, 600)), expected);
     }
 
+    void clampDraggedObjectToTheRoomsView_data() {
+        QTest::addColumn<QRect>("view");
+        QTest::addColumn<QPoint>("place");
+        QTest::addColumn<QPoint>("expected");
+        // A 800 × 600 window whose room view is 796 × 480: the footer and tabs take the rest.
+        const QRect view(0, 0, 796, 480);
+        QTest::newRow("inside") << view << QPoint(100, 100) << QPoint(100, 100);
+        QTest::newRow("bottom edge of the view") << view << QPoint(100, 5000) << QPoint(100, 480 - 87);
+        QTest::newRow("right edge of the window wins") << view << QPoint(5000, 100) << QPoint(800 - 133, 100);
+        QTest::newRow("scrolled view")
+            << QRect(300, 700, 796, 480) << QPoint(100, 5000) << QPoint(100, 700 + 480 - 87);
+        QTest::newRow("narrow view") << QRect(0, 0, 400, 480) << QPoint(5000, 10) << QPoint(400 - 75, 10);
+    }
+    void clampDraggedObjectToTheRoomsView() {
+        QFETCH(QRect, view);
+        QFETCH(QPoint, place);
+        QFETCH(QPoint, expected);
+        const QSize window = view.top() > 0 ? QSize(800, 2000) : QSize(800, 600);
+        QCOMPARE(FloorPlanRules::clampDraggedObject(place, window, view), expected);
+    }
+
+    void roomGrowsToHoldEverythingInIt() {
+        QCOMPARE(FloorPlanRules::roomExtent({}), QSize(0, 0));
+        QCOMPARE(FloorPlanRules::roomExtent({QRect(60, 90, 75, 87), QRect(1787, 906, 75, 87)}),
+                 QSize(1787 + 75 + FloorPlanRules::RoomMargin, 906 + 87 + FloorPlanRules::RoomMargin));
+    }
+
     void positions_data() {
         QTest::addColumn<int>("stored");
         QTest::addColumn<int>("shown");

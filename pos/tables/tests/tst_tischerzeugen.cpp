@@ -1,3 +1,4 @@
+#include "Errors.h"
 #include "FloorPlanFixture.h"
 #include "Tfrm_tischerzeugen.h"
 #include <QCheckBox>
@@ -111,18 +112,37 @@ private Q_SLOTS:
         f->prompter.expectMessage();
         d->btn_hinzufuegen->click();
         FloorPlan::setErrorHandler(nullptr);
+        QCOMPARE(handled, QStringList{QStringLiteral(
+                              "Tischnummer 5 ist schon vergeben!\rtablenumber 5 already exists!")});
+    }
+
+    void aRefusedRowNeverShowsItsStatement() {
+        // A refusal other than a taken number, with the database's own words.
+        Sql::run(f->db(), QStringLiteral("create trigger refuse before insert on GastroObjekte begin "
+                                         "select raise(abort, 'Datenträger voll'); end"));
+        Tfrm_tischerzeugen* d = openDialog(0);
+        choose(d, QStringLiteral("77"), QStringLiteral("Tisch"));
+        QStringList handled;
+        FloorPlan::setErrorHandler([&](const std::exception& e) { handled << errorMessage(e); });
+        f->prompter.expectMessage();
+        d->btn_hinzufuegen->click();
+        FloorPlan::setErrorHandler(nullptr);
+        QCOMPARE(f->prompter.shown(), QStringList{QStringLiteral("impossible to create table or object!")});
         QCOMPARE(handled.size(), 1);
+        QVERIFY(handled[0].contains(QStringLiteral("Datenträger voll")));
+        for (const char* sql : {"insert", "values", ":ptischnummer", "GastroObjekte ("})
+            QVERIFY2(!handled[0].contains(QLatin1String(sql), Qt::CaseInsensitive), qPrintable(handled[0]));
     }
 
     void newObjectAppearsInItsRoomInDesignerMode() {
         AppState::instance().CurrencySymbol = QStringLiteral("EUR");
         QCheckBox* sw = f->plan->createFixSwitch(&f->mainWindow);
-        Tfrm_tischerzeugen* d = openDialog(1);
+        Tfrm_tischerzeugen* d = openDialog(2); // the sample leaves room 3 empty
         choose(d, QStringLiteral("30"), QStringLiteral("Person"));
         d->btn_hinzufuegen->click();
         ttisch* o = f->object(30);
         QVERIFY(o);
-        QCOMPARE(o->parentWidget(), f->rooms[1]);
+        QCOMPARE(o->parentWidget(), f->rooms[2]);
         QVERIFY(o->isVisible());
         QCOMPARE(o->pos(), QPoint(7, 78));
         QCOMPARE(o->lbl_tischconst->text(), QStringLiteral("Person"));
@@ -132,19 +152,63 @@ private Q_SLOTS:
         QCOMPARE(o->kindPicture(), 4);
         QVERIFY(!f->plan->positionsFixed());
         QVERIFY(!sw->isChecked());
-        QSqlQuery q =
-            Sql::run(f->db(), QStringLiteral("select Ort, XPosition, YPosition, ID_TypNr, Titel, Gesperrt, "
-                                             "GuthabenAktiv from GastroObjekte where Tischnummer = 30"));
+        QSqlQuery q = Sql::run(
+            f->db(), QStringLiteral("select Ort, XPosition, YPosition, ID_TypNr, Titel from GastroObjekte "
+                                    "where Tischnummer = 30"));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 2);
+        QCOMPARE(q.value(0).toInt(), 3);
         QCOMPARE(q.value(1).toInt(), 0);
         QCOMPARE(q.value(2).toInt(), 0);
         QCOMPARE(q.value(3).toInt(), 4);
         QCOMPARE(q.value(4).toString(), QStringLiteral("Person"));
-        QCOMPARE(q.value(5).toInt(), 0);
-        QCOMPARE(q.value(6).toInt(), 0);
+        // Flags, credit and the fiscal start are 0 like the delivered rows, never NULL.
+        for (const char* column : {"XPositionMobile", "YPositionMobile", "Gesperrt", "Geblockt", "IstAktiv",
+                                   "GuthabenAktiv", "Guthaben", "StartZeitUnix", "Transaktionsnummer"}) {
+            const QVariant v = Sql::scalar(
+                f->db(), QStringLiteral("select %1 from GastroObjekte where Tischnummer = 30").arg(column));
+            QVERIFY2(!v.isNull() && v.toDouble() == 0, column);
+        }
+        QVERIFY(f->dm.IsTableNotStarted(QStringLiteral("30")));
         // The dialog stays open for the next object.
         QVERIFY(d->isVisible());
+    }
+
+    void newObjectsHideNothing() {
+        // Room 1 of the sample has table 1 at (60, 90), over the initial place (7, 78).
+        Tfrm_tischerzeugen* d = openDialog(2);
+        QList<QRect> placed;
+        for (const char* number : {"41", "42", "43"}) {
+            choose(d, QString::fromLatin1(number), QStringLiteral("Tisch"));
+            d->btn_hinzufuegen->click();
+            placed << f->object(QByteArray(number).toInt())->geometry();
+        }
+        QCOMPARE(placed[0].topLeft(), QPoint(7, 78)); // the first where it is meant to be
+        QCOMPARE(placed[1].topLeft(), QPoint(7 + 75 + 8, 78));
+        QCOMPARE(placed[2].topLeft(), QPoint(7 + 2 * (75 + 8), 78));
+        f->pages->setCurrentIndex(0);
+        choose(d, QStringLiteral("44"), QStringLiteral("Tisch"));
+        d->btn_hinzufuegen->click();
+        ttisch* o = f->object(44);
+        QCOMPARE(o->parentWidget(), f->rooms[0]);
+        for (ttisch* other : f->rooms[0]->findChildren<ttisch*>())
+            if (other != o)
+                QVERIFY2(!other->geometry().intersects(o->geometry()), qPrintable(other->objectName()));
+    }
+
+    void theRoomShownWhenAddingIsTheRoomOfTheNewObject() {
+        Tfrm_tischerzeugen* d = openDialog(0);
+        QCOMPARE(d->lbl_ortnummer->text(), QStringLiteral("1"));
+        f->pages->setCurrentIndex(2); // the user turns to room 3 with the dialog open
+        QCOMPARE(d->room(), 3);
+        QCOMPARE(d->lbl_ortnummer->text(), QStringLiteral("3"));
+        f->plan->showPage(4); // a page that is no room (settings): the dialog keeps room 3
+        QCOMPARE(d->room(), 3);
+        choose(d, QStringLiteral("45"), QStringLiteral("Tisch"));
+        d->btn_hinzufuegen->click();
+        QCOMPARE(f->object(45)->parentWidget(), f->rooms[2]);
+        QCOMPARE(Sql::scalar(f->db(), QStringLiteral("select Ort from GastroObjekte where Tischnummer = 45"))
+                     .toInt(),
+                 3);
     }
 
     void placeSurvivesTheNextStart_data() {
@@ -156,7 +220,7 @@ private Q_SLOTS:
     void placeSurvivesTheNextStart() {
         QFETCH(QPoint, moveTo);
         QFETCH(QPoint, expected);
-        Tfrm_tischerzeugen* d = openDialog(0);
+        Tfrm_tischerzeugen* d = openDialog(2);
         choose(d, QStringLiteral("31"), QStringLiteral("Tisch"));
         d->btn_hinzufuegen->click();
         if (!moveTo.isNull()) {

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolTip>
 
 namespace {
 std::function<void(const std::exception&)> g_errorHandler;
@@ -39,6 +41,7 @@ FloorPlan::FloorPlan(QWidget* mainWindow, std::array<QWidget*, 3> roomPanels, Wi
         panel->setMouseTracking(true);
         panel->installEventFilter(this);
         m_pictures[k] = new RoomPicture(k + 1, panel, m_settings);
+        connect(m_pictures[k], &RoomPicture::moved, this, [this, panel] { fitRoom(panel); });
     }
     m_menu = new QMenu(mainWindow);
     m_menu->setObjectName(QStringLiteral("pm_tisch"));
@@ -71,14 +74,22 @@ ttisch* FloorPlan::makeObject(int tableNumber, int room, int bild) {
     auto* object = new ttisch(tableNumber, panel);
     object->setKindPicture(bild);
     object->lbl_info2->setText(FloorPlanRules::initialAmountText(currency()));
-    connect(object, &ttisch::pressed, this,
-            [this](ttisch* o) { m_current = QString::number(o->tableNumber()); });
+    connect(object, &ttisch::pressed, this, [this](ttisch* o) {
+        m_current = QString::number(o->tableNumber());
+        m_draggedSincePress = false;
+    });
     connect(object, &ttisch::hovered, this,
             [this](ttisch* o) { m_current = QString::number(o->tableNumber()); });
     connect(object, &ttisch::clicked, this, [this](ttisch* o) {
         m_current = QString::number(o->tableNumber());
+        // In designer mode a tap opens nothing: it says why, unless it ended a drag.
+        if (!m_fixed) {
+            if (!m_draggedSincePress) showDesignerHint(o);
+            return;
+        }
         openCurrentTable();
     });
+    connect(object, &ttisch::navigate, this, &FloorPlan::focusNext);
     connect(object, &ttisch::dragged, this, &FloorPlan::onDragged);
     connect(object, &ttisch::contextMenuRequested, this, &FloorPlan::onContextMenu);
     m_slots[tableNumber - 1] = object;
@@ -93,6 +104,7 @@ void FloorPlan::removeObject(int tableNumber) {
     ttisch* object = slot.data();
     slot.clear();
     object->hide();
+    fitRoom(object->parentWidget());
     // The object may be inside one of its own event handlers (long press, context menu).
     object->deleteLater();
 }
@@ -137,6 +149,7 @@ void FloorPlan::BuildFloorPlan() {
         if (row.GuthabenAktiv > 0) object->lbl_guthaben->setText(FloorPlanRules::formatCredit(row.Guthaben));
         if (!amounts.empty()) showAmount(object, amounts[row.Tischnummer]);
     }
+    fitRooms();
 }
 
 void FloorPlan::RefreshTableObject(int tableNumber) {
@@ -155,6 +168,23 @@ void FloorPlan::LoadRoomPictures() {
             picture->hide();
         }
     }
+    fitRooms();
+}
+
+void FloorPlan::fitRoom(QWidget* panel) {
+    if (!panel) return;
+    QList<QRect> contents;
+    for (const QObject* child : panel->children()) {
+        const auto* w = qobject_cast<const QWidget*>(child);
+        if (w && !w->isHidden() && (qobject_cast<const ttisch*>(w) || qobject_cast<const RoomPicture*>(w)))
+            contents << w->geometry();
+    }
+    panel->setMinimumSize(FloorPlanRules::roomExtent(contents));
+}
+
+void FloorPlan::fitRooms() {
+    for (QWidget* panel : m_rooms)
+        fitRoom(panel);
 }
 
 void FloorPlan::setPositionsFixed(bool fixed) {
@@ -198,6 +228,16 @@ void FloorPlan::newTable(int activePageIndex) {
     creationDialog()->openForRoom(activePageIndex + 1);
 }
 
+void FloorPlan::showPage(int pageIndex) {
+    if (m_creation && pageIndex >= 0 && pageIndex <= 2) m_creation->setRoom(pageIndex + 1);
+}
+
+QRect FloorPlan::shownPart(const QWidget* room) {
+    if (!room || !room->parentWidget()) return {};
+    const QWidget* view = room->parentWidget();
+    return QRect(room->mapFrom(view, QPoint(0, 0)), view->size()) & room->rect();
+}
+
 Tfrm_tischerzeugen* FloorPlan::creationDialog() {
     if (!m_creation) m_creation = new Tfrm_tischerzeugen(*this, m_mainWindow);
     return m_creation;
@@ -208,6 +248,17 @@ ttisch* FloorPlan::addNewObject(int tableNumber, int room, const ObjectKind& kin
     ttisch* object = makeObject(tableNumber, room, kind.Bild);
     object->setTitle(kind.Bezeichnung);
     showAmount(object, 0.0);
+    if (QWidget* panel = object->parentWidget()) {
+        QList<QRect> taken;
+        for (const QObject* child : panel->children())
+            if (const auto* other = qobject_cast<const ttisch*>(child);
+                other && other != object && !other->isHidden())
+                taken << other->geometry();
+        const QRect shown = shownPart(panel);
+        const QSize bounds = m_mainWindow ? m_mainWindow->size() : QSize();
+        object->move(FloorPlanRules::placeForNewObject(taken, shown.isValid() ? shown.size() : bounds));
+    }
+    fitRoom(object->parentWidget());
     return object;
 }
 
@@ -218,7 +269,7 @@ void FloorPlan::openCurrentTable() {
         const auto n = dm.prepareOpening(m_current);
         if (!n) return;
         const ttisch* object = objectSlot(*n);
-        const QString title = object ? object->lbl_tischconst->text() : QString();
+        const QString title = object ? object->title() : QString();
         if (m_opener) m_opener(*n, title);
         RefreshTableObject(*n);
     } catch (const std::exception& e) {
@@ -246,7 +297,9 @@ void FloorPlan::nameClick() {
         Tdm_tischeverwaltung dm;
         const QString number = m_current;
         if (const auto titel = dm.renameTable(number)) {
-            if (ttisch* object = objectSlot(number.trimmed().toInt())) object->setTitle(*titel);
+            if (ttisch* object = objectSlot(number.trimmed().toInt())) {
+                object->setTitle(*titel);
+            }
         }
     } catch (const std::exception& e) {
         handleError(e);
@@ -256,8 +309,67 @@ void FloorPlan::nameClick() {
 
 void FloorPlan::onDragged(ttisch* object, const QPoint& delta) {
     if (m_fixed) return;
+    if (!delta.isNull()) m_draggedSincePress = true;
     const QSize bounds = m_mainWindow ? m_mainWindow->size() : QSize();
-    object->move(FloorPlanRules::clampDraggedObject(object->pos() + delta, bounds));
+    // A dragged object stays whole inside the part of its room shown on screen.
+    QWidget* room = object->parentWidget();
+    object->move(FloorPlanRules::clampDraggedObject(object->pos() + delta, bounds, shownPart(room)));
+    fitRoom(room);
+}
+
+QString FloorPlan::designerHint() {
+    return QStringLiteral(
+        "Tischpositionen sind nicht fixiert: zum Bonieren links unten \"Tischposition fixieren\" "
+        "einschalten.\nTable positions are not fixed: switch on \"Fix table positions\" to take "
+        "orders.");
+}
+
+void FloorPlan::showDesignerHint(ttisch* object) {
+    QToolTip::showText(object->mapToGlobal(QPoint(0, object->height())), designerHint(), object);
+}
+
+void FloorPlan::focusNext(ttisch* from, Qt::Key direction) {
+    QWidget* room = from->parentWidget();
+    if (!room) return;
+    const QPoint here = from->geometry().center();
+    ttisch* best = nullptr;
+    long bestScore = 0;
+    for (QObject* child : room->children()) {
+        auto* o = qobject_cast<ttisch*>(child);
+        if (!o || o == from || o->isHidden()) continue;
+        const QPoint d = o->geometry().center() - here;
+        // Along the key's direction only; straight ahead counts more than off to the side.
+        int ahead = 0, aside = 0;
+        switch (direction) {
+        case Qt::Key_Right:
+            ahead = d.x(), aside = d.y();
+            break;
+        case Qt::Key_Left:
+            ahead = -d.x(), aside = d.y();
+            break;
+        case Qt::Key_Down:
+            ahead = d.y(), aside = d.x();
+            break;
+        case Qt::Key_Up:
+            ahead = -d.y(), aside = d.x();
+            break;
+        default:
+            return;
+        }
+        if (ahead <= 0) continue;
+        const long score = long(ahead) + 3L * std::abs(aside);
+        if (!best || score < bestScore) {
+            best = o;
+            bestScore = score;
+        }
+    }
+    if (!best) return;
+    best->setFocus(Qt::OtherFocusReason);
+    m_current = QString::number(best->tableNumber());
+    // Scrolled into view when the room scrolls.
+    if (auto* scroll =
+            room->parentWidget() ? qobject_cast<QScrollArea*>(room->parentWidget()->parentWidget()) : nullptr)
+        scroll->ensureWidgetVisible(best);
 }
 
 void FloorPlan::onContextMenu(ttisch* object, const QPoint& globalPos) {

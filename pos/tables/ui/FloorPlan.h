@@ -49,11 +49,14 @@ public:
 
     // Footer "neuer Tisch" for the active page of the main window.
     void newTable(int activePageIndex);
+    // The main window shows page index: an open creation dialog follows a room page (0–2).
+    void showPage(int pageIndex);
 
     // ObjectSlots: the object of table n, or nullptr.
     ttisch* objectSlot(int tableNumber) const;
     // Creates and shows the object of a new row at the initial place of its room, free, with
-    // amount 0. Replaces an object left in that slot.
+    // amount 0 — or, when something stands there already, at the first place beside or below it
+    // where it hides nothing. Replaces an object left in that slot.
     ttisch* addNewObject(int tableNumber, int room, const ObjectKind& kind);
 
     // Number of the object under the mouse (or last touched); menu commands and clicks act on it.
@@ -75,6 +78,12 @@ public Q_SLOTS:
     // Context menu commands on the current table.
     void tischLoeschenClick();
     void nameClick();
+    // Arrow keys: the keyboard focus goes to the nearest object of the room in that direction.
+    void focusNext(ttisch* from, Qt::Key direction);
+
+public:
+    // What a tap in designer mode says (near the object, as a tooltip).
+    static QString designerHint();
 
 Q_SIGNALS:
     void positionsFixedChanged(bool fixed);
@@ -89,6 +98,13 @@ private:
     void showAmount(ttisch* object, double amount);
     void onDragged(ttisch* object, const QPoint& delta);
     void onContextMenu(ttisch* object, const QPoint& globalPos);
+    void showDesignerHint(ttisch* object);
+    // The room grows to hold everything in it, so a scroll area around it reaches every object
+    // (placed on a larger screen, say) without moving any.
+    void fitRoom(QWidget* panel);
+    void fitRooms();
+    // The part of a room shown on screen, in room coordinates (its scroll area's view).
+    static QRect shownPart(const QWidget* room);
 
     QWidget* m_mainWindow;
     std::array<QWidget*, 3> m_rooms;
@@ -100,4 +116,5 @@ private:
     std::function<void(int, const QString&)> m_opener;
     QString m_current;
     bool m_fixed = true;
+    bool m_draggedSincePress = false;
 };

@@ -51,6 +51,7 @@ void RoomPicture::mousePressEvent(QMouseEvent* e) {
 void RoomPicture::mouseMoveEvent(QMouseEvent* e) {
     if (!m_dragging || !(e->buttons() & Qt::LeftButton)) return QLabel::mouseMoveEvent(e);
     move(FloorPlanRules::clampRoomPicture(pos() + e->position().toPoint() - m_pressPoint));
+    Q_EMIT moved();
 }
 
 void RoomPicture::mouseReleaseEvent(QMouseEvent* e) {

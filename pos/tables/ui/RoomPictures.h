@@ -23,6 +23,9 @@ public:
     QString leftKey() const;
     QString topKey() const;
 
+Q_SIGNALS:
+    void moved();
+
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;

@@ -15,21 +15,33 @@ Tfrm_tischerzeugen::Tfrm_tischerzeugen(FloorPlan& plan, QWidget* mainWindow)
     setModal(false);
 
     auto* grid = new QGridLayout;
+    // Where the new object goes: the room page shown when "Tisch hinzufügen" is pressed.
+    auto* lblRoom = new QLabel(QStringLiteral("Ort"), this);
+    lblRoom->setObjectName(QStringLiteral("lbl_ort"));
+    lbl_ortnummer = new QLabel(this);
+    lbl_ortnummer->setObjectName(QStringLiteral("lbl_ortnummer"));
+    QFont bold = lbl_ortnummer->font();
+    bold.setBold(true);
+    lbl_ortnummer->setFont(bold);
     auto* lblNumber = new QLabel(QStringLiteral("Tischnummer"), this);
+    lblNumber->setObjectName(QStringLiteral("lbl_tischnummer"));
     ed_tischnummer = new QLineEdit(this);
     ed_tischnummer->setObjectName(QStringLiteral("ed_tischnummer"));
     ed_tischnummer->setMaxLength(5);
     lblNumber->setBuddy(ed_tischnummer);
     auto* lblKind = new QLabel(QStringLiteral("Tischtyp"), this);
+    lblKind->setObjectName(QStringLiteral("lbl_tischtyp"));
     cb_tischtyp = new QComboBox(this);
     cb_tischtyp->setObjectName(QStringLiteral("cb_tischtyp"));
     cb_tischtyp->setMaxVisibleItems(8);
     cb_tischtyp->setMinimumWidth(180);
     lblKind->setBuddy(cb_tischtyp);
-    grid->addWidget(lblNumber, 0, 0);
-    grid->addWidget(ed_tischnummer, 0, 1);
-    grid->addWidget(lblKind, 1, 0);
-    grid->addWidget(cb_tischtyp, 1, 1);
+    grid->addWidget(lblRoom, 0, 0);
+    grid->addWidget(lbl_ortnummer, 0, 1);
+    grid->addWidget(lblNumber, 1, 0);
+    grid->addWidget(ed_tischnummer, 1, 1);
+    grid->addWidget(lblKind, 2, 0);
+    grid->addWidget(cb_tischtyp, 2, 1);
 
     btn_hinzufuegen = new QPushButton(QStringLiteral("Tisch hinzufügen"), this);
     btn_hinzufuegen->setObjectName(QStringLiteral("btn_hinzufuegen"));
@@ -56,8 +68,13 @@ Tfrm_tischerzeugen::Tfrm_tischerzeugen(FloorPlan& plan, QWidget* mainWindow)
     connect(btn_schliessen, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void Tfrm_tischerzeugen::openForRoom(int room) {
+void Tfrm_tischerzeugen::setRoom(int room) {
     m_room = room;
+    lbl_ortnummer->setText(QString::number(room));
+}
+
+void Tfrm_tischerzeugen::openForRoom(int room) {
+    setRoom(room);
     ed_tischnummer->clear();
     if (isVisible()) {
         ed_tischnummer->setFocus();

@@ -5,6 +5,7 @@
 
 class FloorPlan;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -19,9 +20,12 @@ public:
     // Room field := room, number field emptied, shown without blocking the main window.
     void openForRoom(int room);
     int room() const { return m_room; }
+    // The room page shown now: a new object goes there, and the dialog says so.
+    void setRoom(int room);
 
     QLineEdit* ed_tischnummer;
     QComboBox* cb_tischtyp;
+    QLabel* lbl_ortnummer;
     QPushButton* btn_hinzufuegen;
     QPushButton* btn_schliessen;
 

@@ -5,6 +5,8 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <algorithm>
@@ -60,10 +62,10 @@ ttisch::ttisch(int tableNumber, QWidget* roomPanel) : QFrame(roomPanel), m_table
     setObjectName(QStringLiteral("tisch_%1").arg(tableNumber));
     setGeometry(QRect(FloorPlanRules::InitialObjectPlace,
                       QSize(FloorPlanRules::ObjectWidth, FloorPlanRules::ObjectHeight)));
-    setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setLineWidth(1);
+    applyFrame();
     setAutoFillBackground(true);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus); // Tab and the arrow keys reach every object
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
@@ -78,16 +80,15 @@ ttisch::ttisch(int tableNumber, QWidget* roomPanel) : QFrame(roomPanel), m_table
     lbl_tischconst = label(this, "lbl_tischconst", 4, 4, QStringLiteral("Tischtyp"));
 
     lbl_tischnummer = label(this, "lbl_tischnummer", 46, 2, QString::number(tableNumber));
-    lbl_tischnummer->setFixedWidth(25);
-    lbl_tischnummer->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lbl_tischnummer->setGeometry(46, 2, 25, QFontMetrics(lbl_tischnummer->font()).height());
+    lbl_tischnummer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont number = small;
     number.setPixelSize(13);
     number.setBold(true);
     lbl_tischnummer->setFont(number);
-    lbl_tischnummer->setStyleSheet(QStringLiteral("color: blue"));
-    // A long name is cut where the number begins instead of running under it.
-    const int numberLeft = 46 + 25 - QFontMetrics(number).horizontalAdvance(lbl_tischnummer->text());
-    lbl_tischconst->setFixedWidth(std::max(20, numberLeft - 2 - 4));
+    lbl_tischnummer->setFixedHeight(QFontMetrics(number).height());
+    lbl_tischconst->setAutoFillBackground(false);
+    setTitle(lbl_tischconst->text());
 
     lbl_info1 = label(this, "lbl_info1", 5, 72, QStringLiteral(" "));
     lbl_info1->hide();
@@ -109,15 +110,31 @@ ttisch::ttisch(int tableNumber, QWidget* roomPanel) : QFrame(roomPanel), m_table
     applyColour();
 }
 
+void ttisch::setTitle(const QString& title) {
+    m_title = title;
+    lbl_tischconst->setToolTip(title);
+    setAccessibleName(QStringLiteral("%1 %2").arg(title).arg(m_tableNumber));
+    const QFontMetrics fm(lbl_tischconst->font());
+    const int numberWidth = QFontMetrics(lbl_tischnummer->font()).horizontalAdvance(lbl_tischnummer->text());
+    const int besideNumber = 46 + 25 - numberWidth - 5 - 4; // from left 4 to a little before the number
+    const int fullWidth = FloorPlanRules::ObjectWidth - 2 * 4;
+    if (fm.horizontalAdvance(title) <= besideNumber) {
+        lbl_tischconst->setGeometry(4, 4, besideNumber, fm.height());
+        lbl_tischconst->setText(title);
+        lbl_tischconst->setAutoFillBackground(false);
+        return;
+    }
+    // Its own line under the number, over the top of the picture, on the object's colour.
+    lbl_tischconst->setGeometry(4, lbl_tischnummer->geometry().bottom() + 1, fullWidth, fm.height());
+    lbl_tischconst->setText(fm.elidedText(title, Qt::ElideRight, fullWidth));
+    lbl_tischconst->setAutoFillBackground(true);
+    lbl_tischconst->raise();
+    applyColour();
+}
+
 void ttisch::setKindPicture(int bild) {
     m_bild = bild;
     imagetisch->setPixmap(KindPictures::picture(bild, devicePixelRatioF()));
-}
-
-void ttisch::setTitle(const QString& title) {
-    lbl_tischconst->setText(title);
-    lbl_tischconst->setToolTip(title);
-    setAccessibleName(title + QLatin1Char(' ') + QString::number(m_tableNumber));
 }
 
 void ttisch::setOccupied(bool occupied) {
@@ -127,9 +144,68 @@ void ttisch::setOccupied(bool occupied) {
 
 void ttisch::applyColour() {
     QPalette pal = palette();
-    pal.setColor(QPalette::Window,
-                 m_occupied ? FloorPlanRules::occupiedTableColour() : FloorPlanRules::freeTableColour());
+    const QColor colour =
+        m_occupied ? FloorPlanRules::occupiedTableColour() : FloorPlanRules::freeTableColour();
+    pal.setColor(QPalette::Window, colour);
     setPalette(pal);
+    // A name on its own line covers the picture's top edge in the object's colour, a little see-through.
+    QPalette titlePal = lbl_tischconst->palette();
+    QColor behind = colour;
+    behind.setAlpha(220);
+    titlePal.setColor(QPalette::Window, behind);
+    lbl_tischconst->setPalette(titlePal);
+    // Occupied, the number sits on a dark red badge that hugs its digits, its right edge where the
+    // number's field ends.
+    const FloorPlanRules::NumberColours n = FloorPlanRules::numberColours(m_occupied);
+    QPalette numberPal = lbl_tischnummer->palette();
+    numberPal.setColor(QPalette::WindowText, n.text);
+    numberPal.setColor(QPalette::Window, n.background);
+    lbl_tischnummer->setPalette(numberPal);
+    lbl_tischnummer->setAutoFillBackground(m_occupied);
+    const int digits = QFontMetrics(lbl_tischnummer->font()).horizontalAdvance(lbl_tischnummer->text());
+    const int width = m_occupied ? std::min(25, digits + 4) : 25;
+    lbl_tischnummer->setGeometry(46 + 25 - width, 2, width, lbl_tischnummer->height());
+    lbl_tischnummer->setAlignment(m_occupied ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void ttisch::applyFrame() {
+    // The object with the keyboard focus has a thick frame.
+    if (hasFocus()) {
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        setLineWidth(3);
+    } else {
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        setLineWidth(1);
+    }
+}
+
+void ttisch::focusInEvent(QFocusEvent* e) {
+    applyFrame();
+    QFrame::focusInEvent(e);
+}
+
+void ttisch::focusOutEvent(QFocusEvent* e) {
+    applyFrame();
+    QFrame::focusOutEvent(e);
+}
+
+void ttisch::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        Q_EMIT pressed(this);
+        Q_EMIT clicked(this);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        Q_EMIT navigate(this, static_cast<Qt::Key>(e->key()));
+        return;
+    default:
+        QFrame::keyPressEvent(e);
+    }
 }
 
 void ttisch::mousePressEvent(QMouseEvent* e) {

@@ -16,10 +16,13 @@ public:
     ttisch(int tableNumber, QWidget* roomPanel);
 
     int tableNumber() const { return m_tableNumber; } // the object's tag
+    // The object's name (Titel). It stands beside the number when it fits there, else on a line of
+    // its own under the number across the whole object, cut with "…" only when even that is short.
+    // Its accessible name is the name and the number.
+    void setTitle(const QString& title);
+    QString title() const { return m_title; }
     void setKindPicture(int bild);
     int kindPicture() const { return m_bild; }
-    // The object's name (Titel) on its name label; its accessible name is the name and the number.
-    void setTitle(const QString& title);
     // A tap as screen readers and automation give it.
     void activate() { Q_EMIT clicked(this); }
     // Red when occupied, FREE_TABLE_COLOUR otherwise.
@@ -44,6 +47,8 @@ Q_SIGNALS:
     void contextMenuRequested(ttisch* object, const QPoint& globalPos);
     // Left button held and moved: delta is the current point minus the press point.
     void dragged(ttisch* object, const QPoint& delta);
+    // An arrow key asks for the next object in that direction.
+    void navigate(ttisch* object, Qt::Key direction);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -51,11 +56,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
+    // Keys: Return, Enter or Space open the object like a tap; arrows move to the next object.
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     void applyColour();
+    void applyFrame();
 
     int m_tableNumber;
+    QString m_title;
     int m_bild = 0;
     bool m_occupied = false;
     QPoint m_pressPoint;
