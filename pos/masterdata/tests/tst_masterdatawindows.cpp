@@ -1,5 +1,6 @@
 #include "FloorPlanLink.h"
 #include "GlassButton.h"
+#include "Languages.h"
 #include "MainWindowSettings.h"
 #include "MasterdataFixture.h"
 #include "Tfrm_artikelgruppezuordnen.h"
@@ -263,6 +264,54 @@ private Q_SLOTS:
         QCOMPARE(f.position("MWSTSatz").toInt(), 2);
         QCOMPARE(f.position("IstKuechenArtikel").toInt(), 1);
         sale.close();
+    }
+
+    void languageFilesTranslateTheThreeWindows_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("texts");
+        // Editor title, favourites, a menu entry, the group dialog's label, the article dialog's
+        // placing button and its second price label.
+        QTest::newRow("German") << "Sprache.ini" << 0 << QStringList{"Artikel hinzufügen und ändern",
+                                                                     "Favoriten",
+                                                                     "Artikel zuordnen",
+                                                                     "Bezeichnung Schaltfläche",
+                                                                     "Speichern und Artikel auf Schaltfläche",
+                                                                     "Preis 2",
+                                                                     "Text 1 "};
+        QTest::newRow("English") << "Englisch.ini" << 3
+                                 << QStringList{Texts::get(QStringLiteral("lbl_kassaartikel")),
+                                                "Favourites",
+                                                "Assign article",
+                                                "Button caption",
+                                                "Save and put article on button",
+                                                "Price 2",
+                                                "Text 1 "};
+    }
+    void languageFilesTranslateTheThreeWindows() {
+        QFETCH(QString, file);
+        QFETCH(int, index);
+        QFETCH(QStringList, texts);
+        WindowsFixture f;
+        QVERIFY(QFile::copy(QStringLiteral(ZV_DELIVERY_DIR "/") + file, f.folder.file(file)));
+        LoadTexts(index);
+        if (index == 3) texts[0] = Texts::get(QStringLiteral("lbl_kassaartikel"));
+        f.editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.editor));
+        QString lblPreis2;
+        f.press("b_9");
+        f.whenShown<Tfrm_artikelzuordnen>([&](Tfrm_artikelzuordnen* d) {
+            lblPreis2 = f.in<QLabel>(d, "lbl_preis2")->text();
+            d->reject();
+        });
+        f.menu("mnu_artikelzuordnen");
+        QCOMPARE((QStringList{f.editor.windowTitle(), accessibleName(f.in(&f.editor, "bg_alle")),
+                              f.in<QAction>(&f.editor, "mnu_artikelzuordnen")->text(),
+                              f.in<QLabel>(&f.groupDialog, "lbl_gruppe")->text(),
+                              f.in<QPushButton>(&f.articleDialog, "btn_uebergeben")->text(), lblPreis2,
+                              f.in<QLabel>(&f.articleDialog, "lbl_text1")->text()}),
+                 texts);
+        ForgetLoadedTexts();
     }
 
     void refusedPlacingKeepsTheDialogOpen() {

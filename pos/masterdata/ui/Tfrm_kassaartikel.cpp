@@ -122,7 +122,6 @@ Tfrm_kassaartikel::Tfrm_kassaartikel(QWidget* parent)
     ed_bisartikelgruppe->hide();
     btn_cancel = new QPushButton(QStringLiteral("&Ende"), this);
     btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
-    btn_cancel->setAccessibleName(QStringLiteral("Ende"));
     btn_cancel->setAutoDefault(false);
     btn_cancel->setMinimumSize(120, 44);
     connect(btn_cancel, &QPushButton::clicked, this, &Tfrm_kassaartikel::btn_cancelClick);
