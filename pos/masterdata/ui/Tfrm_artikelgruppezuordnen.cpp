@@ -166,11 +166,12 @@ void Tfrm_artikelgruppezuordnen::done(int result) {
 
 void Tfrm_artikelgruppezuordnen::showCurrent() {
     m_updating = true;
-    const int row = m_editor.currentRow();
+    // A new row is not in the list yet: no row is marked while it is typed.
+    const int row = m_editor.state() == GroupEditor::State::Inserting ? -1 : m_editor.currentRow();
     if (row >= 0)
         gr_artikelgruppen->selectRow(row);
     else
-        gr_artikelgruppen->clearSelection();
+        gr_artikelgruppen->selectionModel()->clear();
     if (ed_namegruppe->text() != m_editor.name()) ed_namegruppe->setText(m_editor.name());
     bg_1->setCaption(m_editor.name());
     m_updating = false;

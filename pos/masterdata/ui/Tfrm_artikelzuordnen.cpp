@@ -292,11 +292,12 @@ void Tfrm_artikelzuordnen::done(int result) {
 
 void Tfrm_artikelzuordnen::showCurrent() {
     m_updating = true;
-    const int row = m_editor.currentRow();
+    // A new row is not in the list yet: no row is marked while it is typed.
+    const int row = m_editor.state() == ArticleEditor::State::Inserting ? -1 : m_editor.currentRow();
     if (row >= 0)
         gr_artikeldaten->selectRow(row);
     else
-        gr_artikeldaten->clearSelection();
+        gr_artikeldaten->selectionModel()->clear();
     auto show = [](QLineEdit* e, const QString& text) {
         if (e->text() != text) e->setText(text);
     };

@@ -45,6 +45,9 @@ GlassButton* placeButton(const QString& name, Kind kind, int tag, QWidget* paren
     b->setAttribute(Qt::WA_AcceptTouchEvents);
     b->grabGesture(Qt::TapAndHoldGesture);
     b->setMinimumSize(96, 52);
+    // The name is the caption; the description says which place the button is, empty or not.
+    if (kind == Kind::Group) b->setAccessibleDescription(QStringLiteral("Gruppenplatz %1").arg(tag));
+    if (kind == Kind::Article) b->setAccessibleDescription(QStringLiteral("Artikelplatz %1").arg(tag));
     return b;
 }
 
