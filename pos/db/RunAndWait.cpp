@@ -2,8 +2,9 @@
 #include "Logging.h"
 #include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
-int RunAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder)
+int RunAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder, int timeoutMs)
 {
     QProcess process;
     process.setProgram(program);
@@ -11,8 +12,16 @@ int RunAndWait(const QString& program, const QStringList& arguments, const QStri
     if (!workingFolder.isEmpty()) process.setWorkingDirectory(workingFolder);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
 
+    // The wait ends on the program's own end (no polling), on a failed start or on the time-out.
     QEventLoop loop;
     bool failedToStart = false;
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
@@ -21,10 +30,18 @@ int RunAndWait(const QString& program, const QStringList& arguments, const QStri
         }
     });
     process.start();
-    if (!failedToStart && process.state() != QProcess::NotRunning)
+    if (!failedToStart && process.state() != QProcess::NotRunning) {
+        if (timeoutMs >= 0) deadline.start(timeoutMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     if (failedToStart) {
         qCWarning(lcApp) << "cannot start" << program << process.errorString();
+        return -1;
+    }
+    if (timedOut && process.state() != QProcess::NotRunning) {
+        qCWarning(lcApp) << program << "did not end within" << timeoutMs << "ms and was stopped";
+        process.kill();
+        process.waitForFinished(-1);
         return -1;
     }
     if (process.state() != QProcess::NotRunning) process.waitForFinished(-1);

@@ -2,6 +2,7 @@
 #include "ProgramFolder.h"
 #include "RunAndWait.h"
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -90,6 +91,18 @@ private Q_SLOTS:
         QCOMPARE(RunAndWait(helper, {"0"}), 0);
         // arguments with blanks, quotes and shell characters arrive one each, untouched
         QCOMPARE(RunAndWait(helper, {"--args", "a \"b\" c", "$HOME;x"}), 0);
+    }
+
+    void runAndWaitStopsAProgramPastItsTimeOut()
+    {
+        // a program that ends in time keeps its exit code; one that hangs is stopped and reads as -1
+        QCOMPARE(RunAndWait(QStringLiteral(ZV_EXITWITH), {"7"}, QString(), 60000), 7);
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        QVERIFY(!sleep.isEmpty());
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(RunAndWait(sleep, {"30"}, QString(), 300), -1);
+        QVERIFY(t.elapsed() < 10000);
     }
 };
 

@@ -1,0 +1,213 @@
+#include "ClosingPage.h"
+#include "AppState.h"
+#include "Clock.h"
+#include "MainWindowSettings.h"
+#include "Prompter.h"
+#include "ReceiptData.h"
+#include "ReportOutput.h"
+#include "Tdm_datenbank.h"
+#include "Texts.h"
+#include "VatRates.h"
+
+namespace {
+QVariant paymentText(const QSqlRecord& r) {
+    return PaymentTypeText(r.value(QStringLiteral("Zahlungsart")).toInt());
+}
+
+QList<QueryListModel::Column> receiptColumns(const QString& prefix) {
+    return {{prefix + QStringLiteral("bonnummer"), QStringLiteral("Barverkauf_nr"), {}},
+            {prefix + QStringLiteral("tnr"), QStringLiteral("Tischnummer"), {}},
+            {prefix + QStringLiteral("erfassung"), QStringLiteral("Erfassung"), {}},
+            {QStringLiteral("Zahlungsart"), QString(), paymentText},
+            {prefix + QStringLiteral("betrag"), QStringLiteral("BarBetragGesamt"), {}}};
+}
+
+QList<QueryListModel::Column> closingColumns() {
+    return {{QStringLiteral("gr_tagesabrechnungen_kasse"), QStringLiteral("Kassa"), {}},
+            {QStringLiteral("gr_tagesabrechnungen_nummer"), QStringLiteral("TagesabrechnungNummer"), {}},
+            {QStringLiteral("gr_tagesabrechnungen_tagesabrechnung"), QStringLiteral("Tagesabrechnung"), {}}};
+}
+
+std::array<double, 4> rates() {
+    const VatRates r = ReadVatRates();
+    return {r.A, r.B, r.C, r.D};
+}
+
+bool fiveCents() {
+    return mainWindowSettings().checked(QStringLiteral("cb_rappernrundung.Checked"));
+}
+
+int company() {
+    return AppState::instance().CompanyNumber;
+}
+
+void nothingToPrint() {
+    Prompter::instance().message(Texts::get(QStringLiteral("sm_18")));
+}
+} // namespace
+
+ClosingPage::ClosingPage(Tdm_datenbank& dm)
+    : m_dm(dm), m_closing(dm), m_from(Clock::instance().today().addDays(-30)),
+      m_to(Clock::instance().today()), m_openReceipts(receiptColumns(QStringLiteral("gr_tagesbons_"))),
+      m_closings(closingColumns()),
+      m_closingReceipts(receiptColumns(QStringLiteral("gr_tagesabrechnung_details_"))) {}
+
+void ClosingPage::activate() {
+    m_openDayTotal = 0;
+    m_closingTotal = {};
+    m_periodTotals = {};
+    m_to = Clock::instance().today();
+    m_from = m_to.addDays(-30);
+    m_tillFilter = m_till;
+    refreshOpenDay();
+    refreshClosings();
+}
+
+void ClosingPage::deactivate() {
+    m_openReceipts.close();
+    m_closings.close();
+    m_closingReceipts.close();
+    m_selected.reset();
+}
+
+PaymentFilter ClosingPage::filter() const {
+    return PaymentFilter::fromSettings(saleWindowSettings());
+}
+
+void ClosingPage::setPaymentTypeShown(int paymentType, bool shown) {
+    if (paymentType < 0 || paymentType > 5) return;
+    saleWindowSettings().setValue(PaymentFilter::settingKey(paymentType), shown);
+    if (!isOpen()) return;
+    refreshOpenDay();
+    refreshClosings();
+}
+
+void ClosingPage::reloadClosings() {
+    refreshClosings();
+}
+
+void ClosingPage::refreshOpenDay() {
+    const ReceiptSelection open = ReceiptSelection::openDay(company(), m_till, filter());
+    m_openReceipts.show(m_closing.Receipts(open));
+    m_openDayTotal = m_closing.Totals(open).gross;
+}
+
+void ClosingPage::refreshClosings() {
+    m_closings.show(m_closing.Closings(company(), m_tillFilter, m_from, m_to));
+    m_periodTotals =
+        m_closing.Totals(ReceiptSelection::period(company(), m_tillFilter, m_from, m_to, filter()));
+    m_selected.reset();
+    m_closingTotal = {};
+    m_closingReceipts.close();
+    if (m_closings.rowCount() > 0) selectClosing(0);
+}
+
+void ClosingPage::selectClosing(int row) {
+    if (row < 0 || row >= m_closings.rowCount()) return;
+    ClosingKey key;
+    key.company = m_closings.field(row, QStringLiteral("Firma")).toInt();
+    key.till = m_closings.field(row, QStringLiteral("Kassa")).toInt();
+    key.closingTime = m_closings.field(row, QStringLiteral("Tagesabrechnung"));
+    key.number = m_closings.field(row, QStringLiteral("TagesabrechnungNummer")).toInt();
+    m_selected = key;
+    m_closingReceipts.show(
+        m_closing.Receipts(ReceiptSelection::closing(key.company, key.till, key.closingTime, filter())));
+    m_closingTotal = ClosingTotals(m_dm.db(), key.company, key.till, key.closingTime, filter());
+}
+
+CashFigures ClosingPage::cash() const {
+    return CashFigures::fromSettings(saleWindowSettings());
+}
+
+void ClosingPage::setCash(const CashFigures& cash) {
+    cash.store(saleWindowSettings());
+}
+
+std::optional<DailyClosing::Result> ClosingPage::closeRegister() {
+    if (!Prompter::instance().confirm(Texts::get(QStringLiteral("sm_44")))) return std::nullopt;
+    const QString location = DailyClosing::LocationText(mainWindowSettings(), saleWindowSettings());
+    const DailyClosing::Result result =
+        m_closing.CloseRegister(company(), m_till, cash(), location, Clock::instance().now());
+    if (isOpen()) {
+        refreshOpenDay();
+        refreshClosings();
+    }
+    setCash(CashFigures{});
+    return result;
+}
+
+ClosingReportHead ClosingPage::head() const {
+    ClosingReportHead h;
+    h.firma = mainWindowSettings().text(QStringLiteral("ed_firma.Text"));
+    if (m_selected) {
+        h.number = m_selected->number;
+        h.closingTime = m_selected->closingTime.toDateTime();
+    }
+    h.from = m_from;
+    h.to = m_to;
+    return h;
+}
+
+ClosingReportData ClosingPage::xBonData() const {
+    return ClosingReport(m_dm.db()).build(ClosingReportData::Kind::XBon,
+                                          ReceiptSelection::openDay(company(), m_till, filter()), head(),
+                                          rates(), fiveCents());
+}
+
+std::optional<ClosingReportData> ClosingPage::zBonData() const {
+    if (!m_selected) return std::nullopt;
+    const CashFigures cash =
+        m_closing.ClosingCashFigures(m_selected->company, m_selected->till, m_selected->closingTime);
+    return ClosingReport(m_dm.db()).build(
+        ClosingReportData::Kind::ZBon,
+        ReceiptSelection::closing(m_selected->company, m_selected->till, m_selected->closingTime, filter()),
+        head(), rates(), fiveCents(), &cash);
+}
+
+ClosingReportData ClosingPage::periodReportData() const {
+    const CashFigures cash = m_selected ? m_closing.ClosingCashFigures(m_selected->company, m_selected->till,
+                                                                       m_selected->closingTime)
+                                        : CashFigures{};
+    return ClosingReport(m_dm.db()).build(
+        ClosingReportData::Kind::Period,
+        ReceiptSelection::period(company(), m_tillFilter, m_from, m_to, filter()), head(), rates(),
+        fiveCents(), &cash);
+}
+
+bool ClosingPage::output(const ClosingReportData& data, ReportDestination destination) {
+    const ReportDocument document = ClosingReport::layout(data);
+    if (destination == ReportDestination::Screen)
+        ReportOutput::instance().preview(document);
+    else
+        ReportOutput::instance().print(document, PrinterFromSettings(mainWindowSettings(), 1));
+    return true;
+}
+
+bool ClosingPage::printXBon(ReportDestination destination) {
+    if (destination == ReportDestination::None) return false;
+    if (!m_openReceipts.isOpen() || m_openReceipts.rowCount() == 0) {
+        nothingToPrint();
+        return false;
+    }
+    m_closing.WriteCashFigures(company(), m_till, cash());
+    return output(xBonData(), destination);
+}
+
+bool ClosingPage::printZBon(ReportDestination destination) {
+    if (destination == ReportDestination::None) return false;
+    if (!m_selected || m_closingReceipts.rowCount() == 0) {
+        nothingToPrint();
+        return false;
+    }
+    return output(*zBonData(), destination);
+}
+
+bool ClosingPage::printPeriodReport(ReportDestination destination) {
+    if (destination == ReportDestination::None) return false;
+    const ClosingReportData data = periodReportData();
+    if (data.gruppen.isEmpty()) {
+        nothingToPrint();
+        return false;
+    }
+    return output(data, destination);
+}

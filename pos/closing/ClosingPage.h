@@ -1,0 +1,110 @@
+#pragma once
+#include "ClosingReport.h"
+#include "DailyClosing.h"
+#include "QueryListModel.h"
+#include "ReportDestination.h"
+#include <QDate>
+#include <optional>
+
+class Tdm_datenbank;
+
+// A closing of the closings list.
+struct ClosingKey {
+    int company = 1;
+    int till = 1;
+    QVariant closingTime; // Tagesabrechnung as stored
+    int number = 0;       // TagesabrechnungNummer
+};
+
+// The page "Tagesabrechnungen" of the sale window without its widgets: the open receipts of the
+// register with their total, the closing ("KASSE ABRECHNEN") with the cash fields, the closings of
+// a period and register with the selected closing's receipts and totals, the payment filter, and
+// the X-BON, Z-BON and period report. The window shows this state and forwards its events here.
+class ClosingPage {
+public:
+    explicit ClosingPage(Tdm_datenbank& dm);
+
+    // The register this till books for (ed_kassanummer, "1").
+    int till() const { return m_till; }
+    void setTill(int till) { m_till = till; }
+
+    // Page activated: totals 0, period today − 30 days … today, register filter = the register,
+    // every list opened and the totals computed. Deactivated: the lists closed.
+    void activate();
+    void deactivate();
+    bool isOpen() const { return m_openReceipts.isOpen(); }
+
+    // The six boxes (stored settings); changing one refreshes the open lists and totals, keeping the
+    // period and the register filter.
+    PaymentFilter filter() const;
+    void setPaymentTypeShown(int paymentType, bool shown);
+
+    // The closings list's period and register (ed_vondatum, ed_bisdatum, ed_kassafilter);
+    // "neu anzeigen" reloads the closings, the selected closing's receipts and the totals.
+    QDate from() const { return m_from; }
+    QDate to() const { return m_to; }
+    int tillFilter() const { return m_tillFilter; }
+    void setPeriod(const QDate& from, const QDate& to) {
+        m_from = from;
+        m_to = to;
+    }
+    void setTillFilter(int till) { m_tillFilter = till; }
+    void reloadClosings();
+
+    // gr_tagesbons: the open receipts of the register, one line per receipt; columns "BON-Nr.",
+    // "TNr", "Erfassung", "Zahlungsart", "Betrag" (titles from the texts), full rows by field().
+    QueryListModel& openReceipts() { return m_openReceipts; }
+    // The closings: "Kasse", "Nummer", "Tagesabrechnung".
+    QueryListModel& closings() { return m_closings; }
+    // gr_tagesabrechnung_details: the receipts of the selected closing.
+    QueryListModel& closingReceipts() { return m_closingReceipts; }
+
+    // Selecting a closing shows its receipts and its total; after a reload the first is selected.
+    void selectClosing(int row);
+    std::optional<ClosingKey> selectedClosing() const { return m_selected; }
+
+    double openDayTotal() const { return m_openDayTotal; }               // ed_gesamt_heute
+    double selectedClosingTotal() const { return m_closingTotal.gross; } // ed_gesamt_tagesabrechnung
+    const SlotAmounts& selectedClosingTotals() const { return m_closingTotal; }
+    const SlotAmounts& periodTotals() const {
+        return m_periodTotals;
+    } // ed_gesamt_tagesabrechnungen, ed_mwsta_ue …
+
+    // The cash fields (stored settings of the sale window).
+    CashFigures cash() const;
+    void setCash(const CashFigures& cash);
+
+    // "KASSE ABRECHNEN": asks "Tagesabrechnung starten?"; on Yes closes every open row of the
+    // register in one transaction, refreshes the page and sets the cash fields back to 0 (also when
+    // there was nothing to close). A database error rolls the closing back, keeps the cash fields
+    // and propagates. Returns the closing written (rows 0 when nothing was closed); empty on No.
+    std::optional<DailyClosing::Result> closeRegister();
+
+    // X-BON over the open receipts (their stored cash figures are updated first), Z-BON of the
+    // selected closing, report of the period's closings. Destination None does nothing; an empty
+    // list says "keine Daten für Druck!". True when something was printed or shown.
+    bool printXBon(ReportDestination destination);
+    bool printZBon(ReportDestination destination);
+    bool printPeriodReport(ReportDestination destination);
+
+    // The contents of the three reports as they would print now (no cash figures written).
+    ClosingReportData xBonData() const;
+    std::optional<ClosingReportData> zBonData() const;
+    ClosingReportData periodReportData() const;
+
+private:
+    void refreshOpenDay();
+    void refreshClosings();
+    bool output(const ClosingReportData& data, ReportDestination destination);
+    ClosingReportHead head() const;
+
+    Tdm_datenbank& m_dm;
+    DailyClosing m_closing;
+    int m_till = 1;
+    int m_tillFilter = 1;
+    QDate m_from, m_to;
+    QueryListModel m_openReceipts, m_closings, m_closingReceipts;
+    std::optional<ClosingKey> m_selected;
+    double m_openDayTotal = 0;
+    SlotAmounts m_closingTotal, m_periodTotals;
+};

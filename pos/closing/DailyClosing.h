@@ -1,0 +1,124 @@
+#pragma once
+#include "PaymentFilter.h"
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <array>
+
+class QSqlRecord;
+class Tdm_datenbank;
+class WindowSettings;
+
+// The VAT split of receipts: gross total, VAT and net amounts of the slots A to D.
+struct SlotAmounts {
+    double gross = 0;
+    std::array<double, 4> vat{};
+    std::array<double, 4> net{};
+};
+
+// The cash figures of a closing: opening cash, ten withdrawals and ten deposits. They live in the
+// sale window's settings (ed_anfangsbestand, ed_e1 … ed_e10, ed_ei1 … ed_ei10) from one closing to
+// the next and are stored on the receipt rows by the X-BON and the closing.
+struct CashFigures {
+    double anfangsbestand = 0;
+    std::array<double, 10> entnahmen{};
+    std::array<double, 10> einlagen{};
+
+    double sumEntnahmen() const;
+    double sumEinlagen() const;
+    // Kassensoll: opening cash − withdrawals + deposits + cash sales, to the cent.
+    double expectedCash(double cashSales) const;
+
+    static CashFigures fromSettings(const WindowSettings& saleWindow);
+    void store(WindowSettings& saleWindow) const;
+    // From a receipt row's Anfangsbestand, Entnahme1 … Entnahme10, Einlage1 … Einlage10.
+    static CashFigures fromRecord(const QSqlRecord& record);
+};
+
+// Which receipts a list, total or report covers: the open day of a register, one closing of it, or
+// all its closings of a period (from the start of the from-day up to, not including, the start of
+// the day after the to-day); always within the payment filter.
+struct ReceiptSelection {
+    enum class Kind { OpenDay, Closing, Period };
+    Kind kind = Kind::OpenDay;
+    int company = 1;
+    int till = 1;
+    QVariant closingTime; // Closing: Tagesabrechnung as read from the closings list
+    QDate from, to;       // Period
+    PaymentFilter filter;
+
+    static ReceiptSelection openDay(int company, int till, const PaymentFilter& filter);
+    static ReceiptSelection closing(int company, int till, const QVariant& closingTime,
+                                    const PaymentFilter& filter);
+    static ReceiptSelection period(int company, int till, const QDate& from, const QDate& to,
+                                   const PaymentFilter& filter);
+
+    // The condition on the receipt rows (columns qualified with table when given).
+    QString condition(const QString& table = QString()) const;
+    void bind(QSqlQuery& query) const;
+};
+
+// Gross total, VAT and net amounts of slots A to D of one closing (company, register, closing time),
+// summed over its distinct receipts whose payment type passes the filter.
+SlotAmounts ClosingTotals(const QSqlDatabase& db, int company, int till, const QVariant& closingTime,
+                          const PaymentFilter& filter);
+
+// The closing's statements and operations on the receipt rows.
+class DailyClosing {
+public:
+    // Receipts (one line per receipt) of the open day, of one closing and of a period's closings.
+    static const QString qry_tagesbons;
+    static const QString qry_tagesabrechnung_details;
+    static const QString qry_tagesabrechnung_details_b;
+    // One line per closing of a register in a period, newest first.
+    static const QString qry_tagesabrechnungen;
+    // The open rows of a register in time order; the closing's update; the cash figures on open rows.
+    static const QString qry_tagesbons_abrechnen;
+    static const QString qry_tagesabrechnung_schreiben;
+    static const QString qry_einaus;
+    static const QString qry_tagesabrechnung_kasse;
+
+    explicit DailyClosing(Tdm_datenbank& dm);
+
+    // The receipt list of a selection (one line per receipt; ordered by payment type, newest first).
+    // Scrollable, so a list model can show it.
+    QSqlQuery Receipts(const ReceiptSelection& selection) const;
+    // Totals over the distinct receipts of a selection.
+    SlotAmounts Totals(const ReceiptSelection& selection) const;
+    // The closings of a register from the start of from up to the start of the day after to.
+    QSqlQuery Closings(int company, int till, const QDate& from, const QDate& to) const;
+
+    struct Result {
+        int rows = 0;         // receipt rows closed; 0: there was nothing to close and nothing was written
+        int number = 0;       // TagesabrechnungNummer
+        int firstReceipt = 0; // SeqNoTransaction
+        int lastReceipt = 0;  // SteuerIDNr
+        QDateTime time;       // Tagesabrechnung
+    };
+    // Closes every open row of the register in one transaction: closing time, the company-wide
+    // closing number, status 1, first and last receipt number, the location text (cut to 254
+    // characters) and the cash figures. Any error rolls the whole closing back and propagates.
+    Result CloseRegister(int company, int till, const CashFigures& cash, const QString& location,
+                         const QDateTime& time);
+    // Stores the cash figures on every open row of the register (before an X-BON).
+    void WriteCashFigures(int company, int till, const CashFigures& cash);
+    // The cash figures stored on the rows of one closing (all carry the same); zeros when it has none.
+    CashFigures ClosingCashFigures(int company, int till, const QVariant& closingTime) const;
+
+    // Company name, street, an empty item, place, "DE", company number and the register's client id,
+    // each trimmed, stripped of ";" and followed by ";"; cut to 254 characters.
+    static QString LocationText(const QString& firma, const QString& strasse, const QString& ort,
+                                const QString& firmennummer, const QString& kassenId);
+    // The same from the main window's (ed_firma, ed_strasse, ed_ort, ed_firmennummer) and the sale
+    // window's settings (ed_kassenID2).
+    static QString LocationText(const WindowSettings& mainWindow, const WindowSettings& saleWindow);
+
+private:
+    Tdm_datenbank& m_dm;
+};
+
+// A statement on db, scrollable (for list models), prepared and checked; failures throw.
+QSqlQuery PrepareScrollable(const QSqlDatabase& db, const QString& sql);

@@ -1,0 +1,249 @@
+#include "ClosingFixture.h"
+#include "ClosingPage.h"
+#include "MainWindowSettings.h"
+#include <QtTest>
+
+namespace {
+using Receipt = ClosingFixture::Receipt;
+using Line = ClosingFixture::Line;
+
+SlotAmounts amounts(double gross, std::array<double, 4> vat, std::array<double, 4> net) {
+    return SlotAmounts{gross, vat, net};
+}
+
+QStringList lines(const QString& text) {
+    return text.split(QLatin1Char('\n'));
+}
+} // namespace
+
+class TestClosingReports : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ClosingFixture> f;
+
+    // Two cash receipts (200.00 in slot A; 30.00 in A and 20.00 in B) and a card receipt of 40.00 in
+    // slot A; the cash fields say opening 100, deposits 15 + 5, withdrawal 30.
+    void addDay() {
+        f->addGroup(11, QStringLiteral("Getränke"));
+        f->addGroup(12, QStringLiteral("Speisen"));
+        f->addArticle(QStringLiteral("A1"), QStringLiteral("Cola"), 11);
+        f->addArticle(QStringLiteral("A2"), QStringLiteral("Wasser"), 11);
+        f->addArticle(QStringLiteral("B1"), QStringLiteral("Schnitzel"), 12);
+        f->addReceipt({.nummer = 1,
+                       .erfassung = QDateTime(QDate(2024, 3, 10), QTime(18, 0)),
+                       .amounts = amounts(200, {31.93, 0, 0, 0}, {168.07, 0, 0, 0}),
+                       .lines = {Line{QStringLiteral("A1"), 2, 100}}});
+        f->addReceipt(
+            {.nummer = 2,
+             .erfassung = QDateTime(QDate(2024, 3, 10), QTime(19, 0)),
+             .amounts = amounts(50, {4.79, 1.31, 0, 0}, {25.21, 18.69, 0, 0}),
+             .lines = {Line{QStringLiteral("B1"), 1, 30}, Line{QStringLiteral("A2"), 1, 20, 0, 7}}});
+        f->addReceipt({.nummer = 3,
+                       .zahlungsart = 1,
+                       .erfassung = QDateTime(QDate(2024, 3, 10), QTime(20, 0)),
+                       .amounts = amounts(40, {6.39, 0, 0, 0}, {33.61, 0, 0, 0}),
+                       .lines = {Line{QStringLiteral("A1"), 1, 40}}});
+        CashFigures cash;
+        cash.anfangsbestand = 100;
+        cash.einlagen[0] = 15;
+        cash.einlagen[4] = 5;
+        cash.entnahmen[2] = 30;
+        cash.store(saleWindowSettings());
+    }
+
+private Q_SLOTS:
+    void init() { f = std::make_unique<ClosingFixture>(); }
+    void cleanup() { f.reset(); }
+
+    // The X-BON: one group per payment type with the slots whose net is not 0, group totals, the
+    // sales summary, the cash summary (100 + 20 − 30 + 250 = 340) and the articles by group. The
+    // cash figures are stored on the open rows first.
+    void xBonContents() {
+        addDay();
+        RecordingOutput output;
+        ScriptedPrompter prompter;
+        ClosingPage page(f->dm);
+        page.activate();
+        QVERIFY(page.printXBon(ReportDestination::Printer));
+        QCOMPARE(output.entries.size(), 1);
+        QVERIFY(!output.entries[0].preview);
+        QCOMPARE(output.entries[0].job.printerName, QStringLiteral("Default"));
+        const QString text = output.entries[0].text;
+        QCOMPARE(lines(text), (QStringList{
+                                  QStringLiteral("Tagesabrechnung X-BON"),
+                                  QStringLiteral("A 19,00%  B 7,00%  C 10,70%  D 0,00%"),
+                                  QStringLiteral("Zahlungsart: BARZAHLUNG"),
+                                  QStringLiteral("MwSt  Netto  MwSt  Betrag"),
+                                  QStringLiteral("19,00%  193,28  36,72  230,00"),
+                                  QStringLiteral("7,00%  18,69  1,31  20,00"),
+                                  QStringLiteral("Summe  211,97  38,03  250,00"),
+                                  QStringLiteral("Zahlungsart: EC-CARD"),
+                                  QStringLiteral("MwSt  Netto  MwSt  Betrag"),
+                                  QStringLiteral("19,00%  33,61  6,39  40,00"),
+                                  QStringLiteral("Summe  33,61  6,39  40,00"),
+                                  QStringLiteral("Summen Verkauf:"),
+                                  QStringLiteral("Netto  MwSt  Betrag"),
+                                  QStringLiteral("245,58  44,42  290,00"),
+                                  QStringLiteral("Kasse"),
+                                  QStringLiteral("Anfangsbestand:  100,00"),
+                                  QStringLiteral("Einlagen:  20,00"),
+                                  QStringLiteral("Entnahmen:  30,00"),
+                                  QStringLiteral("Barverkauf:  250,00"),
+                                  QStringLiteral("Kassensoll:  340,00"),
+                                  QStringLiteral("Getränke"),
+                                  QStringLiteral("Cola  3,00  240,00"),
+                                  QStringLiteral("Wasser  1,00  20,00"),
+                                  QStringLiteral("Summe  260,00"),
+                                  QStringLiteral("Speisen"),
+                                  QStringLiteral("Schnitzel  1,00  30,00"),
+                                  QStringLiteral("Summe  30,00"),
+                              }));
+        QCOMPARE(
+            f->count(QStringLiteral("select count(*) from BarverkaeufeGastro where Anfangsbestand = 100 and "
+                                    "Einlage1 = 15 and Einlage5 = 5 and Entnahme3 = 30")),
+            4);
+        QVERIFY(prompter.shown().isEmpty());
+    }
+
+    // After the closing the Z-BON shows the same figures from the closing's rows, with the company,
+    // the title of the text table, number and date; the card filter leaves only the card group.
+    void zBonOfTheClosing() {
+        addDay();
+        mainWindowSettings().setValue(QStringLiteral("ed_firma.Text"), QStringLiteral("Gasthof Post"));
+        Texts::set(QStringLiteral("lg_tw1"), QStringLiteral("Tagesabrechnung Z-BON"));
+        RecordingOutput output;
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true);
+        ClosingPage page(f->dm);
+        page.activate();
+        page.closeRegister();
+        QVERIFY(page.printZBon(ReportDestination::Screen));
+        QVERIFY(output.entries[0].preview);
+        const QStringList text = lines(output.entries[0].text);
+        QCOMPARE(text.mid(0, 4),
+                 (QStringList{QStringLiteral("Gasthof Post"), QStringLiteral("Tagesabrechnung Z-BON"),
+                              QStringLiteral("Nr.: 1"), QStringLiteral("Datum: 10.03.2024 23:30")}));
+        QVERIFY(text.contains(QStringLiteral("Summe  211,97  38,03  250,00")));
+        QVERIFY(text.contains(QStringLiteral("Entnahmen/Einlagen")));
+        QVERIFY(text.contains(QStringLiteral("Kassensoll:  340,00")));
+        QVERIFY(text.contains(QStringLiteral("Netto  MwSt  Brutto")));
+        QVERIFY(!output.entries[0].text.contains(QStringLiteral("Von-Bis:")));
+
+        for (int type : {0, 2, 3, 4, 5})
+            page.setPaymentTypeShown(type, false);
+        QVERIFY(page.printZBon(ReportDestination::Printer));
+        const QString card = output.entries[1].text;
+        QVERIFY(!card.contains(QStringLiteral("BARZAHLUNG")));
+        QVERIFY(card.contains(QStringLiteral("Zahlungsart: EC-CARD")));
+        QVERIFY(card.contains(QStringLiteral("Barverkauf:  0,00")));
+        QVERIFY(card.contains(QStringLiteral("Kassensoll:  90,00")));
+        QVERIFY(card.contains(QStringLiteral("Cola  1,00  40,00")));
+        QVERIFY(!card.contains(QStringLiteral("Schnitzel")));
+    }
+
+    // The period report: "Abrechnungen", the period line, no number, date or group totals, the cash
+    // figures of the selected closing.
+    void periodReport() {
+        addDay();
+        f->addReceipt({.nummer = 9,
+                       .amounts = ClosingFixture::slotA(11.90, 1.90),
+                       .status = 1,
+                       .tagesabrechnung = QDateTime(QDate(2024, 3, 1), QTime(23, 0)),
+                       .tagesabrechnungNummer = 1});
+        RecordingOutput output;
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true);
+        ClosingPage page(f->dm);
+        page.activate();
+        page.closeRegister();
+        page.setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 10));
+        page.reloadClosings();
+        QCOMPARE(page.selectedClosing()->number, 2);
+        QVERIFY(page.printPeriodReport(ReportDestination::Printer));
+        const QStringList text = lines(output.entries[0].text);
+        QCOMPARE(text.mid(1, 2), (QStringList{QStringLiteral("Abrechnungen"),
+                                              QStringLiteral("Von-Bis: 01.03.2024 - 10.03.2024")}));
+        QVERIFY(!output.entries[0].text.contains(QStringLiteral("Nr.:")));
+        QVERIFY(!output.entries[0].text.contains(QStringLiteral("Datum:")));
+        QVERIFY(text.contains(QStringLiteral("19,00%  203,28  38,62  241,90")));
+        QVERIFY(!text.contains(QStringLiteral("Summe  221,97  39,93  261,90"))); // no group totals
+        QVERIFY(text.contains(QStringLiteral("255,58  46,32  301,90")));
+        QVERIFY(text.contains(QStringLiteral("Kassensoll:  351,90")));
+    }
+
+    // Line amounts take the discount, rounded to the cent and with five-cent rounding to 0.05.
+    void articleAmountsFollowTheRounding_data() {
+        QTest::addColumn<bool>("fiveCents");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("cents") << false << "Bier  1,00  3,78";
+        QTest::newRow("five cents") << true << "Bier  1,00  3,80";
+    }
+    void articleAmountsFollowTheRounding() {
+        QFETCH(bool, fiveCents);
+        QFETCH(QString, line);
+        mainWindowSettings().setValue(QStringLiteral("cb_rappernrundung.Checked"), fiveCents);
+        f->addGroup(11, QStringLiteral("Getränke"));
+        f->addArticle(QStringLiteral("A1"), QStringLiteral("Bier"), 11);
+        f->addReceipt({.nummer = 1,
+                       .amounts = ClosingFixture::slotA(3.80, 0.61),
+                       .lines = {Line{QStringLiteral("A1"), 1, 4.20, 10}}});
+        ClosingPage page(f->dm);
+        page.activate();
+        const QString text = ClosingReport::layout(page.xBonData()).plainText();
+        QVERIFY2(lines(text).contains(line), qPrintable(text));
+    }
+
+    void nothingToPrint() {
+        RecordingOutput output;
+        ScriptedPrompter prompter;
+        prompter.expectMessage().expectMessage().expectMessage();
+        ClosingPage page(f->dm);
+        QVERIFY(!page.printXBon(ReportDestination::Printer)); // list closed
+        page.activate();
+        QVERIFY(!page.printXBon(ReportDestination::Screen));
+        QVERIFY(!page.printZBon(ReportDestination::Printer));
+        QVERIFY(
+            !page.printPeriodReport(ReportDestination::None)); // destination dialog cancelled: nothing at all
+        QCOMPARE(prompter.shown(), QStringList(3, QStringLiteral("keine Daten für Druck!")));
+        QVERIFY(output.entries.isEmpty());
+    }
+
+    void cancelledDestinationWritesNothing() {
+        addDay();
+        ScriptedPrompter prompter;
+        ClosingPage page(f->dm);
+        page.activate();
+        QVERIFY(!page.printXBon(ReportDestination::None));
+        QCOMPARE(
+            f->count(QStringLiteral("select count(*) from BarverkaeufeGastro where Anfangsbestand = 100")),
+            0);
+        QVERIFY(prompter.shown().isEmpty());
+    }
+
+    void missingTemplateSaysWhich() {
+        addDay();
+        QFile::remove(f->folder.file(QStringLiteral("Reports/Tagesabrechnung_gastro_bonformat.html")));
+        ClosingPage page(f->dm);
+        page.activate();
+        try {
+            page.printXBon(ReportDestination::Printer);
+            QFAIL("no error");
+        } catch (const ETestException& e) {
+            QVERIFY(e.message().contains(QStringLiteral("Tagesabrechnung_gastro_bonformat.html")));
+        }
+    }
+
+    // Texts of the language file replace the labels.
+    void labelsFollowTheTextTable() {
+        addDay();
+        Texts::set(QStringLiteral("lg_t1"), QStringLiteral("Daily report"));
+        Texts::set(QStringLiteral("lg_t3"), QStringLiteral("Payment"));
+        ClosingPage page(f->dm);
+        page.activate();
+        const QStringList text = lines(ClosingReport::layout(page.xBonData()).plainText());
+        QCOMPARE(text.first(), QStringLiteral("Daily report X-BON"));
+        QVERIFY(text.contains(QStringLiteral("Payment: BARZAHLUNG")));
+    }
+};
+
+QTEST_MAIN(TestClosingReports)
+#include "tst_closingreports.moc"

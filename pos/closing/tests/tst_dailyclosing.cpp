@@ -1,0 +1,270 @@
+#include "ClosingFixture.h"
+#include "ClosingPage.h"
+#include "MainWindowSettings.h"
+#include <QSqlRecord>
+#include <QtTest>
+
+namespace {
+using Receipt = ClosingFixture::Receipt;
+using Line = ClosingFixture::Line;
+
+QDateTime at(int day, int hour, int minute = 0) {
+    return QDateTime(QDate(2024, 3, day), QTime(hour, minute));
+}
+
+} // namespace
+
+class TestDailyClosing : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ClosingFixture> f;
+
+    QVariantMap firstRow(const QString& where) {
+        QSqlQuery q = Sql::run(f->dm.db(), QStringLiteral("select * from BarverkaeufeGastro where ") + where +
+                                               QStringLiteral(" order by ID_Barverkaufspositionen"));
+        QVariantMap m;
+        if (!q.next()) return m;
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i)
+            m.insert(r.fieldName(i), r.value(i));
+        return m;
+    }
+
+private Q_SLOTS:
+    void init() { f = std::make_unique<ClosingFixture>(); }
+    void cleanup() { f.reset(); }
+
+    // Register 1 closes with the next company-wide number, register 2 keeps its open rows, then
+    // closes with the number after. Every column of the closing on every row.
+    void twoRegistersCloseWithConsecutiveNumbers() {
+        mainWindowSettings().setValue(QStringLiteral("ed_firma.Text"), QStringLiteral(" Gasthof;Post "));
+        mainWindowSettings().setValue(QStringLiteral("ed_strasse.Text"), QStringLiteral("Hauptstr. 1"));
+        mainWindowSettings().setValue(QStringLiteral("ed_ort.Text"), QStringLiteral("12345 Dorf"));
+        mainWindowSettings().setValue(QStringLiteral("ed_firmennummer.Text"), QStringLiteral("DE123"));
+        saleWindowSettings().setValue(QStringLiteral("ed_kassenID2.Text"), QStringLiteral("KASSE1"));
+        f->addReceipt({.nummer = 2, .status = 1, .tagesabrechnung = at(9, 23), .tagesabrechnungNummer = 7});
+        // Receipt numbers out of time order: first and last go by booking time.
+        f->addReceipt({.nummer = 12,
+                       .erfassung = at(10, 18),
+                       .lines = {Line{QStringLiteral("A1")}, Line{QStringLiteral("A2")}}});
+        f->addReceipt({.nummer = 11, .erfassung = at(10, 20)});
+        f->addReceipt({.nummer = 10, .erfassung = at(10, 12)});
+        f->addReceipt({.nummer = 13, .kassa = 2, .erfassung = at(10, 19)});
+        saleWindowSettings().setValue(QStringLiteral("ed_anfangsbestand.Value"), 100.0);
+        saleWindowSettings().setValue(QStringLiteral("ed_e3.Value"), 30.0);
+        saleWindowSettings().setValue(QStringLiteral("ed_ei10.Value"), 20.0);
+
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true).expectConfirm(true);
+        ClosingPage page(f->dm);
+        const auto first = page.closeRegister();
+        QVERIFY(first);
+        QCOMPARE(first->rows, 4);
+        QCOMPARE(first->number, 8);
+        QCOMPARE(first->firstReceipt, 10);
+        QCOMPARE(first->lastReceipt, 11);
+        QCOMPARE(prompter.shown(), QStringList{QStringLiteral("Tagesabrechnung starten?")});
+
+        QCOMPARE(f->count(QStringLiteral(
+                     "select count(*) from BarverkaeufeGastro where Kassa = 2 and Status = 0 and "
+                     "Tagesabrechnung is null")),
+                 1);
+        QCOMPARE(f->count(QStringLiteral(
+                     "select count(*) from BarverkaeufeGastro where TagesabrechnungNummer = 8 and "
+                     "Status = 1 and SeqNoTransaction = 10 and SteuerIDNr = 11 and "
+                     "Anfangsbestand = 100 and Entnahme3 = 30 and Einlage10 = 20")),
+                 4);
+        const QVariantMap closed = firstRow(QStringLiteral("Barverkauf_nr = 11"));
+        QCOMPARE(closed.value(QStringLiteral("Tagesabrechnung")).toDateTime(), ClosingFixture::now());
+        QCOMPARE(closed.value(QStringLiteral("SteuerID")).toString(),
+                 QStringLiteral("GasthofPost;Hauptstr. 1;;12345 Dorf;DE;DE123;KASSE1;"));
+        // The cash fields are back to 0 after the closing.
+        QCOMPARE(page.cash().anfangsbestand, 0.0);
+        QCOMPARE(page.cash().sumEinlagen(), 0.0);
+        QCOMPARE(page.cash().sumEntnahmen(), 0.0);
+
+        page.setTill(2);
+        const auto second = page.closeRegister();
+        QCOMPARE(second->number, 9);
+        QCOMPARE(second->firstReceipt, 13);
+        QCOMPARE(f->count(QStringLiteral("select count(*) from BarverkaeufeGastro where Status = 0")), 0);
+        QCOMPARE(
+            firstRow(QStringLiteral("Barverkauf_nr = 13")).value(QStringLiteral("Anfangsbestand")).toDouble(),
+            0.0);
+    }
+
+    void answeringNoClosesNothing() {
+        f->addReceipt({.nummer = 1});
+        saleWindowSettings().setValue(QStringLiteral("ed_anfangsbestand.Value"), 100.0);
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(false);
+        ClosingPage page(f->dm);
+        QVERIFY(!page.closeRegister());
+        QCOMPARE(f->count(QStringLiteral("select count(*) from BarverkaeufeGastro where Status = 0")), 1);
+        QCOMPARE(page.cash().anfangsbestand, 100.0);
+    }
+
+    // Nothing open: nothing is written, no number is used, the cash fields go back to 0.
+    void closingWithNoOpenRows() {
+        f->addReceipt({.nummer = 1, .status = 1, .tagesabrechnung = at(9, 23), .tagesabrechnungNummer = 3});
+        f->addReceipt({.nummer = 2, .kassa = 2});
+        saleWindowSettings().setValue(QStringLiteral("ed_anfangsbestand.Value"), 100.0);
+        saleWindowSettings().setValue(QStringLiteral("ed_e1.Value"), 5.0);
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true);
+        ClosingPage page(f->dm);
+        const auto r = page.closeRegister();
+        QVERIFY(r);
+        QCOMPARE(r->rows, 0);
+        QCOMPARE(f->count(QStringLiteral("select count(*) from BarverkaeufeGastro where Status = 0")), 1);
+        QCOMPARE(f->dm.NextDailyClosingNumber(1), 4);
+        QCOMPARE(page.cash().anfangsbestand, 0.0);
+        QCOMPARE(page.cash().sumEntnahmen(), 0.0);
+    }
+
+    // An error on any row rolls the whole closing back; the cash fields stay for the next try.
+    void failingClosingRollsBack() {
+        f->addReceipt({.nummer = 1, .erfassung = at(10, 12)});
+        f->addReceipt({.nummer = 2, .erfassung = at(10, 13)});
+        Sql::run(f->dm.db(),
+                 QStringLiteral("create trigger bvg_voll before update on BarverkaeufeGastro when "
+                                "old.Barverkauf_nr = 2 begin select raise(abort, 'Platte voll'); end"));
+        saleWindowSettings().setValue(QStringLiteral("ed_anfangsbestand.Value"), 100.0);
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true);
+        ClosingPage page(f->dm);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, page.closeRegister());
+        QCOMPARE(f->count(QStringLiteral("select count(*) from BarverkaeufeGastro where Status = 0 and "
+                                         "TagesabrechnungNummer = 0 and Anfangsbestand = 0")),
+                 2);
+        QCOMPARE(page.cash().anfangsbestand, 100.0);
+    }
+
+    void locationText_data() {
+        QTest::addColumn<QString>("firma");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("trimmed, no ;") << " A;B "
+                                       << "AB;Str;;Ort;DE;Nr;K1;";
+        QTest::newRow("empty company") << ""
+                                       << ";Str;;Ort;DE;Nr;K1;";
+        QTest::newRow("cut to 254") << QString(300, QLatin1Char('x')) << QString(254, QLatin1Char('x'));
+    }
+    void locationText() {
+        QFETCH(QString, firma);
+        QTEST(DailyClosing::LocationText(firma, QStringLiteral(" Str"), QStringLiteral("Ort "),
+                                         QStringLiteral("N;r"), QStringLiteral("K1")),
+              "expected");
+    }
+
+    // A receipt of three rows counts once in the open-day total, the closing's totals and the
+    // period totals; the lists show it once.
+    void threePositionReceiptCountsOnce() {
+        SlotAmounts a;
+        a.gross = 30.70;
+        a.vat = {1.90, 1.40, 0, 0};
+        a.net = {10.00, 17.40, 0, 0};
+        f->addReceipt(
+            {.nummer = 5,
+             .amounts = a,
+             .lines = {Line{QStringLiteral("A1")}, Line{QStringLiteral("B1")}, Line{QStringLiteral("B2")}}});
+        f->addReceipt({.nummer = 6, .amounts = ClosingFixture::slotA(11.90, 1.90)});
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true);
+        ClosingPage page(f->dm);
+        page.activate();
+        QCOMPARE(page.openReceipts().rowCount(), 2);
+        QCOMPARE(page.openDayTotal(), 42.60);
+
+        page.closeRegister();
+        QCOMPARE(page.openDayTotal(), 0.0);
+        QCOMPARE(page.openReceipts().rowCount(), 0);
+        QCOMPARE(page.closings().rowCount(), 1);
+        QCOMPARE(page.closingReceipts().rowCount(), 2);
+        QCOMPARE(page.selectedClosingTotal(), 42.60);
+        const SlotAmounts totals =
+            ClosingTotals(f->dm.db(), 1, 1, page.selectedClosing()->closingTime, PaymentFilter::all());
+        QCOMPARE(totals.gross, 42.60);
+        QCOMPARE(totals.vat[0], 3.80);
+        QCOMPARE(totals.vat[1], 1.40);
+        QCOMPARE(totals.net[0], 20.0);
+        QCOMPARE(page.periodTotals().gross, 42.60);
+        QCOMPARE(page.periodTotals().vat[0], 3.80);
+    }
+
+    // Two receipts with the same time and amounts are still two receipts.
+    void equalReceiptsOfTheSameSecondCountTwice() {
+        f->addReceipt({.nummer = 1, .amounts = ClosingFixture::slotA(11.90, 1.90)});
+        f->addReceipt({.nummer = 2, .amounts = ClosingFixture::slotA(11.90, 1.90)});
+        ClosingPage page(f->dm);
+        page.activate();
+        QCOMPARE(page.openDayTotal(), 23.80);
+    }
+
+    // Only the card box ticked: lists and totals hold card receipts only.
+    void cardOnlyFilter() {
+        f->addReceipt({.nummer = 1, .zahlungsart = 0, .amounts = ClosingFixture::slotA(10, 1.60)});
+        f->addReceipt({.nummer = 2, .zahlungsart = 1, .amounts = ClosingFixture::slotA(20, 3.19)});
+        f->addReceipt({.nummer = 3, .zahlungsart = 2, .amounts = ClosingFixture::slotA(40, 6.39)});
+        ClosingPage page(f->dm);
+        page.activate();
+        QCOMPARE(page.openDayTotal(), 70.0);
+        for (int type : {0, 2, 3, 4, 5})
+            page.setPaymentTypeShown(type, false);
+        QCOMPARE(saleWindowSettings().checked(QStringLiteral("cbs_bar.Checked")), false);
+        QCOMPARE(page.openReceipts().rowCount(), 1);
+        QCOMPARE(page.openReceipts().data(page.openReceipts().index(0, 3)).toString(),
+                 QStringLiteral("EC-CARD"));
+        QCOMPARE(page.openDayTotal(), 20.0);
+
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true);
+        page.closeRegister(); // closes every open row, whatever the filter
+        QCOMPARE(page.closingReceipts().rowCount(), 1);
+        QCOMPARE(page.selectedClosingTotal(), 20.0);
+        QCOMPARE(page.periodTotals().gross, 20.0);
+        page.setPaymentTypeShown(1, false);
+        QCOMPARE(page.closingReceipts().rowCount(), 0);
+        QCOMPARE(page.periodTotals().gross, 0.0);
+        QCOMPARE(page.closings().rowCount(), 1); // the closings list is not filtered
+    }
+
+    // The closings list: period from the start of the from-day to the end of the to-day, register
+    // filter, newest first; the defaults when the page opens.
+    void closingsListPeriodAndRegister() {
+        f->addReceipt({.nummer = 1, .status = 1, .tagesabrechnung = at(1, 0), .tagesabrechnungNummer = 1});
+        f->addReceipt(
+            {.nummer = 2, .status = 1, .tagesabrechnung = at(5, 23, 59), .tagesabrechnungNummer = 2});
+        f->addReceipt(
+            {.nummer = 3, .kassa = 2, .status = 1, .tagesabrechnung = at(6, 1), .tagesabrechnungNummer = 3});
+        f->addReceipt({.nummer = 4, .status = 1, .tagesabrechnung = at(6, 0), .tagesabrechnungNummer = 4});
+        ClosingPage page(f->dm);
+        page.activate();
+        QCOMPARE(page.from(), QDate(2024, 2, 9));
+        QCOMPARE(page.to(), QDate(2024, 3, 10));
+        QCOMPARE(page.tillFilter(), 1);
+        QCOMPARE(page.closings().rowCount(), 3);
+        QCOMPARE(page.closings().field(0, QStringLiteral("TagesabrechnungNummer")).toInt(), 4);
+        QCOMPARE(page.selectedClosing()->number, 4);
+
+        page.setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 5));
+        page.reloadClosings();
+        QCOMPARE(page.closings().rowCount(), 2);
+        QCOMPARE(page.selectedClosing()->number, 2);
+        page.selectClosing(1);
+        QCOMPARE(page.selectedClosing()->number, 1);
+        QCOMPARE(page.closingReceipts().field(0, QStringLiteral("Barverkauf_nr")).toInt(), 1);
+
+        page.setTillFilter(2);
+        page.setPeriod(QDate(2024, 3, 6), QDate(2024, 3, 6));
+        page.reloadClosings();
+        QCOMPARE(page.closings().rowCount(), 1);
+        QCOMPARE(page.selectedClosing()->number, 3);
+        QCOMPARE(page.closings().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nummer"));
+
+        page.deactivate();
+        QVERIFY(!page.isOpen());
+        QCOMPARE(page.closings().rowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDailyClosing)
+#include "tst_dailyclosing.moc"

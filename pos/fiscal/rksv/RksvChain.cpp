@@ -1,0 +1,272 @@
+#include "RksvChain.h"
+#include "DbHelpers.h"
+#include "Errors.h"
+#include "Prompter.h"
+#include "RksvMessages.h"
+#include "SigningTool.h"
+#include "Sql.h"
+#include "Tdm_datenbank.h"
+#include "Tdm_rksv.h"
+#include <QByteArray>
+#include <QStringList>
+#include <cmath>
+#include <optional>
+
+namespace {
+QString withCode(const QString& text, int code) {
+    return text + QLatin1Char(' ') + QString::number(code);
+}
+
+// Standard base64 with padding that decodes to `min`…`max` bytes.
+bool isBase64Of(const QString& text, int min, int max) {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded && (*decoded).size() >= min && (*decoded).size() <= max && text.size() % 4 == 0;
+}
+
+std::optional<QByteArray> fromBase64Url(const QString& text) {
+    if (text.isEmpty() || text.contains(QLatin1Char('='))) return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(
+        text.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
+    return *decoded;
+}
+
+// Every line ended by CR LF, as the certificate memos are stored.
+QString crlfLines(const QString& text) {
+    QString normalised = text;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (normalised.endsWith(QLatin1Char('\n'))) normalised.chop(1);
+    QString out;
+    for (const QString& line : normalised.split(QLatin1Char('\n')))
+        out += line + QStringLiteral("\r\n");
+    return out;
+}
+} // namespace
+
+std::array<double, 4> RksvReceiptAmounts::slotGross() const {
+    std::array<double, 4> g{};
+    for (int i = 0; i < 4; ++i)
+        g[i] = RoundToCents(vat[i]) + net[i];
+    return g;
+}
+
+namespace Rksv {
+
+QString amountText(double amount) {
+    return FiscalAmount(amount).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString dateTimeText(const QDateTime& time) {
+    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+}
+
+QString receiptNumberText(int periode, int barverkaufNr) {
+    return QString::number(periode) + QLatin1Char('-') + QString::number(barverkaufNr);
+}
+
+QString paddedCertSerial(const QString& hex) {
+    const QString t = hex.trimmed();
+    return t.size() < 8 ? t.rightJustified(8, QLatin1Char('0')) : t;
+}
+
+qint64 newTurnoverCounter(qint64 previous, double receiptTotal) {
+    return previous + static_cast<qint64>(std::nearbyint(RoundToCents(receiptTotal) * 100.0));
+}
+
+bool isChainable(const TVorherigerBeleg& previous) {
+    const QString s = previous.JWSString.trimmed();
+    return previous.found && !s.isEmpty() && s != QLatin1String("A");
+}
+
+void checkKassenId(const QString& kassenId) {
+    const QString id = kassenId.trimmed();
+    if (id.isEmpty()) throw ETestException(RksvText::kassenIdMissing);
+    if (id.contains(QLatin1Char(' ')) || id.contains(QLatin1Char('_')))
+        throw ETestException(RksvText::kassenIdInvalid);
+}
+
+QString encryptTurnoverCounter(const SigningTool& tool, const QString& key, qint64 counter,
+                               const QString& kassenId, const QString& receiptNumber) {
+    const auto r =
+        tool.runForFile({QStringLiteral("--aes_encrypt"), QStringLiteral("--aes_key"), key,
+                         QStringLiteral("--umsatz"), QString::number(counter), QStringLiteral("--kassenid"),
+                         kassenId, QStringLiteral("--belegnummer"), receiptNumber},
+                        QStringLiteral("ATrustUmsatzZaehlerEncoded.txt"));
+    if (r.exitCode != 0) throw ETestException(withCode(RksvText::aesFailure, r.exitCode));
+    const QString value = SigningTool::requireFirstLine(r, RksvText::aesFailure);
+    // RKSV allows 5 to 16 bytes for the encrypted counter.
+    if (!isBase64Of(value, 5, 16)) SigningTool::invalidFile(r, RksvText::aesFailure);
+    return value;
+}
+
+QString decryptTurnoverCounter(const SigningTool& tool, const QString& key, const QString& encrypted,
+                               const QString& kassenId, const QString& receiptNumber) {
+    const auto r =
+        tool.runForFile({QStringLiteral("--aes_decrypt"), QStringLiteral("--aes_key"), key,
+                         QStringLiteral("--encrypted_data"), encrypted, QStringLiteral("--kassenid"),
+                         kassenId, QStringLiteral("--belegnummer"), receiptNumber},
+                        QStringLiteral("ATrustUmsatzZaehlerDecoded.txt"));
+    if (r.exitCode != 0) throw ETestException(withCode(RksvText::aesFailure, r.exitCode));
+    return SigningTool::requireFirstLine(r, RksvText::aesFailure);
+}
+
+QString chainValue(const SigningTool& tool, const QString& text) {
+    const auto r = tool.runForFile({QStringLiteral("--hash_sig_voriger_beleg"), text},
+                                   QStringLiteral("ATrustVorigerBeleg.txt"));
+    if (r.exitCode != 0) throw ETestException(withCode(RksvText::chainFailure, r.exitCode));
+    const QString value = SigningTool::requireFirstLine(r, RksvText::chainFailure);
+    if (!isBase64Of(value, 8, 8)) SigningTool::invalidFile(r, RksvText::chainFailure);
+    return value;
+}
+
+QString signJws(const SigningTool& tool, const QString& code) {
+    const auto r = tool.runForFile({QStringLiteral("--signjws"), code}, QStringLiteral("ATrustSignJWS.txt"));
+    if (r.exitCode == 1) throw ETestException(RksvText::signNotInitialised);
+    if (r.exitCode == 2) throw ETestException(RksvText::signFailure);
+    if (r.exitCode != 0) throw ETestException(RksvText::signFailureCode + QString::number(r.exitCode));
+    const QString jws = SigningTool::requireFirstLine(r, RksvText::signFailure);
+    // Only a JWS over exactly this code, with the ES256 header and a 64-byte signature, is taken.
+    const QStringList parts = jws.split(QLatin1Char('.'));
+    const auto payload = parts.size() == 3 ? fromBase64Url(parts[1]) : std::nullopt;
+    const auto signature = parts.size() == 3 ? fromBase64Url(parts[2]) : std::nullopt;
+    if (parts.size() != 3 || parts[0] != kJwsHeader || !payload || *payload != code.toUtf8() || !signature ||
+        signature->size() != 64)
+        SigningTool::invalidFile(r, RksvText::signFailure);
+    return jws;
+}
+
+QString base64UrlEncode(const SigningTool& tool, const QString& code) {
+    const auto r =
+        tool.runForFile({QStringLiteral("--base64url_encode"), code}, QStringLiteral("ATrustBase64Url.txt"));
+    if (r.exitCode == 1) throw ETestException(RksvText::base64UrlFailure);
+    if (r.exitCode != 0)
+        throw ETestException(RksvText::base64UrlFailure + QStringLiteral(" Fehlerkode: ") +
+                             QString::number(r.exitCode));
+    const QString value = SigningTool::requireFirstLine(r, RksvText::base64UrlFailure);
+    const auto decoded = fromBase64Url(value);
+    if (!decoded || *decoded != code.toUtf8()) SigningTool::invalidFile(r, RksvText::base64UrlFailure);
+    return value;
+}
+
+TSignJWS signReceipt(const SigningTool& tool, const RksvSignRequest& q) {
+    TSignJWS result;
+    const QString kassenId = q.kassenId.trimmed();
+    checkKassenId(kassenId);
+    const QString key = q.userKey.trimmed();
+    const QString receiptNumber = q.receiptNumber.trimmed();
+
+    const QString serial = paddedCertSerial(q.certSerialHex);
+    QString code = QStringLiteral("_R1-") + q.zda.trimmed() + QLatin1Char('_') + kassenId + QLatin1Char('_') +
+                   receiptNumber + QLatin1Char('_') + dateTimeText(q.bookingTime);
+    for (double gross : q.slotGross)
+        code += QLatin1Char('_') + amountText(gross);
+    code += QLatin1Char('_') + amountText(0); // special rate: never used
+
+    if (q.kind == RksvReceiptKind::Cancellation) {
+        code += QLatin1Char('_') + kCancellationTurnover;
+    } else {
+        const QString encrypted = encryptTurnoverCounter(tool, key, q.counter, kassenId, receiptNumber);
+        const QString decrypted = decryptTurnoverCounter(tool, key, encrypted, kassenId, receiptNumber);
+        if (decrypted != QString::number(q.counter)) throw ETestException(RksvText::counterMismatch);
+        code += QLatin1Char('_') + encrypted;
+    }
+    code += QLatin1Char('_') + serial;
+    code += QLatin1Char('_') +
+            chainValue(tool, q.kind == RksvReceiptKind::Start ? kassenId : q.previousJws.trimmed());
+
+    if (q.cardReady) {
+        result.JWS = signJws(tool, code);
+    } else {
+        result.JWS = kJwsHeader + QLatin1Char('.') + base64UrlEncode(tool, code) + QLatin1Char('.') +
+                     kFailedDeviceSignature;
+    }
+    result.code = code;
+    result.ok = true;
+    return result;
+}
+
+RksvReceiptAmounts readReceiptAmounts(const QSqlDatabase& db, const RksvReceiptRef& receipt) {
+    QSqlQuery q = Sql::run(
+        db, Tdm_rksv::qry_BelegBetraege,
+        {{":pfirma", receipt.firma}, {":pperiode", receipt.periode}, {":pbarverkauf", receipt.barverkaufNr}});
+    if (!q.next())
+        throw ETestException(QStringLiteral("keine Daten für Barverkauf gefunden: ") +
+                             receiptNumberText(receipt.periode, receipt.barverkaufNr));
+    RksvReceiptAmounts a;
+    a.total = q.value(0).toDouble(); // NULL reads as 0
+    for (int i = 0; i < 4; ++i) {
+        a.vat[i] = q.value(1 + i).toDouble();
+        a.net[i] = q.value(5 + i).toDouble();
+    }
+    return a;
+}
+
+void storeSignature(const QSqlDatabase& db, const RksvReceiptRef& receipt, qint64 counter,
+                    const QString& code, const QString& jws, const QString& authoritiesText,
+                    const QString& certificateText) {
+    QSqlQuery q = Sql::run(db, Tdm_rksv::qry_BarverkaufGastro_RKSVUpdaten,
+                           {{":pSignaturzertifikat", crlfLines(certificateText)},
+                            {":pZertifizierungsstellen", crlfLines(authoritiesText)},
+                            {":pJWSString", code},
+                            {":pUmsatzzaehler", counter},
+                            {":pJWSSignatur", jws},
+                            {":pfirma", receipt.firma},
+                            {":pperiode", receipt.periode},
+                            {":pbarverkauf", receipt.barverkaufNr}});
+    // A signature that lands on no row would leave the receipt unsigned.
+    if (q.numRowsAffected() < 1)
+        throw ETestException(QStringLiteral("Signatur nicht gespeichert: kein Beleg ") +
+                             receiptNumberText(receipt.periode, receipt.barverkaufNr));
+}
+
+bool cardReadyForBooking(const RksvCardState& card, bool cancellation, Tdm_datenbank& dm) {
+    if (card.ready()) return true;
+    if (cancellation) {
+        Prompter::instance().message(RksvText::faultyCardReader);
+        dm.audit(RksvText::faultyCardReader);
+    } else {
+        Prompter::instance().message(RksvText::cardNotActive);
+        dm.audit(RksvText::cardNotActiveAudit);
+    }
+    return false;
+}
+
+RksvSignature signAndStoreReceipt(const QSqlDatabase& db, const SigningTool& tool, const RksvCardState& card,
+                                  const TVorherigerBeleg& previous, const RksvReceiptRef& receipt,
+                                  RksvReceiptKind kind, const QDateTime& bookingTime,
+                                  const RksvReceiptAmounts& amounts) {
+    if (kind != RksvReceiptKind::Start && !isChainable(previous))
+        throw ETestException(RksvText::noPreviousReceipt);
+
+    RksvSignRequest request;
+    request.cardReady = card.ready();
+    request.userKey = card.userKey;
+    request.kind = kind;
+    request.previousJws = previous.JWSSignatur;
+    request.certSerialHex = card.certSerialHex;
+    request.counter = newTurnoverCounter(previous.Umsatzzaehler, amounts.total);
+    request.slotGross = amounts.slotGross();
+    request.bookingTime = bookingTime;
+    request.receiptNumber = receiptNumberText(receipt.periode, receipt.barverkaufNr);
+    request.kassenId = card.kassenId;
+    request.zda = card.zda;
+
+    const TSignJWS signature = signReceipt(tool, request);
+    if (!signature.ok) throw ETestException(RksvText::signingFailed);
+
+    storeSignature(db, receipt, request.counter, signature.code, signature.JWS, card.authoritiesText,
+                   card.certificateText);
+    return {request.counter, signature.code, signature.JWS};
+}
+
+RksvSignature signAndStoreCancellation(const QSqlDatabase& db, const SigningTool& tool,
+                                       const RksvCardState& card, const TVorherigerBeleg& previous,
+                                       const RksvReceiptRef& counterReceipt,
+                                       const QDateTime& cancellationTime) {
+    return signAndStoreReceipt(db, tool, card, previous, counterReceipt, RksvReceiptKind::Cancellation,
+                               cancellationTime, readReceiptAmounts(db, counterReceipt));
+}
+
+} // namespace Rksv

@@ -1,0 +1,153 @@
+#pragma once
+#include "Records.h"
+#include "RksvMessages.h"
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <array>
+
+class SigningTool;
+class Tdm_datenbank;
+
+// Receipt kinds of the signing chain. The zero-amount month, year, closing and re-commissioning
+// receipts sign as Normal.
+enum class RksvReceiptKind { Normal = 0, Start = 1, Cancellation = 2 };
+
+// The previous receipt of the chain: the newest row of BarverkaeufeGastro, as
+// Tdm_datenbank::ReadPreviousReceiptSignature reads it.
+using TVorherigerBeleg = PreviousReceiptSignature;
+
+// Result of signing one receipt.
+struct TSignJWS {
+    bool ok = false;
+    QString JWS;  // compact JWS as stored in JWSSignatur
+    QString code; // the signed code string, stored in JWSString
+};
+
+// The signing card as the sale window holds it: the card-reader state (lbl_kartenleseratrust), the
+// stored card fields and the texts read fresh at every start.
+struct RksvCardState {
+    int readerState = 0; // 0 not ready, 1 ready
+    QString readerCaption = RksvText::readerWaiting;
+    // stored settings of the sale window
+    QString kassenId;      // ed_kassenID
+    QString userKey;       // ed_benutzerschluessel: the register's AES key
+    QString certSerial;    // ed_zertifikatseriennummer
+    QString certSerialHex; // ed_zertifikatseriennummerhex
+    QString zda;           // ed_zda
+    // read at every start
+    QString certificateText = QStringLiteral("A"); // me_Signaturzertifikat
+    QString authoritiesText = QStringLiteral("A"); // me_Zertifizierungsstellen
+    QString validityText;                          // me_kartengueltigkeit
+    QString validityShown;                         // lbl_kartengueltigkeit: day.month.year
+    int validityDay = 0;                           // its tag
+    bool ready() const { return readerState == 1; }
+};
+
+// Everything one signature needs (all texts are trimmed before use).
+struct RksvSignRequest {
+    bool cardReady = false;
+    QString userKey;
+    RksvReceiptKind kind = RksvReceiptKind::Normal;
+    QString previousJws; // JWSSignatur of the previous receipt (unused for a start receipt)
+    QString certSerialHex;
+    qint64 counter = 0;                // turnover counter after this receipt, in cents
+    std::array<double, 4> slotGross{}; // gross amounts of VAT slots A to D
+    QDateTime bookingTime;             // as stored in Erfassung
+    QString receiptNumber;             // period "-" receipt number
+    QString kassenId;
+    QString zda;
+};
+
+// Receipt-level amounts as stored on every row of a receipt.
+struct RksvReceiptAmounts {
+    double total = 0;            // BarBetrag
+    std::array<double, 4> vat{}; // MWSTABetrag … MWSTDBetrag
+    std::array<double, 4> net{}; // NettoABetrag … NettoDBetrag
+    // Per slot: its VAT rounded to cents plus its net amount.
+    std::array<double, 4> slotGross() const;
+};
+
+// Which receipt: Firma, Periode_bv, Barverkauf_nr.
+struct RksvReceiptRef {
+    int firma = 1;
+    int periode = 0;
+    int barverkaufNr = 0;
+};
+
+// What was stored on every row of the receipt.
+struct RksvSignature {
+    qint64 counter = 0;
+    QString code;
+    QString jws;
+};
+
+namespace Rksv {
+// The header of every JWS ({"alg":"ES256"} in base64url) and the signature text of a failed
+// signature device ("Sicherheitseinrichtung ausgefallen" in base64url).
+inline const QString kJwsHeader = QStringLiteral("eyJhbGciOiJFUzI1NiJ9");
+inline const QString kFailedDeviceSignature =
+    QStringLiteral("U2ljaGVyaGVpdHNlaW5yaWNodHVuZyBhdXNnZWZhbGxlbg");
+// The turnover field of a cancellation ("STO" in base64).
+inline const QString kCancellationTurnover = QStringLiteral("U1RP");
+
+// "0.00;-0.00" with a comma, whatever the system's locale: 12.5 → "12,50", 0 → "0,00".
+QString amountText(double amount);
+// "YYYY-MM-DDTHH:MM:SS", local time without zone.
+QString dateTimeText(const QDateTime& time);
+// "20120101-15"
+QString receiptNumberText(int periode, int barverkaufNr);
+// Trimmed; shorter than 8 characters: zeros on the left up to 8.
+QString paddedCertSerial(const QString& hex);
+// previous + the receipt total rounded to cents, in whole cents (both roundings half to even).
+qint64 newTurnoverCounter(qint64 previous, double receiptTotal);
+// The previous receipt can be chained to: it exists and is signed.
+bool isChainable(const TVorherigerBeleg& previous);
+// Throws ETestException with the Kassen-ID message when the id is empty or holds a blank or an
+// underscore (the code string separates its fields with underscores).
+void checkKassenId(const QString& kassenId);
+
+// One call of the tool each; failures throw ETestException with the tool contract's texts.
+QString encryptTurnoverCounter(const SigningTool& tool, const QString& key, qint64 counter,
+                               const QString& kassenId, const QString& receiptNumber);
+QString decryptTurnoverCounter(const SigningTool& tool, const QString& key, const QString& encrypted,
+                               const QString& kassenId, const QString& receiptNumber);
+QString chainValue(const SigningTool& tool, const QString& text);
+QString signJws(const SigningTool& tool, const QString& code);
+QString base64UrlEncode(const SigningTool& tool, const QString& code);
+
+// Builds the code string, encrypts and cross-checks the counter, chains and signs (card ready) or
+// forms the JWS of a failed signature device (card not ready). Throws on any failure.
+TSignJWS signReceipt(const SigningTool& tool, const RksvSignRequest& request);
+
+// Reads the amounts of a stored receipt (from its first row); throws when it has no rows.
+RksvReceiptAmounts readReceiptAmounts(const QSqlDatabase& db, const RksvReceiptRef& receipt);
+// Sets the fiscal columns on every row of the receipt. The two texts are stored with every line
+// ended by CR LF.
+void storeSignature(const QSqlDatabase& db, const RksvReceiptRef& receipt, qint64 counter,
+                    const QString& code, const QString& jws, const QString& authoritiesText,
+                    const QString& certificateText);
+
+// Before a booking (cancellation = false) or a cancellation writes anything: false when the card
+// is not ready, after showing the refusal and writing it to the audit log.
+bool cardReadyForBooking(const RksvCardState& card, bool cancellation, Tdm_datenbank& dm);
+
+// After the receipt's rows are inserted, inside the booking's or cancellation's transaction:
+// checks the chain (unless a start receipt), signs with the card's state and stores the result on
+// every row of the receipt. previous is what ReadPreviousReceiptSignature gave at the start of the
+// booking, before the receipt's rows were written. Throws on any failure, so the caller rolls
+// back and nothing unsigned is stored.
+RksvSignature signAndStoreReceipt(const QSqlDatabase& db, const SigningTool& tool, const RksvCardState& card,
+                                  const TVorherigerBeleg& previous, const RksvReceiptRef& receipt,
+                                  RksvReceiptKind kind, const QDateTime& bookingTime,
+                                  const RksvReceiptAmounts& amounts);
+
+// A counter-receipt (cancellation), after its rows are inserted: signed from the amounts stored on
+// its rows (negated), with receipt kind Cancellation and the cancellation's time. The same for a
+// receipt of the open day and one of a past closing: a counter-receipt in a closed period is still
+// a receipt of the register and must be in the chain.
+RksvSignature signAndStoreCancellation(const QSqlDatabase& db, const SigningTool& tool,
+                                       const RksvCardState& card, const TVorherigerBeleg& previous,
+                                       const RksvReceiptRef& counterReceipt,
+                                       const QDateTime& cancellationTime);
+} // namespace Rksv

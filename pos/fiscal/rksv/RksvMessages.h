@@ -1,0 +1,54 @@
+#pragma once
+#include <QString>
+
+// The fixed texts of the Austrian mode, shown and written to the audit log exactly as they stand.
+// "\r" is the carriage return of the original message boxes.
+namespace RksvText {
+// Booking and cancellation
+inline const QString cardNotActive = QStringLiteral("Karte nicht aktiv!\rWarten Sie bitte bis links oben "
+                                                    "*Kartenleser betriebsbereit* steht und\r\rschließen Sie "
+                                                    "bitte diese Meldung");
+inline const QString cardNotActiveAudit =
+    QStringLiteral("Karte nicht aktiv!Warten Sie bitte bis links oben *Kartenleser betriebsbereit* steht.");
+inline const QString faultyCardReader = QStringLiteral("Fehlerhafter Kartenleser oder Karte!");
+inline const QString noPreviousReceipt =
+    QStringLiteral("Keinen vorherigen Beleg für Verknüpfung gefunden!\rEventuell Startbeleg falls nicht "
+                   "vorhanden erstellen!");
+inline const QString signingFailed = QStringLiteral("Signierung fehlgeschlagen");
+inline const QString counterMismatch =
+    QStringLiteral("Umsatzzähler verschlüsseln und entschlüsseln fehlerhaft!");
+inline const QString bookingErrorAudit = QStringLiteral("Fehler Gastrobarverkaufspeicherung: ");
+inline const QString cancellationErrorAudit = QStringLiteral("Fehler Barverkaufstorno: ");
+
+// Failures of the tool, before the exit code (where one follows)
+inline const QString aesFailure = QStringLiteral("Fehler bei aes_encrypt");
+inline const QString chainFailure = QStringLiteral("Fehler bei hash_sig_voriger_beleg!");
+inline const QString signNotInitialised = QStringLiteral("a.sign Client nicht initialisiert!");
+inline const QString signFailure = QStringLiteral("Fehler beim Signieren!");
+inline const QString signFailureCode = QStringLiteral("Fehler beim Signieren Fehlerkode: ");
+inline const QString base64UrlFailure = QStringLiteral("Fehler base64url_encode!");
+inline const QString qrFailure = QStringLiteral("Fehler bei QRCodebild erzeugen!");
+
+// Kassen-ID
+inline const QString kassenIdMissing =
+    QStringLiteral("Bitte zuerst eine Kassen ID bei den Einstellungen hinterlegen!");
+inline const QString kassenIdInvalid =
+    QStringLiteral("Die Kassen ID darf keine Leerzeichen und keine Unterstriche enthalten!");
+
+// Start-up card checks
+inline const QString readerWaiting = QStringLiteral("auf Kartenleser warten");
+inline const QString readerReady = QStringLiteral("Kartenleser betriebsbereit");
+inline const QString readingCardNotice =
+    QStringLiteral("RKSV Daten werden von der Karte gelesen.\r\nBitte warten und noch nicht bonieren!");
+inline const QString clientNotInitialised = QStringLiteral("a.sign Client nicht initialisiert!");
+inline const QString clientFailure = QStringLiteral("Fehler in a.sign Client!");
+inline const QString clientFailureCode = QStringLiteral("Fehler in a.sign Client Fehlerkode: ");
+
+// New card
+inline const QString newCard =
+    QStringLiteral("Sie müssen das Programm neu starten und die neue Karte im Finanzonline registrieren!");
+inline const QString newCardAudit = QStringLiteral("neue Karte wurde geklickt!");
+
+// DEP export
+inline const QString noExportData = QStringLiteral("keine Daten für Export!");
+} // namespace RksvText
