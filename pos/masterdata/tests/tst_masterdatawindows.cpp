@@ -179,6 +179,28 @@ private Q_SLOTS:
         QCOMPARE(f.editor.layout().selectedArticlePlace(), article);
     }
 
+    void longPressOpensTheMenuOnATouchScreen() {
+        WindowsFixture f;
+        f.editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.editor));
+        QPointingDevice* touch = QTest::createTouchDevice();
+        GlassButton* b = f.in(&f.editor, "b_7");
+        QString opened;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                opened = popup->objectName();
+                popup->close();
+            }
+        });
+        poll.start(20);
+        const QPoint at = b->rect().center();
+        QTest::touchEvent(b, touch).press(0, at);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, QStringLiteral("pm_artikel"), 3000);
+        QTest::touchEvent(b, touch).release(0, at);
+        QCOMPARE(f.editor.layout().selectedArticlePlace(), 7);
+    }
+
     // From the sale screen: a group "Desserts" on group place 3 and "Tiramisu" at 6,50 with slot B and
     // the kitchen flag on its place 1, an article inserted before it, Tiramisu among the favourites;
     // after the editor closes the sale screen shows them and tapping Tiramisu puts it on the table.
