@@ -12,6 +12,10 @@
 class ButtonPictures : public QObject {
     Q_OBJECT
 public:
+    // Pictures are decoded once at this size and drawn smaller where a button is small; the button
+    // layout editor scales pictures it brings into BilderArchiv to it.
+    static constexpr QSize ButtonBound{128, 96};
+
     explicit ButtonPictures(QObject* parent = nullptr);
     ~ButtonPictures() override;
 

@@ -7,12 +7,16 @@
 #include "SingleInstance.h"
 #include "Tdm_datenbank.h"
 #include "TerminationSignals.h"
+#include "Tfrm_artikelgruppezuordnen.h"
 #include "Tfrm_artikeltransfer.h"
+#include "Tfrm_artikelzuordnen.h"
 #include "Tfrm_barverkauf_g.h"
+#include "Tfrm_kassaartikel.h"
 #include "Tfrm_tischeverwaltung.h"
 #include "Tfrm_wartefenster.h"
 #include "TillStop.h"
 #include "WindowShells.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
@@ -82,6 +86,8 @@ int RunTill(int argc, char** argv, const TillHooks& hooks) {
     Tfrm_artikelzuordnen articleEditor(mainWindow.get());
     Tfrm_artikeltransfer transfer(mainWindow.get());
     saleWindow->setTransferWindow(&transfer);
+    buttonEditor.setDialogs(&groupEditor, &articleEditor);
+    buttonEditor.attachOpener(mainWindow->findChild<QAbstractButton*>(QStringLiteral("btn_kassenartikel")));
     saleWindow->setButtonLayoutEditor(&buttonEditor);
 
     // A modal window must never hide behind the floor plan.

@@ -18,7 +18,4 @@ public:
 ZV_SHELL(Tfrm_zahlungsart, QStringLiteral("lbl_zahlungsart"))
 ZV_SHELL(Tfrm_datenbankinitialisieren, QStringLiteral("lbl_datenbankinitialisieren"))
 ZV_SHELL(Tfrm_reportzielauswahl, QStringLiteral("lbl_reportzielauswahl"))
-ZV_SHELL(Tfrm_kassaartikel, QStringLiteral("lbl_kassaartikel"))
-ZV_SHELL(Tfrm_artikelgruppezuordnen, QStringLiteral("lbl_artikelgruppezuordnen"))
-ZV_SHELL(Tfrm_artikelzuordnen, QStringLiteral("lbl_artikelzuordnen"))
 #undef ZV_SHELL

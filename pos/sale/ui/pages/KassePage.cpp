@@ -18,8 +18,6 @@ namespace {
 const QColor kFavouritesYellow(255, 255, 0);
 const QColor kGroupSilver(0xC0, 0xC0, 0xC0);
 const QColor kActiveRed(255, 0, 0);
-// Pictures are decoded once at this size and drawn smaller where a button is small.
-const QSize kPictureBound(128, 96);
 
 QLineEdit* hiddenEdit(const char* name, QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -330,7 +328,7 @@ void KassePage::showSelectors() {
 
 void KassePage::showArticlePicture(int index) {
     const ArticleSlot& slot = m_screen.grid().article(index);
-    const QImage image = m_pictures->request(slot.picture, kPictureBound);
+    const QImage image = m_pictures->request(slot.picture, ButtonPictures::ButtonBound);
     m_articles[index]->setPicture(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
 }
 
