@@ -1,12 +1,29 @@
 #pragma once
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <array>
 
 // One order line as the fiscal log takes it: quantity, article name and unit price.
 struct OrderLine {
     double quantity = 0;
     QString articleName;
     double unitPrice = 0;
+};
+
+// A receipt written inside a booking's (or cancellation's) transaction, as the fiscal step signs
+// or logs it. The step stores its result on the receipt's rows itself.
+struct FiscalReceipt {
+    int firma = 1;
+    int periode = 0;
+    int nummer = 0;                  // Barverkauf_nr
+    QDateTime bookingTime;           // Erfassung
+    double total = 0;                // receipt total, rounded to cents (negative for a cancellation)
+    std::array<double, 4> gross{};   // VAT + net of the slots A to D
+    int paymentType = 0;             // 0 cash ("Bar"), else card ("Unbar")
+    bool cancellation = false;       // a counter-receipt
+    int table = 0;
+    bool allSettled = false;         // every position of the table was settled
 };
 
 // The fiscal steps the sale takes part in. The sale calls them at their places; the country's fiscal
@@ -48,6 +65,16 @@ public:
     virtual void startTable(int tableNumber) { Q_UNUSED(tableNumber); }
     // Clears the table's transaction start (a booking that settled every position of the table).
     virtual void resetTable(int tableNumber) { Q_UNUSED(tableNumber); }
+
+    // Before a receipt is made: false when the fiscal device cannot sign now (the step has shown its
+    // message and written its audit entry); nothing is booked then.
+    virtual bool readyForReceipt(bool cancellation) {
+        Q_UNUSED(cancellation);
+        return true;
+    }
+    // Inside the transaction, after the receipt's rows were written: signs (Austria) or logs
+    // (Germany) the receipt and stores the result on its rows. Throwing rolls the booking back.
+    virtual void recordReceipt(const FiscalReceipt& receipt) { Q_UNUSED(receipt); }
 
     // The installed step, or the default that does nothing.
     static FiscalStep& instance();
