@@ -51,6 +51,25 @@ const QString Tdm_barverkaeufe_g::qry_bestellungen =
 const QString Tdm_barverkaeufe_g::qry_position_transfer = QStringLiteral(
     "update GastroPositionen\nset Tischnummer = :pzieltisch,\nPosition_X = :pzielposition\nwhere\n"
     "Tischnummer =:ptischnummer and\nPosition_X =:pposition_x");
+const QString Tdm_barverkaeufe_g::qry_tip_position = QStringLiteral(
+    "select * from GastroPositionen\nwhere\nTischnummer =:ptischnummer and\nArtikel =:partikel");
+const QString Tdm_barverkaeufe_g::qry_barverkauf_einfuegen = QStringLiteral(
+    "insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Filiale, Kassa, KassenID, Periode_bv, "
+    "Barverkauf_nr, Position_X, Erfassung, Tischnummer, Tischbezeichnung, Kunde, KundeBruttoNetto, AngNr, "
+    "Angestellte, Artikel, Menge, Preis, PreisOriginal, Rabatt, RabattFuerAnzeige, Einkaufspreis, ArtikelMwSt, "
+    "AusserhausMwSt, MwStProzent, KuechenInfo, Hinweis, Status, SatzTyp, Tagesabrechnung, Benutzer, "
+    "Benutzerdatum, BarBetrag, Zahlungsart, Barbetrag2, Zahlungsart2, MWSTABetrag, MWSTBBetrag, MWSTCBetrag, "
+    "MWSTDBetrag, NettoABetrag, NettoBBetrag, NettoCBetrag, NettoDBetrag, Anfangsbestand, Entnahme1, "
+    "Entnahme2, Entnahme3, Entnahme4, Entnahme5, Entnahme6, Entnahme7, Entnahme8, Entnahme9, Entnahme10, "
+    "Einlage1, Einlage2, Einlage3, Einlage4, Einlage5, Einlage6, Einlage7, Einlage8, Einlage9, Einlage10)\n"
+    "values (:pid, :pfirma, 0, :pkassa, :pkassenid, :pperiode, :pnummer, :pposition_x, :perfassung, "
+    ":ptischnummer, :ptischbezeichnung, 0, 0, 0, :pangestellte, :partikel, :pmenge, :ppreis, :ppreisoriginal, "
+    ":prabatt, :prabattfueranzeige, :peinkaufspreis, :partikelmwst, 0, :pmwst, :pkuecheninfo, '', 0, :psatztyp, "
+    "NULL, '', :pbenutzerdatum, :pbarbetrag, :pzahlungsart, :pbarbetrag2, 0, :pmwsta, :pmwstb, :pmwstc, "
+    ":pmwstd, :pnettoa, :pnettob, :pnettoc, :pnettod, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+    "0, 0, 0)");
+const QString Tdm_barverkaeufe_g::qry_hilfszettel_loeschen =
+    QStringLiteral("delete from BarverkaeufeGastro\nwhere\nBarverkauf_nr=-:pkassa");
 
 namespace {
 // Text columns are written as empty text, never NULL.
@@ -253,4 +272,51 @@ void Tdm_barverkaeufe_g::movePosition(int table, int positionX, int targetTable,
               {":pzielposition", targetPositionX},
               {":ptischnummer", table},
               {":pposition_x", positionX}});
+}
+
+bool Tdm_barverkaeufe_g::hasArticle(int table, const QString& article) {
+    QSqlQuery q = Sql::run(m_db, qry_tip_position, {{":ptischnummer", table}, {":partikel", article}});
+    return q.next();
+}
+
+void Tdm_barverkaeufe_g::insertReceiptRow(const ReceiptRowValues& r) {
+    Sql::run(m_db, qry_barverkauf_einfuegen,
+             {{":pid", r.ID_Barverkaufspositionen},
+              {":pfirma", r.Firma},
+              {":pkassa", r.Kassa},
+              {":pkassenid", nonNull(r.KassenID)},
+              {":pperiode", r.Periode_bv},
+              {":pnummer", r.Barverkauf_nr},
+              {":pposition_x", r.Position_X},
+              {":perfassung", r.Erfassung},
+              {":ptischnummer", r.Tischnummer},
+              {":ptischbezeichnung", nonNull(r.Tischbezeichnung)},
+              {":pangestellte", nonNull(r.Angestellte)},
+              {":partikel", nonNull(r.Artikel)},
+              {":pmenge", r.Menge},
+              {":ppreis", r.Preis},
+              {":ppreisoriginal", r.PreisOriginal},
+              {":prabatt", r.Rabatt},
+              {":prabattfueranzeige", r.RabattFuerAnzeige},
+              {":peinkaufspreis", r.Einkaufspreis},
+              {":partikelmwst", r.MwStProzent},
+              {":pmwst", r.MwStProzent},
+              {":pkuecheninfo", nonNull(r.KuechenInfo)},
+              {":psatztyp", r.SatzTyp},
+              {":pbenutzerdatum", r.Benutzerdatum},
+              {":pbarbetrag", r.BarBetrag},
+              {":pzahlungsart", r.Zahlungsart},
+              {":pbarbetrag2", r.Barbetrag2},
+              {":pmwsta", r.MWSTBetrag[0]},
+              {":pmwstb", r.MWSTBetrag[1]},
+              {":pmwstc", r.MWSTBetrag[2]},
+              {":pmwstd", r.MWSTBetrag[3]},
+              {":pnettoa", r.NettoBetrag[0]},
+              {":pnettob", r.NettoBetrag[1]},
+              {":pnettoc", r.NettoBetrag[2]},
+              {":pnettod", r.NettoBetrag[3]}});
+}
+
+void Tdm_barverkaeufe_g::deleteProFormaNote(int till) {
+    Sql::run(m_db, qry_hilfszettel_loeschen, {{":pkassa", till}});
 }

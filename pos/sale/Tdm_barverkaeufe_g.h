@@ -46,6 +46,32 @@ struct Position {
     static Position fromRecord(const QSqlRecord& r);
 };
 
+// The values of one receipt row that booking writes (columns of BarverkaeufeGastro).
+struct ReceiptRowValues {
+    int ID_Barverkaufspositionen = 0;
+    int Firma = 1;
+    int Periode_bv = 0;
+    int Barverkauf_nr = 0;
+    int Position_X = 0;
+    QDateTime Erfassung;
+    int Kassa = 1;
+    QString KassenID;
+    int Tischnummer = 0;
+    QString Tischbezeichnung;
+    QString Angestellte;
+    QString Artikel;
+    double Menge = 0, Preis = 0, PreisOriginal = 0, Rabatt = 0, Einkaufspreis = 0, RabattFuerAnzeige = 0;
+    QString KuechenInfo;
+    double MwStProzent = 0;
+    double BarBetrag = 0;
+    double MWSTBetrag[4] = {0, 0, 0, 0};
+    double NettoBetrag[4] = {0, 0, 0, 0};
+    int Zahlungsart = 0;
+    double Barbetrag2 = 0;
+    int SatzTyp = 0;
+    QDateTime Benutzerdatum;
+};
+
 // Data module of the sale window: the statements on the open positions of a table.
 class Tdm_barverkaeufe_g {
 public:
@@ -63,6 +89,9 @@ public:
     static const QString qry_leere_positionen_loeschen;
     static const QString qry_bestellungen;
     static const QString qry_position_transfer;
+    static const QString qry_tip_position;
+    static const QString qry_barverkauf_einfuegen;
+    static const QString qry_hilfszettel_loeschen;
 
     // Works on the main connection of the running till.
     Tdm_barverkaeufe_g();
@@ -87,6 +116,12 @@ public:
     // This visit's positions with a quantity above 0, by position number.
     QList<Position> visitOrders(int table, const QString& visitStamp);
     void movePosition(int table, int positionX, int targetTable, int targetPositionX);
+    // Whether the table has a position of the article (the tip article may be there only once).
+    bool hasArticle(int table, const QString& article);
+    // One receipt row of BarverkaeufeGastro; the columns booking does not set take their start values.
+    void insertReceiptRow(const ReceiptRowValues& row);
+    // The rows of the pro-forma note of till n (Barverkauf_nr = −n).
+    void deleteProFormaNote(int till);
 
 private:
     QSqlDatabase m_db;

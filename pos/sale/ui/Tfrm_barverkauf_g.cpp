@@ -259,13 +259,21 @@ void Tfrm_barverkauf_g::btn_speichernClick(const BookingButton& button) {
     // Booking the marked positions for the pressed button: numbering, receipt rows, the fiscal step,
     // printing, removal of the settled quantities and the cash book are the booking's work
     // (SaleBooking). A successful booking ends the visit with the booked flag.
-    if (!m_booking) return;
+    // A second tap while a booking runs (a print or an outside program spins the event loop) does
+    // nothing: the handler is not re-entered and the controls stay disabled until it ends.
+    if (!m_booking || m_booking_running) return;
+    m_booking_running = true;
+    m_kasse->setBookingButtonsEnabled(false);
+    m_pages->setEnabled(false);
     bool booked = false;
     try {
         booked = m_booking->book(button, m_screen);
     } catch (const std::exception& e) {
         HandleApplicationError(e);
     }
+    m_pages->setEnabled(true);
+    m_kasse->setBookingButtonsEnabled(true);
+    m_booking_running = false;
     if (booked) {
         m_screen.setBooked();
         accept();

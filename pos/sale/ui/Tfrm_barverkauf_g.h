@@ -102,4 +102,5 @@ private:
     QPointer<QDialog> m_editor;
     SaleBooking* m_booking = nullptr;
     bool m_closing = false;
+    bool m_booking_running = false;
 };

@@ -2,6 +2,9 @@
 #include "AppState.h"
 #include "ApplicationErrors.h"
 #include "Languages.h"
+#include "PrinterReportOutput.h"
+#include "ReceiptBooking.h"
+#include "TicketPrinting.h"
 #include "ProgramFolder.h"
 #include "QtPrompter.h"
 #include "SingleInstance.h"
@@ -90,6 +93,14 @@ int RunTill(int argc, char** argv, const TillHooks& hooks) {
     buttonEditor.attachOpener(mainWindow->findChild<QAbstractButton*>(QStringLiteral("btn_kassenartikel")));
     saleWindow->setButtonLayoutEditor(&buttonEditor);
 
+    // Printouts go to the system's printers; the sale books receipts and prints tickets.
+    PrinterReportOutput printerOutput;
+    ReportOutput::setInstance(&printerOutput);
+    ReceiptBooking booking;
+    saleWindow->setBooking(&booking);
+    TicketPrinting tickets;
+    VisitTickets::setInstance(&tickets);
+
     // A modal window must never hide behind the floor plan.
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive) return;
@@ -110,6 +121,8 @@ int RunTill(int argc, char** argv, const TillHooks& hooks) {
     // The loop has ended: the main window was closed, or a stop left it (and every loop within).
     // Closing runs once, with the database still open for whatever closed before it.
     mainWindow->close();
+    VisitTickets::setInstance(nullptr);
+    ReportOutput::setInstance(nullptr);
     Prompter::setInstance(nullptr);
     return rc;
 }

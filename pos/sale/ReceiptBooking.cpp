@@ -1,0 +1,269 @@
+#include "ReceiptBooking.h"
+#include "AppState.h"
+#include "CashBook.h"
+#include "Clock.h"
+#include "DbHelpers.h"
+#include "Errors.h"
+#include "FiscalStep.h"
+#include "MainWindowSettings.h"
+#include "Prompter.h"
+#include "ReportOutput.h"
+#include "ReportPrinter.h"
+#include "SaleScreen.h"
+#include "Sql.h"
+#include "Tdm_datenbank.h"
+#include "Texts.h"
+#include "VatRates.h"
+#include <QHash>
+#include <cmath>
+
+const QString ReceiptBooking::kBothModes = QStringLiteral(
+    "Es kann nicht RKSV und KassenSichV (Österreich und Deutschland) gemeinsam betrieben werde!");
+const QString ReceiptBooking::kTipAlreadyThere =
+    QStringLiteral("Tip Item already in List!\r\rPlease delete Tip Item from List and try again!");
+const QString ReceiptBooking::kPeriodNotANumber = QStringLiteral("Periode must be a number!");
+const QString ReceiptBooking::kNoReceiptNumber = QStringLiteral("Barverkaufsnummer ermitteln gescheitert!");
+const QString ReceiptBooking::kNothingPrinted = QStringLiteral("keine Daten für Barverkauf gefunden");
+const QString ReceiptBooking::kErrorAudit = QStringLiteral("Fehler Gastrobarverkaufspeicherung: ");
+
+namespace {
+const QString kProFormaAudit = QStringLiteral("Hilfszettel wurde gedruckt.Tisch ");
+
+bool rksvOn() {
+    return saleWindowSettings().checked(QStringLiteral("sw_rksv2017.StateOn"));
+}
+bool kassenSichVOn() {
+    return saleWindowSettings().checked(QStringLiteral("sw_kassensichv.StateOn"));
+}
+} // namespace
+
+SlotAmounts TableSlotTotals(const QList<Position>& positions, const std::array<double, 4>& rates,
+                            int roundingMode) {
+    Tdm_datenbank& dm = Tdm_datenbank::instance();
+    QHash<QString, int> slotOf; // article → its current VAT slot, read once per article
+    std::array<double, 4> gross{};
+    SlotAmounts t;
+    double total = 0;
+    for (const Position& p : positions) {
+        const double amount = p.markedAmount(roundingMode);
+        total += amount;
+        auto it = slotOf.find(p.Artikel);
+        if (it == slotOf.end()) it = slotOf.insert(p.Artikel, dm.ReadArticleRecord(p.Artikel).MWST);
+        if (*it >= 1 && *it <= 4) gross[*it - 1] += amount;
+    }
+    t.gross = roundingMode != 0 ? RoundToFiveCents(total) : total;
+    for (int i = 0; i < 4; ++i) {
+        const double r = rates[i];
+        const double netBefore = (r != 0 && r != -100) ? gross[i] * 100.0 / (100.0 + r) : gross[i];
+        double vat = RoundToCents(r / 100.0 * netBefore);
+        if (roundingMode != 0) vat = RoundToFiveCents(vat);
+        t.vat[i] = vat;
+        t.net[i] = gross[i] - vat;
+    }
+    return t;
+}
+
+bool ReceiptBooking::book(const BookingButton& button, SaleScreen& screen) {
+    Tdm_datenbank& dm = Tdm_datenbank::instance();
+    // 1. One country's fiscal rules at a time.
+    if (rksvOn() && kassenSichVOn()) {
+        Prompter::instance().message(kBothModes);
+        dm.audit(kBothModes.left(150));
+        return false;
+    }
+    // 3./4. The signature device must be ready before anything is numbered (not for a note).
+    if (!button.proForma && !FiscalStep::instance().readyForReceipt(false)) return false;
+    // 5.
+    const QDateTime bookingTime = Clock::instance().now();
+    // 6.
+    TablePositions& positions = screen.positions();
+    if (!positions.isOpen()) {
+        Prompter::instance().message(Texts::get(QStringLiteral("sm_8")));
+        return false;
+    }
+    if (positions.isEmpty()) {
+        Prompter::instance().message(Texts::get(QStringLiteral("sm_9")));
+        return false;
+    }
+    bool periodOk = false;
+    const int period = saleWindowSettings().text(QStringLiteral("ed_periode_bv.Text")).trimmed().toInt(&periodOk);
+    if (!periodOk) {
+        Prompter::instance().message(kPeriodNotANumber);
+        return false;
+    }
+    // 7. A rate that is no number throws its conversion error: nothing is booked.
+    const VatRates vat = ReadVatRates();
+    const std::array<double, 4> rates{vat.A, vat.B, vat.C, vat.D};
+    // 8.
+    if (!button.proForma && !addTip(screen)) return false;
+    // 9.
+    const int roundingMode = AppState::instance().RoundingMode;
+    const SlotAmounts totals = TableSlotTotals(positions.rows(), rates, roundingMode);
+    if (std::fabs(totals.gross - positions.total()) > 0.01) {
+        Prompter::instance().message(Texts::get(QStringLiteral("sm_12")));
+        return false;
+    }
+    m_lastTotals = totals;
+    // 10.
+    if (button.proForma) {
+        try {
+            dm.audit((kProFormaAudit + screen.visit().tableNumberText.trimmed()).left(150));
+        } catch (const std::exception&) {
+        }
+    }
+    // 11.–20.
+    try {
+        writeReceipt(button, screen, period, bookingTime, rates);
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        positions.reopen();
+        Prompter::instance().message(Texts::get(QStringLiteral("sm_13")) + error);
+        dm.audit((kErrorAudit + error).left(150));
+        return false;
+    }
+    positions.reopen();
+    // 21. The window sets the booked flag and closes.
+    return true;
+}
+
+bool ReceiptBooking::addTip(SaleScreen& screen) {
+    const QString tipSetting = mainWindowSettings().text(QStringLiteral("ed_itemtip.Text"));
+    if (tipSetting.trimmed().isEmpty()) return true;
+    Tdm_datenbank& dm = Tdm_datenbank::instance();
+    const ArticleRecord tip = dm.ReadArticleRecordByName(tipSetting + QLatin1Char('%'));
+    if (!tip.found) return true;
+    TablePositions& positions = screen.positions();
+    Tdm_barverkaeufe_g data(positions.database());
+    const int table = positions.table();
+    if (data.hasArticle(table, tip.Artikel)) {
+        Prompter::instance().message(kTipAlreadyThere);
+        return false;
+    }
+    const double percent = mainWindowSettings().value(QStringLiteral("sp_tip.Value")).toDouble();
+    Position p;
+    p.Tischnummer = table;
+    p.Position_X = data.nextPositionNumber(table);
+    p.Artikel = tip.Artikel;
+    p.ArtikelName = tip.Name_AR;
+    p.Einheit = tip.Einheit;
+    p.Angestellter = QStringLiteral("zanqPro");
+    p.Menge = 1;
+    p.MengeAbrechnen = 1;
+    p.Preis = percent * positions.total() / 100.0;
+    p.PreisOriginal = p.Preis;
+    p.Einkaufspreis = 0;
+    p.Gesamt = RoundToCents(p.Preis);
+    p.IstKuechenArtikel = tip.IstKuechenArtikel;
+    p.IstSchankArtikel = tip.IstSchankArtikel;
+    p.MWSTSatz = tip.MWST;
+    p.Lagerfuehrung = tip.Lagerfuehrung ? 1 : 0;
+    p.ZeitStempel = screen.visit().visitTime;
+    p.ZeitStempelString = screen.visit().visitStamp;
+    p.Markierung = QStringLiteral("N");
+    data.insertPosition(p);
+    positions.reopen();
+    if (screen.discount() != 0) positions.applyDiscount(screen.discount());
+    return true;
+}
+
+void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& screen, int period,
+                                  const QDateTime& time, const std::array<double, 4>& rates) {
+    Tdm_datenbank& dm = Tdm_datenbank::instance();
+    TablePositions& positions = screen.positions();
+    QSqlDatabase db = positions.database();
+    Tdm_barverkaeufe_g data(db);
+    const int table = positions.table();
+    const SlotAmounts& totals = m_lastTotals;
+    const double barBetrag = RoundToCents(positions.total());
+
+    Transaction transaction(db);
+    // 12.
+    int number = 0;
+    if (button.proForma) {
+        number = -TillNumber;
+        data.deleteProFormaNote(TillNumber);
+    } else {
+        number = dm.NextReceiptNumber();
+        if (number == -1) throw ETestException(kNoReceiptNumber);
+    }
+    // 13.
+    const bool german = kassenSichVOn();
+    ReceiptRowValues row;
+    row.Firma = 1;
+    row.Periode_bv = period;
+    row.Barverkauf_nr = number;
+    row.Erfassung = time;
+    row.Kassa = TillNumber;
+    row.KassenID = saleWindowSettings()
+                       .text(german ? QStringLiteral("ed_kassenID2.Text") : QStringLiteral("ed_kassenID.Text"))
+                       .trimmed();
+    row.Tischnummer = table;
+    row.Tischbezeichnung = screen.visit().tableLabel.trimmed();
+    row.Angestellte = AppState::instance().AuditUser;
+    row.BarBetrag = barBetrag;
+    for (int i = 0; i < 4; ++i) {
+        row.MWSTBetrag[i] = RoundToCents(totals.vat[i]);
+        row.NettoBetrag[i] = totals.net[i];
+    }
+    row.Zahlungsart = button.paymentType;
+    row.Barbetrag2 = button.paymentType == 0 ? barBetrag : 0;
+    row.SatzTyp = button.satzTyp;
+    row.Benutzerdatum = Clock::instance().now();
+    bool allSettled = true;
+    int positionX = 0;
+    for (const Position& p : positions.rows()) {
+        ++positionX;
+        if (p.MengeAbrechnen == 0) allSettled = false;
+        if (p.Artikel.trimmed().isEmpty() || p.MengeAbrechnen == 0) continue;
+        row.ID_Barverkaufspositionen = dm.NextReceiptLineId();
+        row.Position_X = positionX;
+        row.Artikel = p.Artikel;
+        row.Menge = p.MengeAbrechnen;
+        row.Preis = p.Preis;
+        row.PreisOriginal = p.PreisOriginal;
+        row.Rabatt = p.Rabatt;
+        row.Einkaufspreis = p.Einkaufspreis;
+        row.RabattFuerAnzeige = p.RabattFuerAnzeige;
+        row.KuechenInfo = p.KuechenInfo;
+        row.MwStProzent = p.MWSTSatz >= 1 && p.MWSTSatz <= 4 ? rates[p.MWSTSatz - 1] : 0;
+        data.insertReceiptRow(row);
+    }
+    // 14./15. The country's fiscal step signs or logs the receipt and stores its result on the rows.
+    if (!button.proForma) {
+        FiscalReceipt fiscal;
+        fiscal.firma = 1;
+        fiscal.periode = period;
+        fiscal.nummer = number;
+        fiscal.bookingTime = time;
+        fiscal.total = barBetrag;
+        for (int i = 0; i < 4; ++i) fiscal.gross[i] = RoundToCents(totals.vat[i]) + totals.net[i];
+        fiscal.paymentType = button.paymentType;
+        fiscal.table = table;
+        fiscal.allSettled = allSettled;
+        FiscalStep::instance().recordReceipt(fiscal);
+    }
+    // 16.
+    if (button.prints) {
+        const PrintJob job = PrinterFromSettings(mainWindowSettings(), 1);
+        if (job.copies > 0) {
+            ReportPrinter printer(db, ReceiptSettings::fromSettings(mainWindowSettings(), saleWindowSettings(),
+                                                                    rates, AppState::instance().CurrencySymbol));
+            if (!printer.PrintReceipt(1, period, number, true, false, job.copies, job.paperBin, job.paperName,
+                                      job.printerName))
+                throw ETestException(kNothingPrinted);
+        }
+    }
+    if (!button.proForma) {
+        // 17.
+        data.removeSettledQuantities(table);
+        // 18.
+        if (saleWindowSettings().checked(QStringLiteral("sw_kassenbuch.StateOn")))
+            CashBook(dm).AddCashBookSale(1, period, number, CashBook::SaleReason, totals, time, button.paymentType);
+    } else {
+        // 19.
+        data.deleteProFormaNote(TillNumber);
+    }
+    // 20.
+    transaction.commit();
+    m_lastNumber = number;
+}

@@ -1,0 +1,421 @@
+#include "MainWindowSettings.h"
+#include "ReceiptBooking.h"
+#include "ReportDocument.h"
+#include "ReportOutput.h"
+#include "SaleFixture.h"
+#include "SaleScreen.h"
+#include "TicketPrinting.h"
+#include <QDir>
+#include <QFile>
+#include <QSqlRecord>
+
+namespace {
+// Every printout as its document name and text.
+struct TextOutput : ReportOutput {
+    struct Entry {
+        QString name, text;
+        int copies;
+    };
+    QList<Entry> printed;
+    TextOutput() { ReportOutput::setInstance(this); }
+    ~TextOutput() override { ReportOutput::setInstance(nullptr); }
+    void print(const ReportDocument& d, const PrintJob& job) override {
+        printed.append({d.documentName(), d.plainText(), job.copies});
+    }
+    void preview(const ReportDocument& d) override { printed.append({d.documentName(), d.plainText(), 0}); }
+};
+
+// A fiscal step that records the receipts it was given; it can refuse or fail.
+struct ReceiptFiscal : FiscalStep {
+    bool ready = true;
+    bool fail = false;
+    QList<FiscalReceipt> receipts;
+    ReceiptFiscal() { FiscalStep::setInstance(this); }
+    ~ReceiptFiscal() override { FiscalStep::setInstance(nullptr); }
+    bool readyForReceipt(bool) override { return ready; }
+    void recordReceipt(const FiscalReceipt& r) override {
+        receipts << r;
+        if (fail) throw ETestException(QStringLiteral("Signierung fehlgeschlagen"));
+    }
+};
+
+const BookingButton& button(const char* name) {
+    for (const BookingButton& b : kBookingButtons)
+        if (qstrcmp(b.objectName, name) == 0) return b;
+    qFatal("no button %s", name);
+}
+
+// A restaurant with articles in the four slots and the rates 20/10/13/0.
+struct BookingFixture : SaleFixture {
+    TextOutput output;
+    ReceiptFiscal fiscal;
+    RecordingHost host;
+    SaleScreen screen{db()};
+    ReceiptBooking booking;
+
+    BookingFixture() {
+        const QDir source(QStringLiteral(ZV_REPORTS_DIR));
+        for (const QString& name : source.entryList({QStringLiteral("*.html")}, QDir::Files))
+            QFile::copy(source.filePath(name), folder.file(QStringLiteral("Reports/") + name));
+        WindowSettings& m = mainWindowSettings();
+        m.setValue(QStringLiteral("ed_mwst_a.Text"), QStringLiteral("20"));
+        m.setValue(QStringLiteral("ed_mwst_b.Text"), QStringLiteral("10"));
+        m.setValue(QStringLiteral("ed_mwst_c.Text"), QStringLiteral("13"));
+        m.setValue(QStringLiteral("ed_mwst_d.Text"), QStringLiteral("0"));
+        saleWindowSettings().setValue(QStringLiteral("sw_kassenbuch.StateOn"), true);
+        addGroup(10, QStringLiteral("Speisen"), 1);
+        for (int slot = 1; slot <= 4; ++slot) {
+            TestArticle a;
+            a.artikel = QString::number(100 + slot);
+            a.mwst = slot;
+            addArticle(a);
+        }
+        addObject(5);
+    }
+    // A position in the article's slot.
+    void position(int x, int slot, double preis, double menge, double marked) {
+        addPosition(5, x, QString::number(100 + slot), preis, menge, marked);
+        Sql::run(db(), QStringLiteral("update GastroPositionen set MWSTSatz = :s where Position_X = :x"),
+                 {{":s", slot}, {":x", x}});
+    }
+    bool book(const char* name) {
+        screen.setTable(5, QStringLiteral(" Tisch 5 "));
+        screen.show(host);
+        return booking.book(button(name), screen);
+    }
+    int receiptRows(const QString& where = QStringLiteral("1=1")) {
+        return scalar(QStringLiteral("select count(*) from BarverkaeufeGastro where ") + where).toInt();
+    }
+    int cashRows() { return scalar(QStringLiteral("select count(*) from Kassenbuch")).toInt(); }
+    QSqlRecord row(int positionX) {
+        QSqlQuery q = Sql::run(db(), QStringLiteral("select * from BarverkaeufeGastro where Position_X = :x"),
+                               {{":x", positionX}});
+        return q.next() ? q.record() : QSqlRecord();
+    }
+    double onTable(int x) {
+        return scalar(QStringLiteral("select Menge from GastroPositionen where Tischnummer = 5 and Position_X = %1")
+                          .arg(x))
+            .toDouble();
+    }
+};
+} // namespace
+
+class TestBooking : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The showing of the window marks every position fully; these tests unmark afterwards where needed.
+    void unmarkedPositionIsNotBookedButCounted() {
+        BookingFixture f;
+        f.position(1, 1, 3.0, 1, 1);
+        f.position(2, 1, 4.0, 1, 1);
+        f.position(3, 2, 5.0, 3, 3);
+        f.screen.setTable(5, QStringLiteral("Tisch 5"));
+        f.screen.show(f.host);
+        // Grid order is by article name: 101 (x1), 101 (x2), 102 (x3); unmark the second row.
+        f.screen.positions().setCurrentIndex(1);
+        const int unmarkedX = f.screen.positions().current()->Position_X;
+        f.screen.positions().unmarkCurrent();
+        f.screen.positions().setCurrentIndex(2);
+        f.screen.positions().markCurrent();
+        f.db().exec(QStringLiteral("update GastroPositionen set MengeAbrechnen = 1 where Position_X = 3"));
+        f.screen.positions().reopen();
+        QVERIFY(f.booking.book(button("btn_nurspeichern"), f.screen));
+        QSqlQuery q = Sql::run(f.db(), QStringLiteral("select Position_X, Menge, Barverkauf_nr from "
+                                                      "BarverkaeufeGastro order by Position_X"));
+        QList<int> xs;
+        while (q.next()) {
+            xs << q.value(0).toInt();
+            QCOMPARE(q.value(2).toInt(), 1); // the first receipt of an empty table is number 1
+        }
+        QCOMPARE(xs, (QList<int>{1, 3}));
+        QCOMPARE(f.onTable(unmarkedX), 1.0); // the unmarked position stays whole
+        QCOMPARE(f.onTable(3), 2.0);         // 3 ordered, 1 settled: 2 stay
+        QCOMPARE(f.row(3).value(QStringLiteral("Menge")).toDouble(), 1.0);
+        QVERIFY(f.output.printed.isEmpty()); // "SPEICH." prints nothing
+    }
+
+    void receiptRowCarriesEveryColumn() {
+        BookingFixture f;
+        f.position(1, 1, 12.0, 1, 1);
+        saleWindowSettings().setValue(QStringLiteral("ed_kassenID.Text"), QStringLiteral(" KASSE-AT "));
+        QVERIFY(f.book("btn_speichern_bon"));
+        const QSqlRecord r = f.row(1);
+        auto v = [&r](const char* c) { return r.value(QLatin1String(c)); };
+        QCOMPARE(v("MWSTABetrag").toDouble(), 2.0);
+        QCOMPARE(v("NettoABetrag").toDouble(), 10.0);
+        QCOMPARE(v("BarBetrag").toDouble(), 12.0);
+        QCOMPARE(v("Barbetrag2").toDouble(), 12.0);
+        QCOMPARE(v("MwStProzent").toDouble(), 20.0);
+        QCOMPARE(v("ArtikelMwSt").toDouble(), 20.0);
+        QCOMPARE(v("Zahlungsart").toInt(), 0);
+        QCOMPARE(v("SatzTyp").toInt(), 0);
+        QCOMPARE(v("Status").toInt(), 0);
+        QCOMPARE(v("Periode_bv").toInt(), 20120101);
+        QCOMPARE(v("Kassa").toInt(), 1);
+        QCOMPARE(v("KassenID").toString(), QStringLiteral("KASSE-AT"));
+        QCOMPARE(v("Tischbezeichnung").toString(), QStringLiteral("Tisch 5"));
+        QCOMPARE(v("Angestellte").toString(), QStringLiteral("ZanqPro"));
+        QCOMPARE(v("Erfassung").toDateTime(), QDateTime(QDate(2024, 3, 15), QTime(19, 30, 5, 123)));
+        QVERIFY(v("Tagesabrechnung").isNull());
+        QCOMPARE(v("KuechenInfo").toString(), QStringLiteral("ohne Zwiebel"));
+        QCOMPARE(f.receiptRows(), 1);
+        QCOMPARE(f.scalar(QStringLiteral("select count(*) from GastroPositionen")).toInt(), 0);
+        // One cash-book row for slot A; the receipt printed once on printer 1.
+        QCOMPARE(f.cashRows(), 1);
+        QCOMPARE(f.output.printed.size(), 1);
+        QVERIFY(f.output.printed[0].text.contains(QStringLiteral("12,00")));
+        // The fiscal step got the receipt inside the booking.
+        QCOMPARE(f.fiscal.receipts.size(), 1);
+        QCOMPARE(f.fiscal.receipts[0].total, 12.0);
+        QCOMPARE(f.fiscal.receipts[0].gross[0], 12.0);
+        QVERIFY(f.fiscal.receipts[0].allSettled);
+    }
+
+    void buttonsSetPaymentTypeAndRecordKind_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("zahlungsart");
+        QTest::addColumn<double>("barbetrag2");
+        QTest::addColumn<int>("satzTyp");
+        QTest::addColumn<int>("printed");
+        QTest::newRow("BAR") << "btn_speichern_bon" << 0 << 7.5 << 0 << 1;
+        QTest::newRow("BANKOM.") << "btn_bankomat" << 1 << 0.0 << 0 << 1;
+        QTest::newRow("KREDIT") << "btn_kreditkarte" << 2 << 0.0 << 0 << 1;
+        QTest::newRow("Beleg") << "btn_speichern_beleg" << 0 << 7.5 << 1 << 1;
+        QTest::newRow("SPEICH.") << "btn_nurspeichern" << 0 << 7.5 << 0 << 0;
+    }
+    void buttonsSetPaymentTypeAndRecordKind() {
+        QFETCH(QString, name);
+        QFETCH(int, zahlungsart);
+        QFETCH(double, barbetrag2);
+        QFETCH(int, satzTyp);
+        QFETCH(int, printed);
+        BookingFixture f;
+        f.position(1, 2, 7.5, 1, 1);
+        QVERIFY(f.book(name.toLatin1().constData()));
+        const QSqlRecord r = f.row(1);
+        QCOMPARE(r.value(QStringLiteral("Zahlungsart")).toInt(), zahlungsart);
+        QCOMPARE(r.value(QStringLiteral("Barbetrag2")).toDouble(), barbetrag2);
+        QCOMPARE(r.value(QStringLiteral("SatzTyp")).toInt(), satzTyp);
+        QCOMPARE(f.output.printed.size(), printed);
+        // "Beleg" prints no VAT lines.
+        if (printed) QCOMPARE(f.output.printed[0].text.contains(QStringLiteral("10,00%")), satzTyp == 0);
+    }
+
+    void minusBookingReducesTheReceipt() {
+        BookingFixture f;
+        f.position(1, 1, 6.0, 2, 2);
+        f.position(2, 1, 6.0, -1, -1);
+        QVERIFY(f.book("btn_nurspeichern"));
+        QCOMPARE(f.row(2).value(QStringLiteral("Menge")).toDouble(), -1.0);
+        QCOMPARE(f.row(1).value(QStringLiteral("BarBetrag")).toDouble(), 6.0);
+    }
+
+    void copiesOfPrinterOne_data() {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("jobs");
+        QTest::newRow("none for 0") << 0 << 0;
+        QTest::newRow("none below 0") << -1 << 0;
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("two copies in one job") << 2 << 1;
+    }
+    void copiesOfPrinterOne() {
+        QFETCH(int, copies);
+        QFETCH(int, jobs);
+        BookingFixture f;
+        mainWindowSettings().setValue(QStringLiteral("ed_anzahl_1.Value"), copies);
+        f.position(1, 1, 3.0, 1, 1);
+        QVERIFY(f.book("btn_speichern_bon"));
+        QCOMPARE(f.output.printed.size(), jobs);
+        if (jobs) QCOMPARE(f.output.printed[0].copies, copies);
+        QCOMPARE(f.receiptRows(), 1);
+    }
+
+    void proFormaNotePrintsAndKeepsNothing() {
+        BookingFixture f;
+        f.position(1, 1, 3.0, 2, 2);
+        f.position(2, 2, 4.0, 1, 1);
+        QVERIFY(f.book("btn_kellnerzettel"));
+        QCOMPARE(f.output.printed.size(), 1);
+        QVERIFY(f.output.printed[0].text.contains(QStringLiteral("Artikel 102")));
+        QVERIFY(!f.output.printed[0].text.contains(QStringLiteral("Beleg Nr.")));
+        QVERIFY(!f.output.printed[0].text.contains(QStringLiteral("20,00%")));
+        QCOMPARE(f.receiptRows(), 0);
+        QCOMPARE(f.cashRows(), 0);
+        QCOMPARE(f.onTable(1), 2.0);
+        QCOMPARE(f.onTable(2), 1.0);
+        QVERIFY(f.fiscal.receipts.isEmpty());
+        QVERIFY(f.folder.auditEntries().contains(QStringLiteral("Hilfszettel wurde gedruckt.Tisch 5")));
+        // The next receipt still gets number 1.
+        QVERIFY(f.book("btn_nurspeichern"));
+        QCOMPARE(f.scalar(QStringLiteral("select max(Barverkauf_nr) from BarverkaeufeGastro")).toInt(), 1);
+    }
+
+    void tipIsAddedOnceBeforeTheReceipt() {
+        BookingFixture f;
+        TestArticle tip;
+        tip.artikel = QStringLiteral("900");
+        tip.name = QStringLiteral("Trinkgeld");
+        tip.mwst = 4;
+        f.addArticle(tip);
+        mainWindowSettings().setValue(QStringLiteral("ed_itemtip.Text"), QStringLiteral("Trink"));
+        mainWindowSettings().setValue(QStringLiteral("sp_tip.Value"), 10);
+        f.position(1, 1, 10.0, 2, 2);
+        // The tip on the table already: stopped with the message, nothing booked.
+        f.addPosition(5, 9, QStringLiteral("900"), 1.0, 1, 0);
+        f.prompter.expectMessage();
+        QVERIFY(!f.book("btn_speichern_bon"));
+        QCOMPARE(f.prompter.shown().last(), ReceiptBooking::kTipAlreadyThere);
+        QCOMPARE(f.receiptRows(), 0);
+        // Without it: 10 % of 20.00 is added, the receipt is 22.00.
+        f.db().exec(QStringLiteral("delete from GastroPositionen where Artikel = '900'"));
+        QVERIFY(f.book("btn_speichern_bon"));
+        QCOMPARE(f.scalar(QStringLiteral("select max(BarBetrag) from BarverkaeufeGastro")).toDouble(), 22.0);
+        QCOMPARE(f.receiptRows(QStringLiteral("Artikel = '900' and Preis = 2")), 1);
+        QCOMPARE(f.receiptRows(QStringLiteral("NettoDBetrag = 2")), 2);
+    }
+
+    void checksBeforeTheTransactionStopWithTheirMessage_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no positions") << "empty" << "keine Artikelpositionen zu speichern!";
+        QTest::newRow("period not a number") << "period" << "Periode must be a number!";
+        QTest::newRow("both fiscal modes")
+            << "modes" << "Es kann nicht RKSV und KassenSichV (Österreich und Deutschland) gemeinsam betrieben werde!";
+    }
+    void checksBeforeTheTransactionStopWithTheirMessage() {
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        BookingFixture f;
+        if (setup != QLatin1String("empty")) f.position(1, 1, 3.0, 1, 1);
+        if (setup == QLatin1String("period"))
+            saleWindowSettings().setValue(QStringLiteral("ed_periode_bv.Text"), QStringLiteral("2012a"));
+        if (setup == QLatin1String("modes")) {
+            saleWindowSettings().setValue(QStringLiteral("sw_rksv2017.StateOn"), true);
+            saleWindowSettings().setValue(QStringLiteral("sw_kassensichv.StateOn"), true);
+        }
+        f.prompter.expectMessage();
+        QVERIFY(!f.book("btn_speichern_bon"));
+        QCOMPARE(f.prompter.shown(), QStringList{message});
+        QCOMPARE(f.receiptRows(), 0);
+        QVERIFY(f.output.printed.isEmpty());
+    }
+
+    void vatRateThatIsNoNumberBooksNothing() {
+        BookingFixture f;
+        f.position(1, 1, 3.0, 1, 1);
+        mainWindowSettings().setValue(QStringLiteral("ed_mwst_b.Text"), QStringLiteral("zehn"));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, f.book("btn_speichern_bon"));
+        QCOMPARE(f.receiptRows(), 0);
+        QCOMPARE(f.onTable(1), 1.0);
+    }
+
+    void deviceNotReadyBooksNothing() {
+        BookingFixture f;
+        f.position(1, 1, 3.0, 1, 1);
+        f.fiscal.ready = false;
+        QVERIFY(!f.book("btn_speichern_bon"));
+        QCOMPARE(f.receiptRows(), 0);
+    }
+
+    // A failure anywhere inside the transaction leaves positions, receipts and cash book as they were.
+    void failureInsideRollsEverythingBack_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("cash book insert") << "cashbook" << "";
+        QTest::newRow("fiscal step") << "fiscal" << "Signierung fehlgeschlagen";
+        QTest::newRow("duplicate row id") << "duplicate" << "";
+    }
+    void failureInsideRollsEverythingBack() {
+        QFETCH(QString, failure);
+        QFETCH(QString, error);
+        BookingFixture f;
+        f.position(1, 1, 3.0, 2, 2);
+        f.position(2, 2, 4.0, 1, 1);
+        if (failure == QLatin1String("cashbook"))
+            f.db().exec(QStringLiteral("create trigger kb_fail before insert on Kassenbuch begin "
+                                       "select raise(abort, 'Kassenbuch gesperrt'); end"));
+        if (failure == QLatin1String("fiscal")) f.fiscal.fail = true;
+        if (failure == QLatin1String("duplicate"))
+            // Another till drew the same row identifier a moment ago.
+            f.db().exec(QStringLiteral("create trigger bvg_dup after insert on BarverkaeufeGastro when "
+                                       "new.Position_X = 2 begin insert into BarverkaeufeGastro "
+                                       "(ID_Barverkaufspositionen) values (new.ID_Barverkaufspositionen); end"));
+        f.prompter.expectMessage();
+        QVERIFY(!f.book("btn_speichern_bon"));
+        const QString shown = f.prompter.shown().value(0);
+        QVERIFY2(shown.startsWith(QStringLiteral("Ein Fehler ist aufgetreten!Transaktion wurde zurückgesetzt.Fehler:")),
+                 qPrintable(shown));
+        if (!error.isEmpty()) QVERIFY(shown.endsWith(error));
+        QCOMPARE(f.receiptRows(), 0);
+        QCOMPARE(f.cashRows(), 0);
+        QCOMPARE(f.onTable(1), 2.0);
+        QCOMPARE(f.onTable(2), 1.0);
+        bool audited = false;
+        for (const QString& e : f.folder.auditEntries())
+            audited |= e.startsWith(ReceiptBooking::kErrorAudit);
+        QVERIFY(audited);
+    }
+
+    void printerThatFailsRollsBack() {
+        BookingFixture f;
+        struct FailingOutput : TextOutput {
+            void print(const ReportDocument&, const PrintJob&) override {
+                throw ETestException(QStringLiteral("Drucker nicht gefunden"));
+            }
+        } failing;
+        f.position(1, 1, 3.0, 1, 1);
+        f.prompter.expectMessage();
+        QVERIFY(!f.book("btn_speichern_bon"));
+        QVERIFY(f.prompter.shown().value(0).endsWith(QStringLiteral("Drucker nicht gefunden")));
+        QCOMPARE(f.receiptRows(), 0);
+        QCOMPARE(f.onTable(1), 1.0);
+    }
+
+    void slotTotalsAddUpPerSlot_data() {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<double>("gross");
+        QTest::addColumn<double>("vat");
+        QTest::newRow("A 20 %") << 1 << 12.0 << 2.0;
+        QTest::newRow("B 10 %") << 2 << 11.0 << 1.0;
+        QTest::newRow("C 13 %") << 3 << 11.3 << 1.3;
+        QTest::newRow("D 0 %") << 4 << 5.0 << 0.0;
+    }
+    void slotTotalsAddUpPerSlot() {
+        QFETCH(int, slot);
+        QFETCH(double, gross);
+        QFETCH(double, vat);
+        BookingFixture f;
+        f.position(1, slot, gross, 1, 1);
+        f.screen.setTable(5, QStringLiteral("Tisch 5"));
+        f.screen.show(f.host);
+        const SlotAmounts t = TableSlotTotals(f.screen.positions().rows(), {20, 10, 13, 0}, 0);
+        QCOMPARE(t.gross, gross);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(t.vat[i], i == slot - 1 ? vat : 0.0);
+            QCOMPARE(t.net[i], i == slot - 1 ? gross - vat : 0.0);
+        }
+    }
+
+    void ticketsGoToTheirPrinters() {
+        BookingFixture f;
+        TicketPrinting tickets;
+        mainWindowSettings().setValue(QStringLiteral("ed_anzahl_2.Value"), 2);
+        f.screen.setTable(5, QStringLiteral("Tisch 5"));
+        f.screen.show(f.host);
+        f.addPosition(5, 1, QStringLiteral("101"), 3.0, 1, 1, f.screen.visit().visitTime);
+        Sql::run(f.db(), QStringLiteral("update Artikelstamm set IstKuechenArtikel = 1, IstSchankArtikel = 1"));
+        Sql::run(f.db(), QStringLiteral("update GastroPositionen set IstKuechenArtikel = 1, IstSchankArtikel = 1"));
+        tickets.printKitchenTicket(5, f.screen.visit().visitStamp);
+        tickets.printBarTicket(5, f.screen.visit().visitStamp);
+        QCOMPARE(f.output.printed.size(), 2);
+        QCOMPARE(f.output.printed[0].copies, 2);
+        QCOMPARE(f.output.printed[1].copies, 1);
+        mainWindowSettings().setValue(QStringLiteral("ed_anzahl_2.Value"), 0);
+        tickets.printKitchenTicket(5, f.screen.visit().visitStamp);
+        QCOMPARE(f.output.printed.size(), 2);
+    }
+};
+
+QTEST_MAIN(TestBooking)
+#include "tst_booking.moc"
