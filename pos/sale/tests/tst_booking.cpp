@@ -6,6 +6,8 @@
 #include "SaleScreen.h"
 #include "TicketPrinting.h"
 #include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QSqlRecord>
 
@@ -395,6 +397,38 @@ private Q_SLOTS:
             QCOMPARE(t.vat[i], i == slot - 1 ? vat : 0.0);
             QCOMPARE(t.net[i], i == slot - 1 ? gross - vat : 0.0);
         }
+    }
+
+    // A booking killed at any moment leaves its whole receipt (rows, settled quantities removed, cash
+    // book) or none of it.
+    void killedBookingLeavesAllOrNothing() {
+        BookingFixture f;
+        Sql::run(f.db(), QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, MWST) values ('K1', 'Kill', 1)"));
+        QRandomGenerator rng(20240315);
+        int reported = 0;
+        for (int round = 0; round < 6; ++round) {
+            QProcess writer;
+            writer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bookingwriter"),
+                         {f.folder.path(), QStringLiteral("9")});
+            QVERIFY(writer.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(writer.canReadLine(), 20000);
+            QTest::qWait(int(rng.bounded(5, 150)));
+            writer.kill();
+            QVERIFY(writer.waitForFinished());
+            for (const QByteArray& l : writer.readAllStandardOutput().split('\n'))
+                if (!l.trimmed().isEmpty()) reported = std::max(reported, l.trimmed().toInt());
+            const int receipts =
+                f.scalar(QStringLiteral("select count(distinct Barverkauf_nr) from BarverkaeufeGastro")).toInt();
+            QVERIFY(receipts >= reported);
+            // Every receipt is whole: three rows and its one cash-book row.
+            QCOMPARE(f.receiptRows(), 3 * receipts);
+            QCOMPARE(f.cashRows(), receipts);
+            // A table holds at most the positions of the one booking that did not commit.
+            const int left = f.scalar(QStringLiteral("select count(*) from GastroPositionen where Tischnummer = 9")).toInt();
+            QVERIFY2(left == 0 || left == 3, qPrintable(QString::number(left)));
+            f.db().exec(QStringLiteral("delete from GastroPositionen where Tischnummer = 9"));
+        }
+        QVERIFY(reported > 0);
     }
 
     void ticketsGoToTheirPrinters() {
