@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTableView>
@@ -79,17 +80,26 @@ template <typename F> void guarded(F&& f) {
 
 TagesabrechnungPage::TagesabrechnungPage(QWidget* parent)
     : SalePage(QStringLiteral("ts_tagesabrechnung"), QStringLiteral("Tagesabrechnungen"), parent) {
-    auto* row = new QHBoxLayout(this);
+    // The page scrolls rather than widen the sale window on a small screen.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    auto* row = new QHBoxLayout(content);
     row->setContentsMargins(4, 4, 4, 4);
-    row->addWidget(buildOpenDaySide(), 1);
-    row->addWidget(buildClosingsSide(), 1);
+    row->addWidget(buildOpenDaySide(content), 1);
+    row->addWidget(buildClosingsSide(content), 1);
+    scroll->setWidget(content);
     updateReceiptButtons();
 }
 
 TagesabrechnungPage::~TagesabrechnungPage() = default;
 
-QWidget* TagesabrechnungPage::buildOpenDaySide() {
-    auto* side = new QWidget(this);
+QWidget* TagesabrechnungPage::buildOpenDaySide(QWidget* parent) {
+    auto* side = new QWidget(parent);
     auto* col = new QVBoxLayout(side);
     col->setContentsMargins(0, 0, 0, 0);
     gr_tagesbons = grid("gr_tagesbons", QStringLiteral("Tagesbons"), side);
@@ -169,8 +179,8 @@ QWidget* TagesabrechnungPage::buildOpenDaySide() {
     return side;
 }
 
-QWidget* TagesabrechnungPage::buildClosingsSide() {
-    auto* side = new QWidget(this);
+QWidget* TagesabrechnungPage::buildClosingsSide(QWidget* parent) {
+    auto* side = new QWidget(parent);
     auto* col = new QVBoxLayout(side);
     col->setContentsMargins(0, 0, 0, 0);
 

@@ -57,8 +57,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QWidget* buildOpenDaySide();
-    QWidget* buildClosingsSide();
+    QWidget* buildOpenDaySide(QWidget* parent);
+    QWidget* buildClosingsSide(QWidget* parent);
     bool ensureCore();
     std::unique_ptr<ReceiptActions> actions();
     std::optional<ReceiptRef> selectedReceipt(QTableView* view, QueryListModel& model) const;
