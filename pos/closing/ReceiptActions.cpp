@@ -87,13 +87,12 @@ ReceiptActions::ReceiptActions(Tdm_datenbank& dm, FiscalStep& fiscal) : m_dm(dm)
 void ReceiptActions::Print(const ReceiptRef& receipt, PrintKind kind) {
     const VatRates rates = ReadVatRates();
     const WindowSettings& main = mainWindowSettings();
-    ReportPrinter printer(m_dm.db(),
-                          ReceiptSettings::fromSettings(main, saleWindowSettings(),
-                                                        {rates.A, rates.B, rates.C, rates.D},
-                                                        AppState::instance().CurrencySymbol));
+    ReportPrinter printer(m_dm.db(), ReceiptSettings::fromSettings(main, saleWindowSettings(),
+                                                                   {rates.A, rates.B, rates.C, rates.D},
+                                                                   AppState::instance().CurrencySymbol));
     const PrintJob job = PrinterFromSettings(main, 1);
-    if (!printer.PrintReceipt(receipt.firma, receipt.periode, receipt.nummer, true, kind == PrintKind::Preview,
-                              1, job.paperBin, job.paperName, job.printerName))
+    if (!printer.PrintReceipt(receipt.firma, receipt.periode, receipt.nummer, true,
+                              kind == PrintKind::Preview, 1, job.paperBin, job.paperName, job.printerName))
         throw ETestException(NoReceiptData);
 }
 
@@ -155,9 +154,9 @@ int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin
         columns << first.fieldName(i);
         values << QStringLiteral(":c%1").arg(i);
     }
-    QSqlQuery insert = Sql::prepare(db, QStringLiteral("insert into BarverkaeufeGastro (%1)\nvalues (%2)")
-                                            .arg(columns.join(QStringLiteral(", ")),
-                                                 values.join(QStringLiteral(", "))));
+    QSqlQuery insert =
+        Sql::prepare(db, QStringLiteral("insert into BarverkaeufeGastro (%1)\nvalues (%2)")
+                             .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
     const QString hint = CancellationHint + QString::number(receipt.nummer);
     for (const QSqlRecord& row : rows) {
         for (int i = 0; i < row.count(); ++i) {
@@ -187,8 +186,8 @@ int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin
         }
         const int paymentType = first.value(QStringLiteral("Zahlungsart")).toInt();
         if (cashBookOn())
-            CashBook(m_dm).AddCashBookSale(receipt.firma, receipt.periode, number, CashBook::CancellationReason,
-                                           amounts, time, paymentType);
+            CashBook(m_dm).AddCashBookSale(receipt.firma, receipt.periode, number,
+                                           CashBook::CancellationReason, amounts, time, paymentType);
         FiscalReceipt fiscal;
         fiscal.firma = receipt.firma;
         fiscal.periode = receipt.periode;
@@ -235,6 +234,7 @@ void ReceiptActions::SetPaymentType(const ReceiptRef& receipt, int paymentType) 
               {":pfirma", receipt.firma},
               {":pperiode", receipt.periode},
               {":pnummer", receipt.nummer}});
-    if (cashBookOn()) CashBook(m_dm).ChangePaymentType(receipt.firma, receipt.periode, receipt.nummer, paymentType);
+    if (cashBookOn())
+        CashBook(m_dm).ChangePaymentType(receipt.firma, receipt.periode, receipt.nummer, paymentType);
     transaction.commit();
 }

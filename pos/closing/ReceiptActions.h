@@ -25,9 +25,9 @@ public:
     static const QString qry_storno_vorhanden;
     static const QString qry_zahlungsart_aendern;
 
-    static const QString CancellationHint; // "Storno von Barverkauf Nr. "
+    static const QString CancellationHint;        // "Storno von Barverkauf Nr. "
     static const QString CancellationAuditPrefix; // "Fehler Barverkaufstorno: "
-    static const QString NoReceiptData;    // "keine Daten für Barverkauf gefunden"
+    static const QString NoReceiptData;           // "keine Daten für Barverkauf gefunden"
 
     // fiscal is the installed fiscal step (FiscalStep::instance() in the till).
     ReceiptActions(Tdm_datenbank& dm, FiscalStep& fiscal);

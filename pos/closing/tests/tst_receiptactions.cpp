@@ -1,5 +1,5 @@
-#include "ClosingFixture.h"
 #include "CashBook.h"
+#include "ClosingFixture.h"
 #include "ClosingPage.h"
 #include "FiscalStep.h"
 #include "MainWindowSettings.h"
@@ -55,8 +55,9 @@ class TestReceiptActions : public QObject {
     }
     QList<QVariantMap> rowsOf(int nummer) {
         QList<QVariantMap> rows;
-        QSqlQuery q = Sql::run(f->dm.db(), QStringLiteral("select * from BarverkaeufeGastro where "
-                                                          "Barverkauf_nr = :n order by ID_Barverkaufspositionen"),
+        QSqlQuery q = Sql::run(f->dm.db(),
+                               QStringLiteral("select * from BarverkaeufeGastro where "
+                                              "Barverkauf_nr = :n order by ID_Barverkaufspositionen"),
                                {{":n", nummer}});
         while (q.next()) {
             QVariantMap m;
@@ -110,10 +111,10 @@ private Q_SLOTS:
             QCOMPARE(c.value("Hinweis").toString(), QStringLiteral("Storno von Barverkauf Nr. 5"));
             QCOMPARE(c.value("Erfassung").toDateTime(), ClosingFixture::now());
             // Everything else is the cancelled row's.
-            for (const QString& column : {QStringLiteral("Periode_bv"), QStringLiteral("Position_X"),
-                                          QStringLiteral("Artikel"), QStringLiteral("Preis"),
-                                          QStringLiteral("Zahlungsart"), QStringLiteral("Status"),
-                                          QStringLiteral("Tischnummer"), QStringLiteral("Kassa")})
+            for (const QString& column :
+                 {QStringLiteral("Periode_bv"), QStringLiteral("Position_X"), QStringLiteral("Artikel"),
+                  QStringLiteral("Preis"), QStringLiteral("Zahlungsart"), QStringLiteral("Status"),
+                  QStringLiteral("Tischnummer"), QStringLiteral("Kassa")})
                 QCOMPARE(c.value(column), o.value(column));
         }
         QCOMPARE(ids.size(), 3);
@@ -161,8 +162,9 @@ private Q_SLOTS:
             QCOMPARE(c.value("TagesabrechnungNummer").toInt(), 4);
             QCOMPARE(c.value("Barbetrag2").toDouble(), 0.0);
         }
-        QCOMPARE(ClosingTotals(f->dm.db(), 1, 1, original.value("Tagesabrechnung"), PaymentFilter::all()).gross,
-                 0.0);
+        QCOMPARE(
+            ClosingTotals(f->dm.db(), 1, 1, original.value("Tagesabrechnung"), PaymentFilter::all()).gross,
+            0.0);
         QCOMPARE(cashBookRows(), 0);
         QCOMPARE(fiscal.readyAsked, 0);
         QVERIFY(fiscal.recorded.isEmpty());
@@ -242,7 +244,8 @@ private Q_SLOTS:
         QVERIFY(!actions.Cancel(kFive, ReceiptActions::Origin::OpenDay));
         QVERIFY(prompter.unexpected().isEmpty());
         const QString shown = prompter.shown().last();
-        QVERIFY2(shown.startsWith(QStringLiteral("Ein Fehler ist aufgetreten!Transaktion wurde zurückgesetzt.Fehler:")),
+        QVERIFY2(shown.startsWith(
+                     QStringLiteral("Ein Fehler ist aufgetreten!Transaktion wurde zurückgesetzt.Fehler:")),
                  qPrintable(shown));
         QVERIFY(shown.contains(cashBookFails ? QStringLiteral("Kassenbuch gesperrt")
                                              : QStringLiteral("fehlgeschlagen!5")));
@@ -276,8 +279,8 @@ private Q_SLOTS:
         QFETCH(double, barBetrag2);
         addFive(from);
         f->addReceipt({.nummer = 7, .zahlungsart = from, .amounts = ClosingFixture::slotA(3.00, 0.48)});
-        CashBook(f->dm).AddCashBookSale(1, 20240101, 5, CashBook::SaleReason, ClosingFixture::slotA(12.50, 2.00),
-                                        at(10, 19), from);
+        CashBook(f->dm).AddCashBookSale(1, 20240101, 5, CashBook::SaleReason,
+                                        ClosingFixture::slotA(12.50, 2.00), at(10, 19), from);
         ScriptedPrompter prompter;
         prompter.expectConfirm(true);
         ReceiptActions actions(f->dm, fiscal);

@@ -35,10 +35,12 @@ class TestTagesabrechnungPage : public QObject {
 private Q_SLOTS:
     void init() {
         f = std::make_unique<ClosingFixture>();
-        f->addReceipt({.nummer = 1, .erfassung = QDateTime(QDate(2024, 3, 10), QTime(18, 0)),
+        f->addReceipt({.nummer = 1,
+                       .erfassung = QDateTime(QDate(2024, 3, 10), QTime(18, 0)),
                        .amounts = ClosingFixture::slotA(12.50, 2.00)});
         f->addReceipt({.nummer = 2, .amounts = ClosingFixture::slotA(3.00, 0.48)});
-        Sql::run(f->dm.db(), QStringLiteral("update BarverkaeufeGastro set SatzTyp = 1 where Barverkauf_nr = 2"));
+        Sql::run(f->dm.db(),
+                 QStringLiteral("update BarverkaeufeGastro set SatzTyp = 1 where Barverkauf_nr = 2"));
         page = std::make_unique<TagesabrechnungPage>();
         page->setCurrencyFormat(QStringLiteral("EUR"));
         page->show();
@@ -80,8 +82,8 @@ private Q_SLOTS:
 
     // All six filter boxes unticked: the list is empty; ticking one shows its receipts again.
     void filterBoxesRefilter() {
-        for (const char* name : {"cbs_bar", "cbs_bankomat", "cbs_kreditkarte", "cbs_scheck", "cbs_rechnung",
-                                 "cbs_sonstiges"})
+        for (const char* name :
+             {"cbs_bar", "cbs_bankomat", "cbs_kreditkarte", "cbs_scheck", "cbs_rechnung", "cbs_sonstiges"})
             control<QCheckBox>(name)->setChecked(false);
         QCOMPARE(openDayRows(), 0);
         QCOMPARE(control<QLineEdit>("ed_gesamt_heute")->text(), QStringLiteral("EUR 0.00"));

@@ -123,15 +123,17 @@ QWidget* TagesabrechnungPage::buildOpenDaySide(QWidget* parent) {
     col->addLayout(actionsRow);
     connect(vorschau, &QPushButton::clicked, this, &TagesabrechnungPage::btn_vorschau_bon_heuteClick);
     connect(rechnung, &QPushButton::clicked, this, [this] { btn_drucken_bon_heuteClick(false); });
-    connect(btn_drucken_beleg_heute, &QPushButton::clicked, this, [this] { btn_drucken_bon_heuteClick(true); });
+    connect(btn_drucken_beleg_heute, &QPushButton::clicked, this,
+            [this] { btn_drucken_bon_heuteClick(true); });
     connect(storno, &QPushButton::clicked, this, &TagesabrechnungPage::btn_storno_bon_heuteClick);
     connect(zaa, &QPushButton::clicked, this, &TagesabrechnungPage::btn_zahlungsartaendernClick);
 
     auto* filterRow = new QHBoxLayout;
     static const char* const names[6] = {"cbs_bar",    "cbs_bankomat", "cbs_kreditkarte",
                                          "cbs_scheck", "cbs_rechnung", "cbs_sonstiges"};
-    const QStringList captions{QStringLiteral("Bar"),    QStringLiteral("EC-CARD"),  QStringLiteral("Kreditkarte"),
-                               QStringLiteral("Scheck"), QStringLiteral("Rechnung"), QStringLiteral("Sonstiges")};
+    const QStringList captions{QStringLiteral("Bar"),         QStringLiteral("EC-CARD"),
+                               QStringLiteral("Kreditkarte"), QStringLiteral("Scheck"),
+                               QStringLiteral("Rechnung"),    QStringLiteral("Sonstiges")};
     const PaymentFilter stored = PaymentFilter::fromSettings(saleWindowSettings());
     for (int code = 0; code < 6; ++code) {
         auto* box = new QCheckBox(captions[code], side);
@@ -239,7 +241,8 @@ QWidget* TagesabrechnungPage::buildClosingsSide(QWidget* parent) {
     col->addWidget(gr_tagesabrechnung_details, 1);
     auto* closingTotal = new QHBoxLayout;
     closingTotal->addWidget(new QLabel(QStringLiteral("Gesamt:"), side));
-    ed_gesamt_tagesabrechnung = display(QStringLiteral("ed_gesamt_tagesabrechnung"), QStringLiteral("Gesamt"), side);
+    ed_gesamt_tagesabrechnung =
+        display(QStringLiteral("ed_gesamt_tagesabrechnung"), QStringLiteral("Gesamt"), side);
     closingTotal->addWidget(ed_gesamt_tagesabrechnung, 1);
     col->addLayout(closingTotal);
 
@@ -354,7 +357,8 @@ void TagesabrechnungPage::showState() {
             v->setCurrentIndex(v->model()->index(0, 0));
     if (const auto selected = m_core->selectedClosing()) {
         for (int r = 0; r < m_core->closings().rowCount(); ++r)
-            if (m_core->closings().field(r, QStringLiteral("TagesabrechnungNummer")).toInt() == selected->number &&
+            if (m_core->closings().field(r, QStringLiteral("TagesabrechnungNummer")).toInt() ==
+                    selected->number &&
                 m_core->closings().field(r, QStringLiteral("Tagesabrechnung")) == selected->closingTime) {
                 if (gr_tagesabrechnungen->currentIndex().row() != r)
                     gr_tagesabrechnungen->setCurrentIndex(m_core->closings().index(r, 0));
@@ -387,7 +391,8 @@ void TagesabrechnungPage::storeCash() {
     c.store(saleWindowSettings());
 }
 
-std::optional<ReceiptRef> TagesabrechnungPage::selectedReceipt(QTableView* view, QueryListModel& model) const {
+std::optional<ReceiptRef> TagesabrechnungPage::selectedReceipt(QTableView* view,
+                                                               QueryListModel& model) const {
     if (!model.isOpen()) return std::nullopt;
     const int row = view->currentIndex().row();
     if (row < 0 || row >= model.rowCount()) return std::nullopt;
@@ -471,7 +476,8 @@ void TagesabrechnungPage::btn_drucken_bon_heuteClick(bool beleg) {
 }
 
 void TagesabrechnungPage::btn_vorschau_bonClick() {
-    if (m_core) print(gr_tagesabrechnung_details, m_core->closingReceipts(), ReceiptActions::PrintKind::Preview);
+    if (m_core)
+        print(gr_tagesabrechnung_details, m_core->closingReceipts(), ReceiptActions::PrintKind::Preview);
 }
 
 void TagesabrechnungPage::btn_drucken_bonClick(bool beleg) {
