@@ -87,6 +87,20 @@ void ClosingPage::reloadClosings() {
     refreshClosings();
 }
 
+void ClosingPage::reloadOpenDay() {
+    refreshOpenDay();
+}
+
+void ClosingPage::reloadSelectedClosing() {
+    m_periodTotals =
+        m_closing.Totals(ReceiptSelection::period(company(), m_tillFilter, m_from, m_to, filter()));
+    if (!m_selected) return;
+    const ClosingKey key = *m_selected;
+    m_closingReceipts.show(
+        m_closing.Receipts(ReceiptSelection::closing(key.company, key.till, key.closingTime, filter())));
+    m_closingTotal = ClosingTotals(m_dm.db(), key.company, key.till, key.closingTime, filter());
+}
+
 void ClosingPage::refreshOpenDay() {
     const ReceiptSelection open = ReceiptSelection::openDay(company(), m_till, filter());
     m_openReceipts.show(m_closing.Receipts(open));

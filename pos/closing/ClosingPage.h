@@ -50,6 +50,10 @@ public:
     }
     void setTillFilter(int till) { m_tillFilter = till; }
     void reloadClosings();
+    // After a receipt action: the open receipts with their total; the selected closing's receipts
+    // with its total and the period totals (the selection stays).
+    void reloadOpenDay();
+    void reloadSelectedClosing();
 
     // gr_tagesbons: the open receipts of the register, one line per receipt; columns "BON-Nr.",
     // "TNr", "Erfassung", "Zahlungsart", the receipt period (not shown) and "Betrag" (titles from the

@@ -1,7 +1,556 @@
 #include "TagesabrechnungPage.h"
+#include "ApplicationErrors.h"
+#include "ClosingPage.h"
+#include "FiscalStep.h"
+#include "KassePage.h"
 #include "MainWindowSettings.h"
+#include "Tdm_datenbank.h"
+#include "Tfrm_reportzielauswahl.h"
+#include "Tfrm_zahlungsart.h"
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAccessibleName(caption);
+    b->setMinimumHeight(40);
+    return b;
+}
+
+QLineEdit* display(const QString& name, const QString& caption, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setAccessibleName(caption);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return e;
+}
+
+QTableView* grid(const char* name, const QString& caption, QWidget* parent) {
+    auto* v = new QTableView(parent);
+    v->setObjectName(QLatin1String(name));
+    v->setAccessibleName(caption);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->verticalHeader()->hide();
+    v->horizontalHeader()->setStretchLastSection(true);
+    return v;
+}
+
+QDoubleSpinBox* amount(const QString& name, const QString& caption, QWidget* parent) {
+    auto* s = new QDoubleSpinBox(parent);
+    s->setObjectName(name);
+    s->setAccessibleName(caption);
+    s->setRange(-9999999.99, 9999999.99);
+    s->setDecimals(2);
+    s->setAlignment(Qt::AlignRight);
+    return s;
+}
+
+int tillNumber() {
+    bool ok = false;
+    const int till = saleWindowSettings().text(QStringLiteral("ed_kassanummer.Text")).trimmed().toInt(&ok);
+    return ok ? till : 1;
+}
+
+template <typename F> void guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        HandleApplicationError(e);
+    }
+}
+} // namespace
+
+TagesabrechnungPage::TagesabrechnungPage(QWidget* parent)
+    : SalePage(QStringLiteral("ts_tagesabrechnung"), QStringLiteral("Tagesabrechnungen"), parent) {
+    // The page scrolls rather than widen the sale window on a small screen.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->addWidget(buildOpenDaySide(content), 1);
+    row->addWidget(buildClosingsSide(content), 1);
+    scroll->setWidget(content);
+    updateReceiptButtons();
+}
+
+TagesabrechnungPage::~TagesabrechnungPage() = default;
+
+QWidget* TagesabrechnungPage::buildOpenDaySide(QWidget* parent) {
+    auto* side = new QWidget(parent);
+    auto* col = new QVBoxLayout(side);
+    col->setContentsMargins(0, 0, 0, 0);
+    gr_tagesbons = grid("gr_tagesbons", QStringLiteral("Tagesbons"), side);
+    col->addWidget(gr_tagesbons, 1);
+
+    auto* totalRow = new QHBoxLayout;
+    totalRow->addWidget(new QLabel(QStringLiteral("Gesamt:"), side));
+    ed_gesamt_heute = display(QStringLiteral("ed_gesamt_heute"), QStringLiteral("Gesamt"), side);
+    totalRow->addWidget(ed_gesamt_heute, 1);
+    col->addLayout(totalRow);
+
+    auto* actionsRow = new QHBoxLayout;
+    auto* vorschau = button("btn_vorschau_bon_heute", QStringLiteral("Vorschau"), side);
+    auto* rechnung = button("btn_drucken_bon_heute", QStringLiteral("Rechnung"), side);
+    btn_drucken_beleg_heute = button("btn_drucken_beleg_heute", QStringLiteral("Beleg"), side);
+    auto* storno = button("btn_storno_bon_heute", QStringLiteral("Storno"), side);
+    auto* zaa = button("btn_zahlungsartaendern", QStringLiteral("ZAÄ"), side);
+    m_openDayActions = {vorschau, rechnung, btn_drucken_beleg_heute, storno, zaa};
+    for (QPushButton* b : m_openDayActions)
+        actionsRow->addWidget(b);
+    col->addLayout(actionsRow);
+    connect(vorschau, &QPushButton::clicked, this, &TagesabrechnungPage::btn_vorschau_bon_heuteClick);
+    connect(rechnung, &QPushButton::clicked, this, [this] { btn_drucken_bon_heuteClick(false); });
+    connect(btn_drucken_beleg_heute, &QPushButton::clicked, this,
+            [this] { btn_drucken_bon_heuteClick(true); });
+    connect(storno, &QPushButton::clicked, this, &TagesabrechnungPage::btn_storno_bon_heuteClick);
+    connect(zaa, &QPushButton::clicked, this, &TagesabrechnungPage::btn_zahlungsartaendernClick);
+
+    auto* filterRow = new QHBoxLayout;
+    static const char* const names[6] = {"cbs_bar",    "cbs_bankomat", "cbs_kreditkarte",
+                                         "cbs_scheck", "cbs_rechnung", "cbs_sonstiges"};
+    const QStringList captions{QStringLiteral("Bar"),         QStringLiteral("EC-CARD"),
+                               QStringLiteral("Kreditkarte"), QStringLiteral("Scheck"),
+                               QStringLiteral("Rechnung"),    QStringLiteral("Sonstiges")};
+    const PaymentFilter stored = PaymentFilter::fromSettings(saleWindowSettings());
+    for (int code = 0; code < 6; ++code) {
+        auto* box = new QCheckBox(captions[code], side);
+        box->setObjectName(QLatin1String(names[code]));
+        box->setAccessibleName(captions[code]);
+        box->setChecked(stored.shown[code]);
+        connect(box, &QCheckBox::toggled, this, [this] { cbs_barClick(); });
+        filterRow->addWidget(box);
+        cbs[code] = box;
+    }
+    col->addLayout(filterRow);
+
+    // The cash fields of the closing.
+    auto* cash = new QGridLayout;
+    ed_anfangsbestand = amount(QStringLiteral("ed_anfangsbestand"), QStringLiteral("Anfangsbestand"), side);
+    cash->addWidget(new QLabel(QStringLiteral("Anfangsbestand"), side), 0, 0);
+    cash->addWidget(ed_anfangsbestand, 0, 1);
+    for (int i = 0; i < 10; ++i) {
+        const QString e = QStringLiteral("Entnahme %1").arg(i + 1);
+        const QString ei = QStringLiteral("Einlage %1").arg(i + 1);
+        ed_e[i] = amount(QStringLiteral("ed_e%1").arg(i + 1), e, side);
+        ed_ei[i] = amount(QStringLiteral("ed_ei%1").arg(i + 1), ei, side);
+        const int r = 1 + i % 5, c = (i / 5) * 4;
+        cash->addWidget(new QLabel(e, side), r, c);
+        cash->addWidget(ed_e[i], r, c + 1);
+        cash->addWidget(new QLabel(ei, side), r, c + 2);
+        cash->addWidget(ed_ei[i], r, c + 3);
+    }
+    QList<QDoubleSpinBox*> fields{ed_anfangsbestand};
+    for (int i = 0; i < 10; ++i)
+        fields << ed_e[i] << ed_ei[i];
+    for (QDoubleSpinBox* f : fields)
+        connect(f, &QDoubleSpinBox::valueChanged, this, [this] { storeCash(); });
+    col->addLayout(cash);
+
+    auto* closingRow = new QHBoxLayout;
+    auto* xbon = button("btn_tagesabrechnung", QStringLiteral("X-BON"), side);
+    auto* abrechnen = button("btn_kassa_abrechnen", QStringLiteral("KASSE ABRECHNEN"), side);
+    closingRow->addWidget(xbon);
+    closingRow->addWidget(abrechnen);
+    col->addLayout(closingRow);
+    connect(xbon, &QPushButton::clicked, this, &TagesabrechnungPage::btn_tagesabrechnungClick);
+    connect(abrechnen, &QPushButton::clicked, this, &TagesabrechnungPage::btn_kassa_abrechnenClick);
+    showCash();
+    return side;
+}
+
+QWidget* TagesabrechnungPage::buildClosingsSide(QWidget* parent) {
+    auto* side = new QWidget(parent);
+    auto* col = new QVBoxLayout(side);
+    col->setContentsMargins(0, 0, 0, 0);
+
+    auto* periodRow = new QHBoxLayout;
+    ed_vondatum = new QDateEdit(side);
+    ed_vondatum->setObjectName(QStringLiteral("ed_vondatum"));
+    ed_vondatum->setAccessibleName(QStringLiteral("von"));
+    ed_vondatum->setCalendarPopup(true);
+    ed_bisdatum = new QDateEdit(side);
+    ed_bisdatum->setObjectName(QStringLiteral("ed_bisdatum"));
+    ed_bisdatum->setAccessibleName(QStringLiteral("bis"));
+    ed_bisdatum->setCalendarPopup(true);
+    ed_kassafilter = new QSpinBox(side);
+    ed_kassafilter->setObjectName(QStringLiteral("ed_kassafilter"));
+    ed_kassafilter->setAccessibleName(QStringLiteral("Kasse"));
+    ed_kassafilter->setRange(0, 9999);
+    auto* neu = button("btn_neuanzeigen", QStringLiteral("neu anzeigen"), side);
+    periodRow->addWidget(new QLabel(QStringLiteral("von"), side));
+    periodRow->addWidget(ed_vondatum);
+    periodRow->addWidget(new QLabel(QStringLiteral("bis"), side));
+    periodRow->addWidget(ed_bisdatum);
+    periodRow->addWidget(new QLabel(QStringLiteral("Kasse"), side));
+    periodRow->addWidget(ed_kassafilter);
+    periodRow->addWidget(neu);
+    col->addLayout(periodRow);
+    auto periodChanged = [this] {
+        if (m_showing || !m_core) return;
+        m_core->setPeriod(ed_vondatum->date(), ed_bisdatum->date());
+    };
+    connect(ed_vondatum, &QDateEdit::dateChanged, this, periodChanged);
+    connect(ed_bisdatum, &QDateEdit::dateChanged, this, periodChanged);
+    connect(ed_kassafilter, &QSpinBox::valueChanged, this, [this](int till) {
+        if (!m_showing && m_core) m_core->setTillFilter(till);
+    });
+    connect(neu, &QPushButton::clicked, this, &TagesabrechnungPage::btn_neuanzeigenClick);
+
+    gr_tagesabrechnungen = grid("gr_tagesabrechnungen", QStringLiteral("Tagesabrechnungen"), side);
+    col->addWidget(gr_tagesabrechnungen, 1);
+
+    auto* periodTotals = new QHBoxLayout;
+    periodTotals->addWidget(new QLabel(QStringLiteral("Summe:"), side));
+    ed_gesamt_tagesabrechnungen =
+        display(QStringLiteral("ed_gesamt_tagesabrechnungen"), QStringLiteral("Summe"), side);
+    periodTotals->addWidget(ed_gesamt_tagesabrechnungen, 2);
+    const char slot[4] = {'a', 'b', 'c', 'd'};
+    for (int i = 0; i < 4; ++i) {
+        const QString caption = QStringLiteral("MwSt %1").arg(QChar::fromLatin1(slot[i]).toUpper());
+        periodTotals->addWidget(new QLabel(caption, side));
+        ed_mwst_ue[i] = display(QStringLiteral("ed_mwst%1_ue").arg(QLatin1Char(slot[i])), caption, side);
+        periodTotals->addWidget(ed_mwst_ue[i], 1);
+    }
+    col->addLayout(periodTotals);
+
+    gr_tagesabrechnung_details =
+        grid("gr_tagesabrechnung_details", QStringLiteral("Bons der Tagesabrechnung"), side);
+    col->addWidget(gr_tagesabrechnung_details, 1);
+    auto* closingTotal = new QHBoxLayout;
+    closingTotal->addWidget(new QLabel(QStringLiteral("Gesamt:"), side));
+    ed_gesamt_tagesabrechnung =
+        display(QStringLiteral("ed_gesamt_tagesabrechnung"), QStringLiteral("Gesamt"), side);
+    closingTotal->addWidget(ed_gesamt_tagesabrechnung, 1);
+    col->addLayout(closingTotal);
+
+    auto* actionsRow = new QHBoxLayout;
+    auto* vorschau = button("btn_vorschau_bon", QStringLiteral("Vorschau"), side);
+    auto* rechnung = button("btn_drucken_bon", QStringLiteral("Rechnung"), side);
+    btn_drucken_beleg = button("btn_drucken_beleg", QStringLiteral("Beleg"), side);
+    auto* storno = button("btn_storno_bon", QStringLiteral("Storno"), side);
+    m_closingActions = {vorschau, rechnung, btn_drucken_beleg, storno};
+    for (QPushButton* b : m_closingActions)
+        actionsRow->addWidget(b);
+    col->addLayout(actionsRow);
+    connect(vorschau, &QPushButton::clicked, this, &TagesabrechnungPage::btn_vorschau_bonClick);
+    connect(rechnung, &QPushButton::clicked, this, [this] { btn_drucken_bonClick(false); });
+    connect(btn_drucken_beleg, &QPushButton::clicked, this, [this] { btn_drucken_bonClick(true); });
+    connect(storno, &QPushButton::clicked, this, &TagesabrechnungPage::btn_storno_bonClick);
+
+    auto* reportRow = new QHBoxLayout;
+    auto* zbon = button("btn_tagesabrechnung_w", QStringLiteral("Z-BON"), side);
+    auto* period = button("btn_tagesabrechnungen", QStringLiteral("Abrechnungen"), side);
+    reportRow->addWidget(zbon);
+    reportRow->addWidget(period);
+    col->addLayout(reportRow);
+    connect(zbon, &QPushButton::clicked, this, &TagesabrechnungPage::btn_tagesabrechnung_wClick);
+    connect(period, &QPushButton::clicked, this, &TagesabrechnungPage::btn_tagesabrechnungenClick);
+    return side;
+}
+
+// ---- Core and state ------------------------------------------------------------------------------
+
+bool TagesabrechnungPage::ensureCore() {
+    if (m_core) return true;
+    if (!Tdm_datenbank::exists() || !Tdm_datenbank::instance().isConnected()) return false;
+    m_core = std::make_unique<ClosingPage>(Tdm_datenbank::instance());
+    gr_tagesbons->setModel(&m_core->openReceipts());
+    gr_tagesabrechnungen->setModel(&m_core->closings());
+    gr_tagesabrechnung_details->setModel(&m_core->closingReceipts());
+    // The receipt period is read from the rows, not shown.
+    gr_tagesbons->setColumnHidden(4, true);
+    gr_tagesabrechnung_details->setColumnHidden(4, true);
+    connect(gr_tagesbons->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { updateReceiptButtons(); });
+    connect(gr_tagesabrechnung_details->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { updateReceiptButtons(); });
+    connect(gr_tagesabrechnungen->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (m_showing || !current.isValid()) return;
+                guarded([&] { m_core->selectClosing(current.row()); });
+                showState();
+            });
+    return true;
+}
+
+std::unique_ptr<ReceiptActions> TagesabrechnungPage::actions() {
+    return std::make_unique<ReceiptActions>(Tdm_datenbank::instance(), FiscalStep::instance());
+}
+
+void TagesabrechnungPage::activate() {
+    if (!ensureCore()) return;
+    guarded([&] {
+        m_core->setTill(tillNumber());
+        m_core->activate();
+    });
+    showState();
+}
+
+void TagesabrechnungPage::deactivate() {
+    if (m_core) m_core->deactivate();
+    updateReceiptButtons();
+}
+
+void TagesabrechnungPage::showEvent(QShowEvent* event) {
+    SalePage::showEvent(event);
+    if (!event->spontaneous()) activate();
+}
+
+void TagesabrechnungPage::hideEvent(QHideEvent* event) {
+    SalePage::hideEvent(event);
+    if (!event->spontaneous()) deactivate();
+}
 
 void TagesabrechnungPage::visitShown() {
     // The opening-balance field (ed_anfangsbestand) is a stored setting of the window.
     saleWindowSettings().setValue(QStringLiteral("ed_anfangsbestand.Value"), 0.0);
+    showCash();
+}
+
+void TagesabrechnungPage::visitClosing() {
+    deactivate();
+}
+
+void TagesabrechnungPage::setCurrencyFormat(const QString& currency) {
+    m_currency = currency;
+    showState();
+}
+
+void TagesabrechnungPage::showState() {
+    if (!m_core) return;
+    m_showing = true;
+    ed_vondatum->setDate(m_core->from());
+    ed_bisdatum->setDate(m_core->to());
+    ed_kassafilter->setValue(m_core->tillFilter());
+    ed_gesamt_heute->setText(KassePage::formatTotal(m_core->openDayTotal(), m_currency));
+    ed_gesamt_tagesabrechnung->setText(KassePage::formatTotal(m_core->selectedClosingTotal(), m_currency));
+    const SlotAmounts& period = m_core->periodTotals();
+    ed_gesamt_tagesabrechnungen->setText(KassePage::formatTotal(period.gross, m_currency));
+    for (int i = 0; i < 4; ++i)
+        ed_mwst_ue[i]->setText(KassePage::formatTotal(period.vat[i], m_currency));
+    // The selection follows the lists: the first line of each when none is chosen.
+    for (QTableView* v : {gr_tagesbons, gr_tagesabrechnung_details})
+        if (!v->currentIndex().isValid() && v->model() && v->model()->rowCount() > 0)
+            v->setCurrentIndex(v->model()->index(0, 0));
+    if (const auto selected = m_core->selectedClosing()) {
+        for (int r = 0; r < m_core->closings().rowCount(); ++r)
+            if (m_core->closings().field(r, QStringLiteral("TagesabrechnungNummer")).toInt() ==
+                    selected->number &&
+                m_core->closings().field(r, QStringLiteral("Tagesabrechnung")) == selected->closingTime) {
+                if (gr_tagesabrechnungen->currentIndex().row() != r)
+                    gr_tagesabrechnungen->setCurrentIndex(m_core->closings().index(r, 0));
+                break;
+            }
+    }
+    m_showing = false;
+    updateReceiptButtons();
+}
+
+void TagesabrechnungPage::showCash() {
+    const CashFigures c = CashFigures::fromSettings(saleWindowSettings());
+    m_showing = true;
+    ed_anfangsbestand->setValue(c.anfangsbestand);
+    for (int i = 0; i < 10; ++i) {
+        ed_e[i]->setValue(c.entnahmen[i]);
+        ed_ei[i]->setValue(c.einlagen[i]);
+    }
+    m_showing = false;
+}
+
+void TagesabrechnungPage::storeCash() {
+    if (m_showing) return;
+    CashFigures c;
+    c.anfangsbestand = ed_anfangsbestand->value();
+    for (int i = 0; i < 10; ++i) {
+        c.entnahmen[i] = ed_e[i]->value();
+        c.einlagen[i] = ed_ei[i]->value();
+    }
+    c.store(saleWindowSettings());
+}
+
+std::optional<ReceiptRef> TagesabrechnungPage::selectedReceipt(QTableView* view,
+                                                               QueryListModel& model) const {
+    if (!model.isOpen()) return std::nullopt;
+    const int row = view->currentIndex().row();
+    if (row < 0 || row >= model.rowCount()) return std::nullopt;
+    return ReceiptRef{model.field(row, QStringLiteral("Firma")).toInt(),
+                      model.field(row, QStringLiteral("Periode_bv")).toInt(),
+                      model.field(row, QStringLiteral("Barverkauf_nr")).toInt()};
+}
+
+void TagesabrechnungPage::reselect(QTableView* view, QueryListModel& model, const ReceiptRef& receipt) {
+    model.fetchAll();
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (model.field(r, QStringLiteral("Periode_bv")).toInt() == receipt.periode &&
+            model.field(r, QStringLiteral("Barverkauf_nr")).toInt() == receipt.nummer) {
+            view->setCurrentIndex(model.index(r, 0));
+            return;
+        }
+}
+
+void TagesabrechnungPage::updateReceiptButtons() {
+    const auto belegAllowed = [](QTableView* view, QueryListModel* model) {
+        if (!model || !model->isOpen()) return false;
+        const int row = view->currentIndex().row();
+        return row >= 0 && row < model->rowCount() &&
+               ReceiptActions::BelegAllowed(model->field(row, QStringLiteral("SatzTyp")).toInt());
+    };
+    btn_drucken_beleg_heute->setEnabled(
+        belegAllowed(gr_tagesbons, m_core ? &m_core->openReceipts() : nullptr));
+    btn_drucken_beleg->setEnabled(
+        belegAllowed(gr_tagesabrechnung_details, m_core ? &m_core->closingReceipts() : nullptr));
+}
+
+// ---- Filter and lists ----------------------------------------------------------------------------
+
+void TagesabrechnungPage::cbs_barClick() {
+    if (m_showing) return;
+    for (int code = 0; code < 6; ++code)
+        saleWindowSettings().setValue(PaymentFilter::settingKey(code), cbs[code]->isChecked());
+    if (!m_core || !m_core->isOpen()) return;
+    // Refilter: the lists and totals again, the period and register as they are.
+    // The boxes are stored above; one call reloads the lists and totals with them.
+    guarded([&] { m_core->setPaymentTypeShown(0, cbs[0]->isChecked()); });
+    showState();
+}
+
+void TagesabrechnungPage::btn_neuanzeigenClick() {
+    if (!ensureCore()) return;
+    guarded([&] {
+        m_core->setPeriod(ed_vondatum->date(), ed_bisdatum->date());
+        m_core->setTillFilter(ed_kassafilter->value());
+        m_core->reloadClosings();
+    });
+    showState();
+}
+
+// ---- Receipt actions -----------------------------------------------------------------------------
+
+void TagesabrechnungPage::print(QTableView* view, QueryListModel& model, ReceiptActions::PrintKind kind) {
+    const std::optional<ReceiptRef> receipt = selectedReceipt(view, model);
+    if (!receipt) return;
+    guarded([&] { actions()->Print(*receipt, kind); });
+    if (kind != ReceiptActions::PrintKind::Invoice) return;
+    // After "Rechnung" the list is read again and the receipt stays selected.
+    guarded([&] {
+        if (&model == &m_core->openReceipts())
+            m_core->reloadOpenDay();
+        else
+            m_core->reloadSelectedClosing();
+    });
+    showState();
+    reselect(view, model, *receipt);
+}
+
+void TagesabrechnungPage::btn_vorschau_bon_heuteClick() {
+    if (m_core) print(gr_tagesbons, m_core->openReceipts(), ReceiptActions::PrintKind::Preview);
+}
+
+void TagesabrechnungPage::btn_drucken_bon_heuteClick(bool beleg) {
+    if (m_core)
+        print(gr_tagesbons, m_core->openReceipts(),
+              beleg ? ReceiptActions::PrintKind::Beleg : ReceiptActions::PrintKind::Invoice);
+}
+
+void TagesabrechnungPage::btn_vorschau_bonClick() {
+    if (m_core)
+        print(gr_tagesabrechnung_details, m_core->closingReceipts(), ReceiptActions::PrintKind::Preview);
+}
+
+void TagesabrechnungPage::btn_drucken_bonClick(bool beleg) {
+    if (m_core)
+        print(gr_tagesabrechnung_details, m_core->closingReceipts(),
+              beleg ? ReceiptActions::PrintKind::Beleg : ReceiptActions::PrintKind::Invoice);
+}
+
+void TagesabrechnungPage::btn_storno_bon_heuteClick() {
+    if (!m_core) return;
+    const std::optional<ReceiptRef> receipt = selectedReceipt(gr_tagesbons, m_core->openReceipts());
+    if (!receipt) return;
+    guarded([&] { actions()->Cancel(*receipt, ReceiptActions::Origin::OpenDay); });
+    guarded([&] { m_core->reloadOpenDay(); });
+    showState();
+}
+
+void TagesabrechnungPage::btn_storno_bonClick() {
+    if (!m_core) return;
+    const std::optional<ReceiptRef> receipt =
+        selectedReceipt(gr_tagesabrechnung_details, m_core->closingReceipts());
+    if (!receipt) return;
+    guarded([&] { actions()->Cancel(*receipt, ReceiptActions::Origin::PastClosing); });
+    try {
+        m_core->reloadSelectedClosing();
+    } catch (const std::exception&) {
+        // The lists show what they can; the cancellation itself has reported.
+    }
+    showState();
+}
+
+void TagesabrechnungPage::btn_zahlungsartaendernClick() {
+    if (!m_core) return;
+    const std::optional<ReceiptRef> receipt = selectedReceipt(gr_tagesbons, m_core->openReceipts());
+    if (!receipt) return;
+    guarded([&] {
+        const bool changed = actions()->ChangePaymentType(*receipt, [this](int current) {
+            Tfrm_zahlungsart dialog(this);
+            dialog.choice().setCaller(PaymentTypeChoice::TagesabrechnungGastrokassa);
+            dialog.press(current);
+            dialog.exec();
+        });
+        if (changed) m_core->reloadOpenDay();
+    });
+    showState();
+    reselect(gr_tagesbons, m_core->openReceipts(), *receipt);
+}
+
+// ---- Closing and reports -------------------------------------------------------------------------
+
+void TagesabrechnungPage::btn_kassa_abrechnenClick() {
+    if (!ensureCore()) return;
+    storeCash();
+    guarded([&] { m_core->closeRegister(); });
+    showCash();
+    showState();
+}
+
+void TagesabrechnungPage::btn_tagesabrechnungClick() {
+    if (!ensureCore()) return;
+    storeCash();
+    const ReportDestination destination = Tfrm_reportzielauswahl::choose(this);
+    guarded([&] { m_core->printXBon(destination); });
+}
+
+void TagesabrechnungPage::btn_tagesabrechnung_wClick() {
+    if (!ensureCore()) return;
+    const ReportDestination destination = Tfrm_reportzielauswahl::choose(this);
+    guarded([&] { m_core->printZBon(destination); });
+}
+
+void TagesabrechnungPage::btn_tagesabrechnungenClick() {
+    if (!ensureCore()) return;
+    const ReportDestination destination = Tfrm_reportzielauswahl::choose(this);
+    guarded([&] { m_core->printPeriodReport(destination); });
 }

@@ -1,0 +1,240 @@
+#include "ReceiptActions.h"
+#include "AppState.h"
+#include "CashBook.h"
+#include "Clock.h"
+#include "DbHelpers.h"
+#include "Errors.h"
+#include "FiscalStep.h"
+#include "MainWindowSettings.h"
+#include "PaymentTypeChoice.h"
+#include "Prompter.h"
+#include "ReceiptData.h"
+#include "ReportOutput.h"
+#include "ReportPrinter.h"
+#include "Sql.h"
+#include "Tdm_datenbank.h"
+#include "Texts.h"
+#include "VatRates.h"
+#include <QSet>
+#include <QSqlField>
+#include <QSqlRecord>
+
+const QString ReceiptActions::qry_barverkauf_lesen =
+    QStringLiteral("select *\nfrom BarverkaeufeGastro\nwhere\n"
+                   "Firma = :pfirma and Periode_bv = :pperiode and Barverkauf_nr = :pnummer\n"
+                   "order by ID_Barverkaufspositionen");
+const QString ReceiptActions::qry_storno_vorhanden =
+    QStringLiteral("select min(Barverkauf_nr)\nfrom BarverkaeufeGastro\nwhere\n"
+                   "Firma = :pfirma and Periode_bv = :pperiode and Hinweis = :phinweis");
+const QString ReceiptActions::qry_zahlungsart_aendern =
+    QStringLiteral("update BarverkaeufeGastro\nset Zahlungsart =:pzahlungsart,\nBarBetrag2 =:pBarbetrag2\n"
+                   "where\nFirma = :pfirma and Periode_bv = :pperiode and Barverkauf_nr = :pnummer");
+
+const QString ReceiptActions::CancellationHint = QStringLiteral("Storno von Barverkauf Nr. ");
+const QString ReceiptActions::CancellationAuditPrefix = QStringLiteral("Fehler Barverkaufstorno: ");
+const QString ReceiptActions::NoReceiptData = QStringLiteral("keine Daten für Barverkauf gefunden");
+
+namespace {
+const char* const kVat[4] = {"MWSTABetrag", "MWSTBBetrag", "MWSTCBetrag", "MWSTDBetrag"};
+const char* const kNet[4] = {"NettoABetrag", "NettoBBetrag", "NettoCBetrag", "NettoDBetrag"};
+
+// The columns a counter-receipt carries with the opposite sign (lower case: SQL names ignore case).
+const QSet<QString>& negatedColumns() {
+    static const QSet<QString> columns = [] {
+        QSet<QString> c{QStringLiteral("menge"), QStringLiteral("barbetrag"), QStringLiteral("barbetrag2")};
+        for (int i = 1; i <= 30; ++i)
+            c.insert(QStringLiteral("menge%1").arg(i));
+        for (int i = 0; i < 4; ++i) {
+            c.insert(QString::fromLatin1(kVat[i]).toLower());
+            c.insert(QString::fromLatin1(kNet[i]).toLower());
+        }
+        return c;
+    }();
+    return columns;
+}
+
+QVariant negated(const QVariant& v) {
+    if (v.isNull()) return v;
+    const double d = v.toDouble();
+    return d == 0.0 ? 0.0 : -d;
+}
+
+QSqlQuery readReceipt(QSqlDatabase& db, const ReceiptRef& r) {
+    return Sql::run(db, ReceiptActions::qry_barverkauf_lesen,
+                    {{":pfirma", r.firma}, {":pperiode", r.periode}, {":pnummer", r.nummer}});
+}
+
+bool cashBookOn() {
+    return saleWindowSettings().checked(QStringLiteral("sw_kassenbuch.StateOn"));
+}
+
+// The receipt-level amounts of a row: total, VAT and net of the slots.
+SlotAmounts amountsOf(const QSqlRecord& row) {
+    SlotAmounts a;
+    a.gross = row.value(QStringLiteral("BarBetrag")).toDouble();
+    for (int i = 0; i < 4; ++i) {
+        a.vat[i] = row.value(QString::fromLatin1(kVat[i])).toDouble();
+        a.net[i] = row.value(QString::fromLatin1(kNet[i])).toDouble();
+    }
+    return a;
+}
+} // namespace
+
+ReceiptActions::ReceiptActions(Tdm_datenbank& dm, FiscalStep& fiscal) : m_dm(dm), m_fiscal(fiscal) {}
+
+// ---- Preview and reprint -------------------------------------------------------------------------
+
+void ReceiptActions::Print(const ReceiptRef& receipt, PrintKind kind) {
+    const VatRates rates = ReadVatRates();
+    const WindowSettings& main = mainWindowSettings();
+    ReportPrinter printer(m_dm.db(), ReceiptSettings::fromSettings(main, saleWindowSettings(),
+                                                                   {rates.A, rates.B, rates.C, rates.D},
+                                                                   AppState::instance().CurrencySymbol));
+    const PrintJob job = PrinterFromSettings(main, 1);
+    if (!printer.PrintReceipt(receipt.firma, receipt.periode, receipt.nummer, true,
+                              kind == PrintKind::Preview, 1, job.paperBin, job.paperName, job.printerName))
+        throw ETestException(NoReceiptData);
+}
+
+// ---- Cancellation --------------------------------------------------------------------------------
+
+std::optional<int> ReceiptActions::ExistingCounterReceipt(const ReceiptRef& receipt) const {
+    const QVariant n = Sql::scalar(m_dm.db(), qry_storno_vorhanden,
+                                   {{":pfirma", receipt.firma},
+                                    {":pperiode", receipt.periode},
+                                    {":phinweis", CancellationHint + QString::number(receipt.nummer)}});
+    if (n.isNull() || !n.isValid()) return std::nullopt;
+    return n.toInt();
+}
+
+std::optional<int> ReceiptActions::Cancel(const ReceiptRef& receipt, Origin origin) {
+    const QDateTime time = Clock::instance().now();
+    Prompter& prompter = Prompter::instance();
+    // The fiscal device shows and audits its own refusal.
+    if (origin == Origin::OpenDay && !m_fiscal.readyForReceipt(true)) return std::nullopt;
+    // A second press on the same receipt must not cancel it twice by accident.
+    if (const std::optional<int> earlier = ExistingCounterReceipt(receipt)) {
+        if (!prompter.confirm(QStringLiteral("Barverkauf Nr. %1 wurde bereits mit Barverkauf Nr. %2 "
+                                             "storniert. Nochmals stornieren?")
+                                  .arg(receipt.nummer)
+                                  .arg(*earlier)))
+            return std::nullopt;
+    }
+    if (!prompter.confirm(Texts::get(QStringLiteral("sm_45")))) return std::nullopt;
+    try {
+        const int number = WriteCounterReceipt(receipt, origin, time);
+        prompter.message(Texts::get(QStringLiteral("sm_16")));
+        return number;
+    } catch (const std::exception& e) {
+        const QString message = errorMessage(e);
+        prompter.message(Texts::get(QStringLiteral("sm_13")) + message);
+        m_dm.audit(CancellationAuditPrefix + message);
+        return std::nullopt;
+    }
+}
+
+int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin, const QDateTime& time) {
+    QSqlDatabase& db = m_dm.db();
+    Transaction transaction(db);
+
+    QList<QSqlRecord> rows;
+    {
+        QSqlQuery q = readReceipt(db, receipt);
+        while (q.next())
+            rows.push_back(q.record());
+    }
+    if (rows.isEmpty()) throw ETestException(NoReceiptData);
+    const int number = m_dm.NextReceiptNumber();
+    if (number == -1) throw ETestException(QStringLiteral("Barverkaufsnummer ermitteln gescheitert!"));
+
+    // Every column of the cancelled rows, whatever the schema holds.
+    const QSqlRecord& first = rows.first();
+    QStringList columns, values;
+    for (int i = 0; i < first.count(); ++i) {
+        columns << first.fieldName(i);
+        values << QStringLiteral(":c%1").arg(i);
+    }
+    QSqlQuery insert =
+        Sql::prepare(db, QStringLiteral("insert into BarverkaeufeGastro (%1)\nvalues (%2)")
+                             .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    const QString hint = CancellationHint + QString::number(receipt.nummer);
+    for (const QSqlRecord& row : rows) {
+        for (int i = 0; i < row.count(); ++i) {
+            const QString column = row.fieldName(i).toLower();
+            QVariant v = row.value(i);
+            if (column == QLatin1String("id_barverkaufspositionen"))
+                v = m_dm.NextReceiptLineId();
+            else if (column == QLatin1String("barverkauf_nr"))
+                v = number;
+            else if (column == QLatin1String("erfassung"))
+                v = time;
+            else if (column == QLatin1String("hinweis"))
+                v = hint;
+            else if (negatedColumns().contains(column))
+                v = negated(v);
+            insert.bindValue(i, v);
+        }
+        Sql::exec(insert);
+    }
+
+    if (origin == Origin::OpenDay) {
+        SlotAmounts amounts = amountsOf(first);
+        amounts.gross = -amounts.gross;
+        for (int i = 0; i < 4; ++i) {
+            amounts.vat[i] = -amounts.vat[i];
+            amounts.net[i] = -amounts.net[i];
+        }
+        const int paymentType = first.value(QStringLiteral("Zahlungsart")).toInt();
+        if (cashBookOn())
+            CashBook(m_dm).AddCashBookSale(receipt.firma, receipt.periode, number,
+                                           CashBook::CancellationReason, amounts, time, paymentType);
+        FiscalReceipt fiscal;
+        fiscal.firma = receipt.firma;
+        fiscal.periode = receipt.periode;
+        fiscal.nummer = number;
+        fiscal.bookingTime = time;
+        fiscal.total = RoundToCents(amounts.gross);
+        for (int i = 0; i < 4; ++i)
+            fiscal.gross[i] = RoundToCents(amounts.vat[i]) + amounts.net[i];
+        fiscal.paymentType = paymentType;
+        fiscal.cancellation = true;
+        fiscal.table = first.value(QStringLiteral("Tischnummer")).toInt();
+        m_fiscal.recordReceipt(fiscal);
+    }
+    transaction.commit();
+    return number;
+}
+
+// ---- Payment type --------------------------------------------------------------------------------
+
+bool ReceiptActions::ChangePaymentType(const ReceiptRef& receipt,
+                                       const std::function<void(int current)>& chooseDialog) {
+    if (!Prompter::instance().confirm(Texts::get(QStringLiteral("sm_46")))) return false;
+    QSqlQuery q = readReceipt(m_dm.db(), receipt);
+    if (!q.next()) throw ETestException(NoReceiptData);
+    const int current = q.value(QStringLiteral("Zahlungsart")).toInt();
+    PaymentTypeChoice::setValue(current);
+    if (chooseDialog) chooseDialog(current);
+    SetPaymentType(receipt, PaymentTypeChoice::value());
+    return true;
+}
+
+void ReceiptActions::SetPaymentType(const ReceiptRef& receipt, int paymentType) {
+    QSqlDatabase& db = m_dm.db();
+    Transaction transaction(db);
+    double total = 0;
+    {
+        QSqlQuery q = readReceipt(db, receipt);
+        if (!q.next()) throw ETestException(NoReceiptData);
+        total = q.value(QStringLiteral("BarBetrag")).toDouble();
+    }
+    Sql::run(db, qry_zahlungsart_aendern,
+             {{":pzahlungsart", paymentType},
+              {":pBarbetrag2", paymentType == 0 ? total : 0.0},
+              {":pfirma", receipt.firma},
+              {":pperiode", receipt.periode},
+              {":pnummer", receipt.nummer}});
+    if (cashBookOn())
+        CashBook(m_dm).ChangePaymentType(receipt.firma, receipt.periode, receipt.nummer, paymentType);
+    transaction.commit();
+}

@@ -1,0 +1,69 @@
+#pragma once
+#include "DailyClosing.h"
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class FiscalStep;
+class Tdm_datenbank;
+
+// A booked receipt: the rows of BarverkaeufeGastro with one company, period and number.
+struct ReceiptRef {
+    int firma = 1;
+    int periode = 0;
+    int nummer = 0; // Barverkauf_nr
+};
+
+// What the receipt lists of the page "Tagesabrechnungen" do with a selected receipt: preview and
+// reprint, cancellation by a counter-receipt and, for a receipt of the open day, another payment
+// type. Receipts are never edited in place, except their payment type.
+class ReceiptActions {
+public:
+    // All rows of a receipt; the rows of its counter-receipt (if any); the payment-type change.
+    static const QString qry_barverkauf_lesen;
+    static const QString qry_storno_vorhanden;
+    static const QString qry_zahlungsart_aendern;
+
+    static const QString CancellationHint;        // "Storno von Barverkauf Nr. "
+    static const QString CancellationAuditPrefix; // "Fehler Barverkaufstorno: "
+    static const QString NoReceiptData;           // "keine Daten für Barverkauf gefunden"
+
+    // fiscal is the installed fiscal step (FiscalStep::instance() in the till).
+    ReceiptActions(Tdm_datenbank& dm, FiscalStep& fiscal);
+
+    // "Vorschau" shows the receipt on screen, "Rechnung" and "Beleg" print it once on printer 1
+    // with its paper and bin. Throws ETestException NoReceiptData when the receipt has no printable
+    // rows.
+    enum class PrintKind { Preview, Invoice, Beleg };
+    void Print(const ReceiptRef& receipt, PrintKind kind);
+    // "Beleg" prints only receipts booked without VAT breakdown.
+    static bool BelegAllowed(int satzTyp) { return satzTyp == 1; }
+
+    // Where the receipt was listed: the open day (cash book and fiscal step take part) or a past
+    // closing (the counter-receipt joins that closing, without cash book or fiscal step).
+    enum class Origin { OpenDay, PastClosing };
+
+    // "Storno": the fiscal device's readiness (open day only), a warning when the receipt already has
+    // a counter-receipt, the question "Storno-Generierung starten?", then the counter-receipt in one
+    // transaction. Errors roll everything back and are shown and audited. Returns the number of the
+    // counter-receipt, or nothing when nothing was written.
+    std::optional<int> Cancel(const ReceiptRef& receipt, Origin origin);
+    // The transaction alone (no questions, no messages): writes the counter-receipt with the next
+    // receipt number, time as Erfassung. Throws; nothing stays written then.
+    int WriteCounterReceipt(const ReceiptRef& receipt, Origin origin, const QDateTime& time);
+    // The number of an earlier counter-receipt of the receipt.
+    std::optional<int> ExistingCounterReceipt(const ReceiptRef& receipt) const;
+
+    // "ZAÄ": asks "Zahlungsart für ausgewählten BON ändern?"; on Yes sets the program-wide payment
+    // type to the receipt's, lets chooseDialog show the payment-type dialog (caller "Tagesabrechnung
+    // Gastrokassa", the receipt's type pressed) and stores the value it leaves. True when stored.
+    bool ChangePaymentType(const ReceiptRef& receipt, const std::function<void(int current)>& chooseDialog);
+    // Payment type of every row of the receipt, BarBetrag2 (the total for cash, else 0) and, with the
+    // cash book on, its cash-book entries; in one transaction.
+    void SetPaymentType(const ReceiptRef& receipt, int paymentType);
+
+private:
+    Tdm_datenbank& m_dm;
+    FiscalStep& m_fiscal;
+};

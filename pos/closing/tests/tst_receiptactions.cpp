@@ -1,0 +1,348 @@
+#include "CashBook.h"
+#include "ClosingFixture.h"
+#include "ClosingPage.h"
+#include "FiscalStep.h"
+#include "MainWindowSettings.h"
+#include "PaymentTypeChoice.h"
+#include "ReceiptActions.h"
+#include <QtTest>
+
+namespace {
+using Receipt = ClosingFixture::Receipt;
+using Line = ClosingFixture::Line;
+
+QDateTime at(int day, int hour, int minute = 0) {
+    return QDateTime(QDate(2024, 3, day), QTime(hour, minute));
+}
+
+// Records what the cancellation hands to the fiscal device; can refuse or fail.
+struct RecordingFiscal : FiscalStep {
+    bool ready = true;
+    bool fail = false;
+    int readyAsked = 0;
+    QList<FiscalReceipt> recorded;
+    bool readyForReceipt(bool cancellation) override {
+        ++readyAsked;
+        return cancellation && ready;
+    }
+    void recordReceipt(const FiscalReceipt& r) override {
+        if (fail) throw ETestException(QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!5"));
+        recorded.push_back(r);
+    }
+};
+
+const ReceiptRef kFive{1, 20240101, 5};
+} // namespace
+
+class TestReceiptActions : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ClosingFixture> f;
+    RecordingFiscal fiscal;
+
+    // Receipt 5: three rows, 12.50 in slot A (2.00 VAT), paid as given, on the open day or closed.
+    void addFive(int zahlungsart = 0, int status = 0, const QDateTime& closing = {}) {
+        f->addArticle(QStringLiteral("A1"), QStringLiteral("Suppe"), 1);
+        f->addArticle(QStringLiteral("A2"), QStringLiteral("Brot"), 1);
+        f->addArticle(QStringLiteral("A3"), QStringLiteral("Wasser"), 1);
+        f->addReceipt({.nummer = 5,
+                       .zahlungsart = zahlungsart,
+                       .amounts = ClosingFixture::slotA(12.50, 2.00),
+                       .lines = {Line{QStringLiteral("A1"), 1, 4.50}, Line{QStringLiteral("A2"), 2, 1.50},
+                                 Line{QStringLiteral("A3"), 3, 1.50}},
+                       .status = status,
+                       .tagesabrechnung = closing,
+                       .tagesabrechnungNummer = status ? 4 : 0});
+    }
+    QList<QVariantMap> rowsOf(int nummer) {
+        QList<QVariantMap> rows;
+        QSqlQuery q = Sql::run(f->dm.db(),
+                               QStringLiteral("select * from BarverkaeufeGastro where "
+                                              "Barverkauf_nr = :n order by ID_Barverkaufspositionen"),
+                               {{":n", nummer}});
+        while (q.next()) {
+            QVariantMap m;
+            for (int i = 0; i < q.record().count(); ++i)
+                m.insert(q.record().fieldName(i), q.value(i));
+            rows.push_back(m);
+        }
+        return rows;
+    }
+    int receiptRows() { return f->count(QStringLiteral("select count(*) from BarverkaeufeGastro")); }
+    int cashBookRows() { return f->count(QStringLiteral("select count(*) from Kassenbuch")); }
+
+private Q_SLOTS:
+    void init() {
+        f = std::make_unique<ClosingFixture>();
+        fiscal = RecordingFiscal{};
+        saleWindowSettings().setValue(QStringLiteral("sw_kassenbuch.StateOn"), true);
+    }
+    void cleanup() { f.reset(); }
+
+    // Three rows of 12.50 give three rows of a new number with every amount negated and the hint;
+    // the open-day total drops by 12.50; the cash book and the fiscal step get the negative receipt.
+    void cancellingAnOpenDayReceipt() {
+        addFive();
+        f->addReceipt({.nummer = 7, .amounts = ClosingFixture::slotA(3.00, 0.48)});
+        ClosingPage page(f->dm);
+        page.activate();
+        QCOMPARE(page.openDayTotal(), 15.50);
+        const QList<QVariantMap> before = rowsOf(5);
+
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true).expectMessage();
+        ReceiptActions actions(f->dm, fiscal);
+        QCOMPARE(actions.Cancel(kFive, ReceiptActions::Origin::OpenDay), std::optional<int>(8));
+        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.unexpected().join('\n')));
+        QCOMPARE(prompter.shown(), (QStringList{QStringLiteral("Storno-Generierung starten?"),
+                                                QStringLiteral("Stornogenerierung abgeschlossen.")}));
+
+        const QList<QVariantMap> counter = rowsOf(8);
+        QCOMPARE(counter.size(), 3);
+        QSet<int> ids;
+        for (int i = 0; i < 3; ++i) {
+            const QVariantMap& c = counter[i];
+            const QVariantMap& o = before[i];
+            ids.insert(c.value("ID_Barverkaufspositionen").toInt());
+            QCOMPARE(c.value("Menge").toDouble(), -o.value("Menge").toDouble());
+            QCOMPARE(c.value("BarBetrag").toDouble(), -12.50);
+            QCOMPARE(c.value("Barbetrag2").toDouble(), -12.50);
+            QCOMPARE(c.value("MWSTABetrag").toDouble(), -2.00);
+            QCOMPARE(c.value("NettoABetrag").toDouble(), -10.50);
+            QCOMPARE(c.value("Hinweis").toString(), QStringLiteral("Storno von Barverkauf Nr. 5"));
+            QCOMPARE(c.value("Erfassung").toDateTime(), ClosingFixture::now());
+            // Everything else is the cancelled row's.
+            for (const QString& column :
+                 {QStringLiteral("Periode_bv"), QStringLiteral("Position_X"), QStringLiteral("Artikel"),
+                  QStringLiteral("Preis"), QStringLiteral("Zahlungsart"), QStringLiteral("Status"),
+                  QStringLiteral("Tischnummer"), QStringLiteral("Kassa")})
+                QCOMPARE(c.value(column), o.value(column));
+        }
+        QCOMPARE(ids.size(), 3);
+        QVERIFY(*ids.begin() > 3);
+        QCOMPARE(rowsOf(5), before); // the cancelled receipt stays as it was
+
+        page.reloadOpenDay();
+        QCOMPARE(page.openDayTotal(), 3.00);
+        QCOMPARE(page.openReceipts().rowCount(), 3);
+
+        const QVariantMap entry = f->firstRow(QStringLiteral("select * from Kassenbuch"));
+        QCOMPARE(cashBookRows(), 1);
+        QCOMPARE(entry.value("Vorgang").toString(), QStringLiteral("Kassenverkauf Storno"));
+        QCOMPARE(entry.value("Belegnummer").toString(), QStringLiteral("8"));
+        QCOMPARE(entry.value("EinnahmenBrutto").toDouble(), -12.50);
+        QCOMPARE(entry.value("EnthalteneUmsatzsteuer").toDouble(), -2.00);
+
+        QCOMPARE(fiscal.readyAsked, 1);
+        QCOMPARE(fiscal.recorded.size(), 1);
+        const FiscalReceipt& r = fiscal.recorded.first();
+        QVERIFY(r.cancellation);
+        QCOMPARE(r.nummer, 8);
+        QCOMPARE(r.periode, 20240101);
+        QCOMPARE(r.total, -12.50);
+        QCOMPARE(r.gross[0], -12.50);
+        QCOMPARE(r.gross[1], 0.0);
+        QCOMPARE(r.paymentType, 0);
+        QCOMPARE(r.bookingTime, ClosingFixture::now());
+    }
+
+    // A receipt of a past closing: the counter-receipt belongs to that closing, which then sums to 0;
+    // neither cash book nor fiscal device take part.
+    void cancellingAReceiptOfAPastClosing() {
+        addFive(1, 1, at(9, 23));
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true).expectMessage();
+        ReceiptActions actions(f->dm, fiscal);
+        QCOMPARE(actions.Cancel(kFive, ReceiptActions::Origin::PastClosing), std::optional<int>(6));
+        QVERIFY(prompter.unexpected().isEmpty());
+
+        const QVariantMap original = rowsOf(5).first();
+        for (const QVariantMap& c : rowsOf(6)) {
+            QCOMPARE(c.value("Status").toInt(), 1);
+            QCOMPARE(c.value("Tagesabrechnung"), original.value("Tagesabrechnung"));
+            QCOMPARE(c.value("TagesabrechnungNummer").toInt(), 4);
+            QCOMPARE(c.value("Barbetrag2").toDouble(), 0.0);
+        }
+        QCOMPARE(
+            ClosingTotals(f->dm.db(), 1, 1, original.value("Tagesabrechnung"), PaymentFilter::all()).gross,
+            0.0);
+        QCOMPARE(cashBookRows(), 0);
+        QCOMPARE(fiscal.readyAsked, 0);
+        QVERIFY(fiscal.recorded.isEmpty());
+    }
+
+    // The counter-receipt can be cancelled again, without a warning: a third receipt with the signs
+    // of the first.
+    void cancellingTheCounterReceiptAgain() {
+        addFive();
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true).expectMessage().expectConfirm(true).expectMessage();
+        ReceiptActions actions(f->dm, fiscal);
+        QCOMPARE(actions.Cancel(kFive, ReceiptActions::Origin::OpenDay), std::optional<int>(6));
+        QCOMPARE(actions.Cancel({1, 20240101, 6}, ReceiptActions::Origin::OpenDay), std::optional<int>(7));
+        QVERIFY(prompter.unexpected().isEmpty());
+        const QList<QVariantMap> first = rowsOf(5), third = rowsOf(7);
+        QCOMPARE(third.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(third[i].value("Menge").toDouble(), first[i].value("Menge").toDouble());
+            QCOMPARE(third[i].value("BarBetrag").toDouble(), 12.50);
+            QCOMPARE(third[i].value("Hinweis").toString(), QStringLiteral("Storno von Barverkauf Nr. 6"));
+        }
+    }
+
+    // Pressing "Storno" again on a receipt that already has a counter-receipt warns first; only a
+    // second Yes writes another one.
+    void secondCancellationAsksAgain_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No keeps the receipts") << false;
+        QTest::newRow("Yes cancels once more") << true;
+    }
+    void secondCancellationAsksAgain() {
+        QFETCH(bool, yes);
+        addFive();
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true).expectMessage().expectConfirm(yes);
+        if (yes) prompter.expectConfirm(true).expectMessage();
+        ReceiptActions actions(f->dm, fiscal);
+        QVERIFY(actions.Cancel(kFive, ReceiptActions::Origin::OpenDay));
+        QCOMPARE(actions.ExistingCounterReceipt(kFive), std::optional<int>(6));
+        const int rows = receiptRows();
+        QCOMPARE(actions.Cancel(kFive, ReceiptActions::Origin::OpenDay).has_value(), yes);
+        QVERIFY(prompter.unexpected().isEmpty());
+        QVERIFY(prompter.allAnswered());
+        QVERIFY(prompter.shown()[2].contains(QStringLiteral("bereits mit Barverkauf Nr. 6")));
+        QCOMPARE(receiptRows(), yes ? rows + 3 : rows);
+    }
+
+    // The fiscal device not ready: no question, nothing written.
+    void fiscalDeviceNotReady() {
+        addFive();
+        fiscal.ready = false;
+        ScriptedPrompter prompter;
+        ReceiptActions actions(f->dm, fiscal);
+        QVERIFY(!actions.Cancel(kFive, ReceiptActions::Origin::OpenDay));
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(receiptRows(), 3);
+    }
+
+    // A failing cash-book insert or fiscal step rolls the whole cancellation back, says so and audits it.
+    void failureRollsBack_data() {
+        QTest::addColumn<bool>("cashBookFails");
+        QTest::newRow("cash book") << true;
+        QTest::newRow("fiscal step") << false;
+    }
+    void failureRollsBack() {
+        QFETCH(bool, cashBookFails);
+        addFive();
+        if (cashBookFails)
+            Sql::run(f->dm.db(), QStringLiteral("create trigger kaputt before insert on Kassenbuch begin "
+                                                "select raise(abort, 'Kassenbuch gesperrt'); end"));
+        else
+            fiscal.fail = true;
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true).expectMessage();
+        ReceiptActions actions(f->dm, fiscal);
+        QVERIFY(!actions.Cancel(kFive, ReceiptActions::Origin::OpenDay));
+        QVERIFY(prompter.unexpected().isEmpty());
+        const QString shown = prompter.shown().last();
+        QVERIFY2(shown.startsWith(
+                     QStringLiteral("Ein Fehler ist aufgetreten!Transaktion wurde zurückgesetzt.Fehler:")),
+                 qPrintable(shown));
+        QVERIFY(shown.contains(cashBookFails ? QStringLiteral("Kassenbuch gesperrt")
+                                             : QStringLiteral("fehlgeschlagen!5")));
+        QCOMPARE(receiptRows(), 3);
+        QCOMPARE(cashBookRows(), 0);
+        QCOMPARE(f->count(QStringLiteral("select count(*) from Protokoll where Aufzeichnung like "
+                                         "'Fehler Barverkaufstorno: %'")),
+                 1);
+        // The next attempt works: nothing was left half-written.
+        if (cashBookFails) Sql::run(f->dm.db(), QStringLiteral("drop trigger kaputt"));
+        fiscal.fail = false;
+        prompter.expectConfirm(true).expectMessage();
+        QCOMPARE(actions.Cancel(kFive, ReceiptActions::Origin::OpenDay), std::optional<int>(6));
+    }
+
+    // "ZAÄ": the dialog starts at the receipt's type; what it leaves is stored on every row, with the
+    // cash part, and on the cash-book entry. Closing the dialog otherwise keeps the type.
+    void changingThePaymentType_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("pressed"); // −1: the dialog is closed without "Übernehmen"
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<double>("barBetrag2");
+        QTest::newRow("card to cash") << 1 << 0 << 0 << 12.50;
+        QTest::newRow("cash to invoice") << 0 << 4 << 4 << 0.0;
+        QTest::newRow("dialog closed") << 2 << -1 << 2 << 0.0;
+    }
+    void changingThePaymentType() {
+        QFETCH(int, from);
+        QFETCH(int, pressed);
+        QFETCH(int, expected);
+        QFETCH(double, barBetrag2);
+        addFive(from);
+        f->addReceipt({.nummer = 7, .zahlungsart = from, .amounts = ClosingFixture::slotA(3.00, 0.48)});
+        CashBook(f->dm).AddCashBookSale(1, 20240101, 5, CashBook::SaleReason,
+                                        ClosingFixture::slotA(12.50, 2.00), at(10, 19), from);
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true);
+        ReceiptActions actions(f->dm, fiscal);
+        int seen = -1;
+        QVERIFY(actions.ChangePaymentType(kFive, [&](int current) {
+            seen = current;
+            PaymentTypeChoice choice;
+            choice.setCaller(PaymentTypeChoice::TagesabrechnungGastrokassa);
+            choice.press(current);
+            if (pressed >= 0) {
+                choice.press(pressed);
+                QVERIFY(choice.accept());
+            }
+        }));
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(seen, from);
+        for (const QVariantMap& row : rowsOf(5)) {
+            QCOMPARE(row.value("Zahlungsart").toInt(), expected);
+            QCOMPARE(row.value("Barbetrag2").toDouble(), barBetrag2);
+        }
+        QCOMPARE(rowsOf(7).first().value("Zahlungsart").toInt(), from); // other receipts keep theirs
+        QCOMPARE(f->count(QStringLiteral("select Zahlungsart from Kassenbuch")), expected);
+    }
+
+    // "No" to the question changes nothing and shows no dialog.
+    void changingThePaymentTypeDeclined() {
+        addFive(1);
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(false);
+        bool dialogShown = false;
+        QVERIFY(!ReceiptActions(f->dm, fiscal).ChangePaymentType(kFive, [&](int) { dialogShown = true; }));
+        QVERIFY(!dialogShown);
+        QCOMPARE(rowsOf(5).first().value("Zahlungsart").toInt(), 1);
+    }
+
+    // Preview goes to the screen, "Rechnung" and "Beleg" once to printer 1; a receipt whose articles
+    // left the article master has nothing to print.
+    void printing_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("Vorschau") << int(ReceiptActions::PrintKind::Preview) << true;
+        QTest::newRow("Rechnung") << int(ReceiptActions::PrintKind::Invoice) << false;
+        QTest::newRow("Beleg") << int(ReceiptActions::PrintKind::Beleg) << false;
+    }
+    void printing() {
+        QFETCH(int, kind);
+        QFETCH(bool, preview);
+        addFive();
+        mainWindowSettings().setValue(QStringLiteral("ed_anzahl_1.Value"), 3);
+        RecordingOutput output;
+        ReceiptActions actions(f->dm, fiscal);
+        actions.Print(kFive, ReceiptActions::PrintKind(kind));
+        QCOMPARE(output.entries.size(), 1);
+        QCOMPARE(output.entries.first().preview, preview);
+        if (!preview) QCOMPARE(output.entries.first().job.copies, 1);
+        QVERIFY(output.entries.first().text.contains(QStringLiteral("Suppe")));
+
+        Sql::run(f->dm.db(), QStringLiteral("delete from Artikelstamm"));
+        QVERIFY_THROWS_EXCEPTION(ETestException, actions.Print(kFive, ReceiptActions::PrintKind(kind)));
+        QCOMPARE(output.entries.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestReceiptActions)
+#include "tst_receiptactions.moc"
