@@ -26,6 +26,10 @@ const QString ReceiptActions::qry_barverkauf_lesen =
 const QString ReceiptActions::qry_storno_vorhanden =
     QStringLiteral("select min(Barverkauf_nr)\nfrom BarverkaeufeGastro\nwhere\n"
                    "Firma = :pfirma and Periode_bv = :pperiode and Hinweis = :phinweis");
+const QString ReceiptActions::qry_fiskal_zuruecksetzen = QStringLiteral(
+    "update BarverkaeufeGastro\nset Signaturzertifikat = 'A', Zertifizierungsstellen = 'A', JWSSignatur = 'A',\n"
+    "JWSString = 'A', Umsatzzaehler = NULL, hashTransactionItems = NULL, sig = NULL, SeqNoTransaction = NULL\n"
+    "where\nFirma = :pfirma and Periode_bv = :pperiode and Barverkauf_nr = :pnummer");
 const QString ReceiptActions::qry_zahlungsart_aendern =
     QStringLiteral("update BarverkaeufeGastro\nset Zahlungsart =:pzahlungsart,\nBarBetrag2 =:pBarbetrag2\n"
                    "where\nFirma = :pfirma and Periode_bv = :pperiode and Barverkauf_nr = :pnummer");
@@ -111,7 +115,8 @@ std::optional<int> ReceiptActions::Cancel(const ReceiptRef& receipt, Origin orig
     const QDateTime time = Clock::instance().now();
     Prompter& prompter = Prompter::instance();
     // The fiscal device shows and audits its own refusal.
-    if (origin == Origin::OpenDay && !m_fiscal.readyForReceipt(true)) return std::nullopt;
+    // A counter-receipt is a receipt: also one of a past closing is signed or logged.
+    if (!m_fiscal.readyForReceipt(true)) return std::nullopt;
     // A second press on the same receipt must not cancel it twice by accident.
     if (const std::optional<int> earlier = ExistingCounterReceipt(receipt)) {
         if (!prompter.confirm(QStringLiteral("Barverkauf Nr. %1 wurde bereits mit Barverkauf Nr. %2 "
@@ -177,30 +182,32 @@ int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin
         Sql::exec(insert);
     }
 
-    if (origin == Origin::OpenDay) {
-        SlotAmounts amounts = amountsOf(first);
-        amounts.gross = -amounts.gross;
-        for (int i = 0; i < 4; ++i) {
-            amounts.vat[i] = -amounts.vat[i];
-            amounts.net[i] = -amounts.net[i];
-        }
-        const int paymentType = first.value(QStringLiteral("Zahlungsart")).toInt();
-        if (cashBookOn())
-            CashBook(m_dm).AddCashBookSale(receipt.firma, receipt.periode, number,
-                                           CashBook::CancellationReason, amounts, time, paymentType);
-        FiscalReceipt fiscal;
-        fiscal.firma = receipt.firma;
-        fiscal.periode = receipt.periode;
-        fiscal.nummer = number;
-        fiscal.bookingTime = time;
-        fiscal.total = RoundToCents(amounts.gross);
-        for (int i = 0; i < 4; ++i)
-            fiscal.gross[i] = RoundToCents(amounts.vat[i]) + amounts.net[i];
-        fiscal.paymentType = paymentType;
-        fiscal.cancellation = true;
-        fiscal.table = first.value(QStringLiteral("Tischnummer")).toInt();
-        m_fiscal.recordReceipt(fiscal);
+    SlotAmounts amounts = amountsOf(first);
+    amounts.gross = -amounts.gross;
+    for (int i = 0; i < 4; ++i) {
+        amounts.vat[i] = -amounts.vat[i];
+        amounts.net[i] = -amounts.net[i];
     }
+    const int paymentType = first.value(QStringLiteral("Zahlungsart")).toInt();
+    if (origin == Origin::OpenDay && cashBookOn())
+        CashBook(m_dm).AddCashBookSale(receipt.firma, receipt.periode, number, CashBook::CancellationReason,
+                                       amounts, time, paymentType);
+    // The counter-receipt never carries the cancelled receipt's signature or TSE log: the fiscal step
+    // gives it its own (the chain and the archive would otherwise hold one signature twice).
+    Sql::run(db, qry_fiskal_zuruecksetzen,
+             {{":pfirma", receipt.firma}, {":pperiode", receipt.periode}, {":pnummer", number}});
+    FiscalReceipt fiscal;
+    fiscal.firma = receipt.firma;
+    fiscal.periode = receipt.periode;
+    fiscal.nummer = number;
+    fiscal.bookingTime = time;
+    fiscal.total = RoundToCents(amounts.gross);
+    for (int i = 0; i < 4; ++i)
+        fiscal.gross[i] = RoundToCents(amounts.vat[i]) + amounts.net[i];
+    fiscal.paymentType = paymentType;
+    fiscal.cancellation = true;
+    fiscal.table = first.value(QStringLiteral("Tischnummer")).toInt();
+    m_fiscal.recordReceipt(fiscal);
     transaction.commit();
     return number;
 }

@@ -23,6 +23,7 @@ public:
     // All rows of a receipt; the rows of its counter-receipt (if any); the payment-type change.
     static const QString qry_barverkauf_lesen;
     static const QString qry_storno_vorhanden;
+    static const QString qry_fiskal_zuruecksetzen;
     static const QString qry_zahlungsart_aendern;
 
     static const QString CancellationHint;        // "Storno von Barverkauf Nr. "

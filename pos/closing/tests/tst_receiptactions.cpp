@@ -146,7 +146,8 @@ private Q_SLOTS:
     }
 
     // A receipt of a past closing: the counter-receipt belongs to that closing, which then sums to 0;
-    // neither cash book nor fiscal device take part.
+    // the cash book of today takes no part, but the fiscal device signs it like any receipt, and it
+    // never carries the cancelled receipt's signature.
     void cancellingAReceiptOfAPastClosing() {
         addFive(1, 1, at(9, 23));
         ScriptedPrompter prompter;
@@ -166,8 +167,27 @@ private Q_SLOTS:
             ClosingTotals(f->dm.db(), 1, 1, original.value("Tagesabrechnung"), PaymentFilter::all()).gross,
             0.0);
         QCOMPARE(cashBookRows(), 0);
-        QCOMPARE(fiscal.readyAsked, 0);
-        QVERIFY(fiscal.recorded.isEmpty());
+        QCOMPARE(fiscal.readyAsked, 1);
+        QCOMPARE(fiscal.recorded.size(), 1);
+        QVERIFY(fiscal.recorded[0].cancellation);
+        QCOMPARE(fiscal.recorded[0].total, -original.value("BarBetrag").toDouble());
+    }
+
+    void counterReceiptDropsTheCancelledSignature() {
+        addFive(1, 1, at(9, 23));
+        Sql::run(f->dm.db(), QStringLiteral("update BarverkaeufeGastro set JWSSignatur = 'eyJ.sig', "
+                                            "JWSString = '_R1-AT100_K_5', Umsatzzaehler = 1250, sig = 'tse'"));
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true).expectMessage();
+        ReceiptActions actions(f->dm, fiscal);
+        QCOMPARE(actions.Cancel(kFive, ReceiptActions::Origin::PastClosing), std::optional<int>(6));
+        for (const QVariantMap& c : rowsOf(6)) {
+            QCOMPARE(c.value("JWSSignatur").toString(), QStringLiteral("A"));
+            QCOMPARE(c.value("JWSString").toString(), QStringLiteral("A"));
+            QVERIFY(c.value("Umsatzzaehler").isNull());
+            QVERIFY(c.value("sig").isNull());
+        }
+        QCOMPARE(rowsOf(5).first().value("JWSSignatur").toString(), QStringLiteral("eyJ.sig"));
     }
 
     // The counter-receipt can be cancelled again, without a warning: a third receipt with the signs
