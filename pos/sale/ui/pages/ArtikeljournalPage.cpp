@@ -145,6 +145,12 @@ JournalPage* ArtikeljournalPage::core() {
     if (!m_core && Tdm_datenbank::exists()) {
         m_core = std::make_unique<JournalPage>(Tdm_datenbank::instance());
         gr_journal->setModel(&m_core->list());
+        // Each showing rebuilds the columns: they get their widths again.
+        connect(&m_core->list(), &QAbstractItemModel::modelReset, gr_journal, [this] {
+            gr_journal->setColumnWidth(JournalPage::M, 30);
+            gr_journal->setColumnWidth(JournalPage::ErfassungColumn, 150);
+            gr_journal->setColumnWidth(JournalPage::Bezeichnung, 240);
+        });
         showSpan();
     }
     return m_core.get();

@@ -223,6 +223,12 @@ CashBookPage* KassenjournalPage::core() {
     if (!m_core && Tdm_datenbank::exists()) {
         m_core = std::make_unique<CashBookPage>(Tdm_datenbank::instance());
         gr_kassenbuch->setModel(&m_core->list());
+        // Each showing rebuilds the columns: they get their widths again.
+        connect(&m_core->list(), &QAbstractItemModel::modelReset, gr_kassenbuch, [this] {
+            const int widths[] = {80, 150, 160, 60, 100, 100, 100, 100, 100};
+            for (int c = 0; c < int(std::size(widths)); ++c)
+                gr_kassenbuch->setColumnWidth(c, widths[c]);
+        });
         cb_barverkaeufe->setChecked(m_core->cashOnly());
         fillChoices();
     }
