@@ -17,9 +17,10 @@ struct CashBookPageFixture : SaleFixture {
 
     CashBookPageFixture() {
         CashBook book(dm);
-        book.AddManualEntry(1, 20240101,
-                            {CashEntryKind::Deposit, QStringLiteral("B0"), QStringLiteral("Anfangsbestand"), 0, 100},
-                            QDateTime(QDate(2024, 3, 14), QTime(9, 0)));
+        book.AddManualEntry(
+            1, 20240101,
+            {CashEntryKind::Deposit, QStringLiteral("B0"), QStringLiteral("Anfangsbestand"), 0, 100},
+            QDateTime(QDate(2024, 3, 14), QTime(9, 0)));
         book.AddCashBookSale(1, 20240101, 1, CashBook::SaleReason, slotA(11.90, 1.90),
                              QDateTime(QDate(2024, 3, 15), QTime(12, 0)), 0);
         book.AddCashBookSale(1, 20240101, 2, CashBook::SaleReason, slotA(20, 3.19),
@@ -81,14 +82,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("einlagen");
         QTest::addColumn<QString>("entnahmen");
         QTest::addColumn<QString>("kassenstand");
-        QTest::newRow("Einlage") << "btn_neueeinlage" << 1 << "50,00" << "Privateinlage"
-                                 << "61,90" << "0,00" << "161,90";
-        QTest::newRow("Entnahme") << "btn_neueentnahme" << 1 << "20.5" << "Geldtransit"
-                                  << "11,90" << "20,50" << "91,40";
-        QTest::newRow("Entnahme über den Bestand")
-            << "btn_neueentnahme" << 3 << "1234,56" << "Auszahlung" << "11,90" << "1.234,56" << "-1.122,66";
-        QTest::newRow("Betrag keine Zahl") << "btn_neueeinlage" << 0 << "zwanzig" << ""
-                                           << "11,90" << "0,00" << "111,90";
+        QTest::newRow("Einlage") << "btn_neueeinlage" << 1 << "50,00"
+                                 << "Privateinlage"
+                                 << "61,90"
+                                 << "0,00"
+                                 << "161,90";
+        QTest::newRow("Entnahme") << "btn_neueentnahme" << 1 << "20.5"
+                                  << "Geldtransit"
+                                  << "11,90"
+                                  << "20,50"
+                                  << "91,40";
+        QTest::newRow("Entnahme über den Bestand") << "btn_neueentnahme" << 3 << "1234,56"
+                                                   << "Auszahlung"
+                                                   << "11,90"
+                                                   << "1.234,56"
+                                                   << "-1.122,66";
+        QTest::newRow("Betrag keine Zahl") << "btn_neueeinlage" << 0 << "zwanzig"
+                                           << ""
+                                           << "11,90"
+                                           << "0,00"
+                                           << "111,90";
     }
     void entryChangesTheBalance() {
         QFETCH(QString, button);
@@ -102,7 +115,8 @@ private Q_SLOTS:
         const bool deposit = button == QLatin1String("btn_neueeinlage");
         QCOMPARE(f.control<QLabel>(QStringLiteral("lbl_kassenbuchtitel"))->text(),
                  deposit ? QStringLiteral("Einlage erfassen") : QStringLiteral("Entnahme erfassen"));
-        QComboBox* reasons = f.control<QComboBox>(deposit ? QStringLiteral("ed_einlage") : QStringLiteral("ed_entnahme"));
+        QComboBox* reasons =
+            f.control<QComboBox>(deposit ? QStringLiteral("ed_einlage") : QStringLiteral("ed_entnahme"));
         QVERIFY(reasons->isVisible());
         QVERIFY(!f.control<QComboBox>(deposit ? QStringLiteral("ed_entnahme") : QStringLiteral("ed_einlage"))
                      ->isVisible());

@@ -214,7 +214,8 @@ void ArtikeljournalPage::columnTitleClick(int column) {
     QHeaderView* header = gr_journal->horizontalHeader();
     header->setSortIndicatorShown(c->sortColumn() >= 0);
     if (c->sortColumn() >= 0)
-        header->setSortIndicator(c->sortColumn(), c->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+        header->setSortIndicator(c->sortColumn(),
+                                 c->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
     if (sorted) showTotal();
 }
 

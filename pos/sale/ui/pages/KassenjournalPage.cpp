@@ -51,7 +51,7 @@ void colourPanel(QFrame* panel, const QColor& colour) {
                                         "QLineEdit:focus, QComboBox:focus { background: aqua; } "
                                         "QLabel { color: %2; }")
                              .arg(colour.name(), colour.lightness() < 100 ? QStringLiteral("white")
-                                                                           : QStringLiteral("black")));
+                                                                          : QStringLiteral("black")));
 }
 
 QComboBox* reasonBox(QWidget* parent, const char* name) {
@@ -106,11 +106,10 @@ KassenjournalPage::KassenjournalPage(QWidget* parent)
     for (int c = FirstAmountColumn; c <= LastAmountColumn; ++c)
         gr_kassenbuch->setItemDelegateForColumn(c, amounts);
     gr_kassenbuch->setItemDelegateForColumn(
-        DatumColumn, new FormattingDelegate(
-                         [](const QVariant& v) {
-                             return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-                         },
-                         Qt::AlignLeft, gr_kassenbuch));
+        DatumColumn,
+        new FormattingDelegate(
+            [](const QVariant& v) { return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")); },
+            Qt::AlignLeft, gr_kassenbuch));
     listLayout->addWidget(gr_kassenbuch, 1);
 
     auto* figures = new QGridLayout;
@@ -183,7 +182,8 @@ KassenjournalPage::KassenjournalPage(QWidget* parent)
     switchSheet->setObjectName(QStringLiteral("ts_aktivierung"));
     sheets->addTab(switchSheet, QStringLiteral("Aktivierung"));
     auto* switchLayout = new QVBoxLayout(switchSheet);
-    auto* required = new QLabel(QStringLiteral("In Deutschland ist das Kassenbuch vorgeschrieben."), switchSheet);
+    auto* required =
+        new QLabel(QStringLiteral("In Deutschland ist das Kassenbuch vorgeschrieben."), switchSheet);
     required->setObjectName(QStringLiteral("lbl_kassenbuchpflicht"));
     switchLayout->addWidget(required);
     sw_kassenbuch = button(switchSheet, "sw_kassenbuch", SwitchOff);
@@ -256,7 +256,8 @@ void KassenjournalPage::toggleCashBookSwitch() {
         c->toggleSwitchEnabled();
     else {
         WindowSettings& s = saleWindowSettings();
-        s.setValue(QStringLiteral("sw_kassenbuch.Enabled"), !s.checked(QStringLiteral("sw_kassenbuch.Enabled")));
+        s.setValue(QStringLiteral("sw_kassenbuch.Enabled"),
+                   !s.checked(QStringLiteral("sw_kassenbuch.Enabled")));
     }
     showSwitch();
 }
@@ -320,8 +321,7 @@ void KassenjournalPage::showBalances() {
     ed_summeeinlagen->setText(open ? FormatAmount(b.einlagen) : QString());
     ed_summeentnahmen->setText(open ? FormatAmount(b.entnahmen) : QString());
     ed_kassenstand->setText(open ? FormatAmount(b.kassenstand) : QString());
-    if (open && gr_kassenbuch->model() && gr_kassenbuch->model()->rowCount() > 0)
-        gr_kassenbuch->selectRow(0);
+    if (open && gr_kassenbuch->model() && gr_kassenbuch->model()->rowCount() > 0) gr_kassenbuch->selectRow(0);
 }
 
 void KassenjournalPage::btn_neueClick(bool deposit) {
