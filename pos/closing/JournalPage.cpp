@@ -1,5 +1,6 @@
 #include "JournalPage.h"
 #include "AppState.h"
+#include "Backup.h"
 #include "Clock.h"
 #include "MainWindowSettings.h"
 #include "Prompter.h"
@@ -131,4 +132,12 @@ bool JournalPage::print(bool preview) {
     else
         ReportOutput::instance().print(document, PrinterFromSettings(mainWindowSettings(), 1));
     return true;
+}
+
+bool JournalPage::backup() {
+    const QString folder = saleWindowSettings().text(QStringLiteral("ed_datenbanksichern.Text"));
+    const bool written = BackupDatabase(m_dm, folder, Clock::instance().now());
+    Prompter::instance().message(written ? QStringLiteral("Datenbank wurde gesichert.")
+                                         : QStringLiteral("Sicherungskopie konnte nicht erstellt werden!"));
+    return written;
 }

@@ -56,6 +56,11 @@ public:
     bool print(bool preview);
     JournalReportData reportData() const;
 
+    // "sichern": a backup of the database at the current time into the folder of the stored setting
+    // ed_datenbanksichern (empty: Sicherungen). Says "Datenbank wurde gesichert." or "Sicherungskopie
+    // konnte nicht erstellt werden!"; true when written.
+    bool backup();
+
 private:
     Tdm_datenbank& m_dm;
     ArticleJournal m_journal;

@@ -212,6 +212,34 @@ private Q_SLOTS:
         QCOMPARE(page.total(), 0.0);
         QCOMPARE(prompter.shown().size(), 1);
     }
+
+    // "sichern" writes the cabinet into the stored folder (empty: Sicherungen) and says how it went.
+    void manualBackup_data() {
+        QTest::addColumn<QString>("folder"); // below the program folder; "-" for none
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("Sicherungen") << "-" << true << "Datenbank wurde gesichert.";
+        QTest::newRow("own folder") << "Kopien" << true << "Datenbank wurde gesichert.";
+        QTest::newRow("below a file")
+            << "ZanqVelmora.mdb/Kopien" << false << "Sicherungskopie konnte nicht erstellt werden!";
+    }
+    void manualBackup() {
+        QFETCH(QString, folder);
+        QFETCH(bool, written);
+        QFETCH(QString, said);
+        QString target = f->folder.file(QStringLiteral("Sicherungen"));
+        if (folder != QLatin1String("-")) {
+            target = f->folder.file(folder);
+            if (written) QVERIFY(QDir().mkpath(target));
+            saleWindowSettings().setValue(QStringLiteral("ed_datenbanksichern.Text"), target);
+        }
+        ScriptedPrompter prompter;
+        prompter.expectMessage();
+        JournalPage page(f->dm);
+        QCOMPARE(page.backup(), written);
+        QCOMPARE(prompter.shown(), QStringList{said});
+        QCOMPARE(QFile::exists(target + QStringLiteral("/ZanqVelmora100320242330.cab")), written);
+    }
 };
 
 QTEST_MAIN(TestArticleJournal)

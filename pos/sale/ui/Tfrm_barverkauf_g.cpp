@@ -14,7 +14,7 @@
 #include "Tfrm_artikeltransfer.h"
 #include "Tfrm_kuecheninfo.h"
 #include "Version.h"
-#include "pages/JournalPage.h"
+#include "pages/ArtikeljournalPage.h"
 #include "pages/KassePage.h"
 #include "pages/KassenSichVPage.h"
 #include "pages/KassenjournalPage.h"
@@ -63,7 +63,7 @@ Tfrm_barverkauf_g::Tfrm_barverkauf_g(QWidget* parent) : QDialog(parent), m_scree
     m_kasse = new KassePage(m_screen, m_pages);
     m_closingPage = new TagesabrechnungPage(m_pages);
     m_cashBookPage = new KassenjournalPage(m_pages);
-    m_journalPage = new JournalPage(m_pages);
+    m_journalPage = new ArtikeljournalPage(m_pages);
     m_tsePage = new KassenSichVPage(m_pages);
     m_rksvPage = new RksvPage(m_pages);
     for (SalePage* page : pages()) {

@@ -7,7 +7,7 @@
 
 class FloorPlanLink;
 class FormResizer;
-class JournalPage;
+class ArtikeljournalPage;
 class KassePage;
 class KassenSichVPage;
 class KassenjournalPage;
@@ -93,7 +93,7 @@ private:
     KassePage* m_kasse = nullptr;
     TagesabrechnungPage* m_closingPage = nullptr;
     KassenjournalPage* m_cashBookPage = nullptr;
-    JournalPage* m_journalPage = nullptr;
+    ArtikeljournalPage* m_journalPage = nullptr;
     KassenSichVPage* m_tsePage = nullptr;
     RksvPage* m_rksvPage = nullptr;
     FormResizer* m_resizer = nullptr;
