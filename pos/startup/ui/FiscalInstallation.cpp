@@ -2,6 +2,7 @@
 #include "ApplicationErrors.h"
 #include "MainWindowSettings.h"
 #include "RksvMessages.h"
+#include "pages/RksvPage.h"
 #include "Tfrm_wartefenster.h"
 #include <QApplication>
 #include <QLabel>
@@ -41,7 +42,11 @@ void FiscalInstallation::showReaderCaption(const QString& caption) {
 }
 
 void FiscalInstallation::showCardState(const RksvCardState& card) {
-    showReaderCaption(card.readerCaption);
+    RksvPage* page = m_saleWindow ? m_saleWindow->findChild<RksvPage*>() : nullptr;
+    if (page)
+        page->showCard(card);
+    else
+        showReaderCaption(card.readerCaption);
 }
 
 void FiscalInstallation::saveCardSettings(const RksvCardState& card) {
