@@ -119,12 +119,7 @@ bool FiscalModes::runStartChecks(RksvStartupHost& rksvHost, TseStartHost& tseHos
     if (!kassenSichVOn()) return true;
 
     WindowSettings& s = saleWindowSettings();
-    m_tse = std::make_unique<KassenSichV>(m_dm, std::move(tseDriver));
-    TseState& state = m_tse->state();
-    if (!s.text(kDrive).trimmed().isEmpty()) state.driveLetter = s.text(kDrive).trimmed();
-    if (!s.text(kClientId).trimmed().isEmpty()) state.clientId = s.text(kClientId).trimmed();
-    if (!s.text(kAlgorithm).trimmed().isEmpty()) state.algorithm = s.text(kAlgorithm).trimmed();
-    const bool started = m_tse->startAtProgramStart(TseCredentials::value(QStringLiteral("ed_pin.Text")), tseHost);
+    const bool started = startTse(tseHost, std::move(tseDriver));
 
     if (s.text(QStringLiteral("ed_tar.Text")).trimmed().isEmpty())
         s.setValue(QStringLiteral("ed_tar.Text"), ProgramFolder::file(QStringLiteral("Sicherungen")));
@@ -138,6 +133,18 @@ bool FiscalModes::runStartChecks(RksvStartupHost& rksvHost, TseStartHost& tseHos
     m_selfTest.setInterval(timers.selfTestInterval);
     m_selfTest.start();
     return started;
+}
+
+bool FiscalModes::startTse(TseStartHost& host, std::unique_ptr<TTSESwissBit> tseDriver) {
+    const WindowSettings& s = saleWindowSettings();
+    const bool fresh = !m_tse;
+    if (fresh) m_tse = std::make_unique<KassenSichV>(m_dm, std::move(tseDriver));
+    TseState& state = m_tse->state();
+    if (!s.text(kDrive).trimmed().isEmpty()) state.driveLetter = s.text(kDrive).trimmed();
+    if (!s.text(kClientId).trimmed().isEmpty()) state.clientId = s.text(kClientId).trimmed();
+    if (!s.text(kAlgorithm).trimmed().isEmpty()) state.algorithm = s.text(kAlgorithm).trimmed();
+    const QString pin = TseCredentials::value(QStringLiteral("ed_pin.Text"));
+    return fresh ? m_tse->startAtProgramStart(pin, host) : m_tse->start(pin, host);
 }
 
 // ---- FiscalStep -------------------------------------------------------------------------------------

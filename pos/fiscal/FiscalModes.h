@@ -63,6 +63,10 @@ public:
     void setZeroReceiptModes(const RksvZeroReceiptModes* modes) { m_zeroModes = modes; }
 
     // ---- Germany ----
+    // "TSE initialisieren" (also the start checks' TSE start): creates the TSE object with the stored
+    // drive letter, client id and algorithm when there is none yet (the driver then loads the library
+    // and the TSE clock is set), and runs the start with the stored PIN. True for "TSE OK".
+    bool startTse(TseStartHost& host, std::unique_ptr<TTSESwissBit> tseDriver = nullptr);
     KassenSichV* kassenSichV() const { return m_tse.get(); }
     const QTimer& timeUpdateTimer() const { return m_timeUpdate; }
     const QTimer& selfTestTimer() const { return m_selfTest; }

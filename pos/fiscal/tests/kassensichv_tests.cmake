@@ -21,3 +21,8 @@ endforeach()
 target_compile_definitions(tst_fiscalmodes_tse PRIVATE ZV_QRCODE="${PROJECT_BINARY_DIR}/platform/qrcode/qrcode"
                                                        ZV_VEXAPICCMD="$<TARGET_FILE:vexapiccmd>")
 add_dependencies(tst_fiscalmodes_tse vexapiccmd)
+
+# The TSE page and the installation in the till's windows.
+zv_add_qt_test(tst_fiscalpages_tse SOURCES tst_fiscalpages_tse.cpp TseFixture.h LIBS pos_startup_ui pos_testing)
+target_compile_definitions(tst_fiscalpages_tse PRIVATE ZV_WORMAPI="$<TARGET_FILE:WormAPI>")
+add_dependencies(tst_fiscalpages_tse WormAPI)

@@ -2,6 +2,7 @@
 #include "ApplicationErrors.h"
 #include "MainWindowSettings.h"
 #include "RksvMessages.h"
+#include "pages/KassenSichVPage.h"
 #include "pages/RksvPage.h"
 #include "Tfrm_wartefenster.h"
 #include <QApplication>
@@ -10,6 +11,7 @@
 FiscalInstallation::FiscalInstallation(Tdm_datenbank& dm, QWidget* mainWindow, QWidget* saleWindow)
     : m_dm(dm), m_mainWindow(mainWindow), m_saleWindow(saleWindow), m_modes(dm) {
     m_modes.install();
+    if (auto* page = saleWindow ? saleWindow->findChild<KassenSichVPage*>() : nullptr) page->setStartHost(this);
 }
 
 FiscalInstallation::~FiscalInstallation() {
@@ -72,6 +74,7 @@ void FiscalInstallation::closeWait() {
 
 void FiscalInstallation::showState(const TseState& state) {
     showReaderCaption(state.caption);
+    if (auto* page = m_saleWindow ? m_saleWindow->findChild<KassenSichVPage*>() : nullptr) page->showTseState(state);
 }
 
 void FiscalInstallation::saveSettings() {
