@@ -163,6 +163,10 @@ bool KassenSichV::logMovedPositions(int targetTable, const QList<OrderLine>& cur
     return true;
 }
 
+void KassenSichV::logOrder(const QList<OrderLine>& lines) {
+    logTransaction(ProcessTypeOrder, QString(), ProcessTypeOrder, OrderProcessData(lines));
+}
+
 TseReceiptResult KassenSichV::receiptTransaction(const TseReceipt& receipt, bool startFromTable) {
     std::array<double, 4> gross{};
     for (int i = 0; i < 4; ++i)

@@ -105,6 +105,9 @@ public:
     // TSE clock); when anyMoved, a target without start is started. Raises on a finish error (the caller
     // rolls the move back). False when the TSE is not ready (nothing done).
     bool logMovedPositions(int targetTable, const QList<OrderLine>& currentVisitLines, bool anyMoved);
+    // The lines as one order as they are (a withdrawn order carries its negated quantity). Raises on a
+    // finish error and when there is no driver; the caller has asked ready().
+    void logOrder(const QList<OrderLine>& lines);
 
     // ---- Receipts ("Kassenbeleg-V1") ----
     // Inside the booking's database transaction (the TSE state is not tested: a TSE that is not ready

@@ -17,7 +17,7 @@ QString OrderQuantityText(double quantity) {
 }
 
 QString OrderLineText(const OrderLine& line) {
-    QString name = line.name;
+    QString name = line.articleName;
     name.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return OrderQuantityText(line.quantity) + QLatin1String(";\"") + name + QLatin1String("\";") +
            FiscalAmount(line.unitPrice);

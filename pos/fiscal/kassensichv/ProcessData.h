@@ -1,4 +1,5 @@
 #pragma once
+#include "FiscalStep.h" // OrderLine: the sale hands its order lines over as they are
 #include <QList>
 #include <QString>
 #include <array>
@@ -10,13 +11,6 @@ inline const QString ProcessTypeReceipt = QStringLiteral("Kassenbeleg-V1");
 inline const QString ProcessTypeOther = QStringLiteral("SonstigerVorgang");
 // Process data of every receipt and cash-book transaction start.
 inline const QString StartProcessData = QStringLiteral("Beleg^0.00_0.00_0.00_0.00_0.00^0.00:Bar");
-
-// One order line: the quantity ordered (negative for a withdrawn order), article name, unit price.
-struct OrderLine {
-    double quantity = 0;
-    QString name;
-    double unitPrice = 0;
-};
 
 // Quantity as "#.##;-#.##": at most two decimals, no trailing zeros, no leading zero (1, .5, -2.25).
 QString OrderQuantityText(double quantity);

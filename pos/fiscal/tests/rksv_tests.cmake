@@ -10,3 +10,9 @@ add_dependencies(rksv_test_support ATrustRegistrierkasseExe)
 foreach(t chain startup receipts dep)
   zv_add_qt_test(tst_rksv_${t} SOURCES tst_rksv_${t}.cpp LIBS rksv_test_support)
 endforeach()
+
+# The Austrian mode booked through the sale's fiscal step (FiscalModes).
+zv_add_qt_test(tst_fiscalmodes_rksv SOURCES tst_fiscalmodes_rksv.cpp LIBS rksv_test_support)
+
+# The installation in the till (its windows come from the start-up library).
+zv_add_qt_test(tst_fiscalinstallation SOURCES tst_fiscalinstallation.cpp LIBS rksv_test_support pos_startup_ui)

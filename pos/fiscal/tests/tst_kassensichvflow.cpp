@@ -168,8 +168,8 @@ private Q_SLOTS:
                       {":stamp", QString::fromLatin1(r.stamp)}});
         const QList<OrderLine> lines = mode.visitOrderLines(5, visit);
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0].name, QStringLiteral("Wein"));
-        QCOMPARE(lines[1].name, QStringLiteral("Bier"));
+        QCOMPARE(lines[0].articleName, QStringLiteral("Wein"));
+        QCOMPARE(lines[1].articleName, QStringLiteral("Bier"));
         QCOMPARE(lines[1].quantity, 2.0);
         QCOMPARE(lines[1].unitPrice, 3.5);
     }

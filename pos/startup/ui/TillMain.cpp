@@ -1,6 +1,7 @@
 #include "TillMain.h"
 #include "AppState.h"
 #include "ApplicationErrors.h"
+#include "FiscalInstallation.h"
 #include "Languages.h"
 #include "PrinterReportOutput.h"
 #include "ReceiptBooking.h"
@@ -101,6 +102,13 @@ int RunTill(int argc, char** argv, const TillHooks& hooks) {
     TicketPrinting tickets;
     VisitTickets::setInstance(&tickets);
 
+    // Fiscal modes: the sale's fiscal step, the receipt's QR code and the cash book's TSE log, installed
+    // until the end; their card checks or TSE start run once the start-up sequence has completed.
+    FiscalInstallation fiscal(dm, mainWindow.get(), saleWindow.get());
+    QObject::connect(mainWindow.get(), &Tfrm_tischeverwaltung::startupFinished, &fiscal, [&] {
+        if (mainWindow->startupResult() == StartupResult::Completed) fiscal.runStartChecks();
+    });
+
     // A modal window must never hide behind the floor plan.
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive) return;
@@ -121,6 +129,7 @@ int RunTill(int argc, char** argv, const TillHooks& hooks) {
     // The loop has ended: the main window was closed, or a stop left it (and every loop within).
     // Closing runs once, with the database still open for whatever closed before it.
     mainWindow->close();
+    fiscal.modes().uninstall();
     VisitTickets::setInstance(nullptr);
     ReportOutput::setInstance(nullptr);
     Prompter::setInstance(nullptr);

@@ -1,0 +1,257 @@
+#include "FiscalModes.h"
+#include "AppState.h"
+#include "Clock.h"
+#include "DbHelpers.h"
+#include "Errors.h"
+#include "MainWindowSettings.h"
+#include "ProgramFolder.h"
+#include "RksvCardChecks.h"
+#include "RksvQrCode.h"
+#include "RksvZeroReceipts.h"
+#include "Tdm_datenbank.h"
+#include "TseCredentials.h"
+#include "kassensichv/TTSESwissBit.h"
+#include "kassensichv/TseQrCode.h"
+#include <QtGlobal>
+#include <utility>
+
+namespace {
+FiscalModes* s_installed = nullptr;
+
+const QString kRksv = QStringLiteral("sw_rksv2017.StateOn");
+const QString kKassenSichV = QStringLiteral("sw_kassensichv.StateOn");
+const QString kKassenId = QStringLiteral("ed_kassenID.Text");
+const QString kUserKey = QStringLiteral("ed_benutzerschluessel.Text");
+const QString kCertSerial = QStringLiteral("ed_zertifikatseriennummer.Text");
+const QString kCertSerialHex = QStringLiteral("ed_zertifikatseriennummerhex.Text");
+const QString kZda = QStringLiteral("ed_zda.Text");
+const QString kDrive = QStringLiteral("ed_laufwerk.Text");
+const QString kClientId = QStringLiteral("ed_kassenID2.Text");
+const QString kAlgorithm = QStringLiteral("ed_algorithmus.Text");
+
+// A booking whose previous receipt was not read before its rows were written cannot be chained.
+const QString kPreviousNotRead =
+    QStringLiteral("Signierung fehlgeschlagen: vorheriger Beleg wurde vor der Buchung nicht gelesen!");
+// The finish error of a German receipt when no TSE was started (code -1: no driver).
+const QString kNoTse = QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!-1");
+} // namespace
+
+FiscalModes::FiscalModes(Tdm_datenbank& dm) : m_dm(dm) {
+    m_timeUpdate.callOnTimeout([this] {
+        if (m_tse) m_tse->timeUpdateTick();
+    });
+    m_selfTest.callOnTimeout([this] {
+        if (m_tse) m_tse->selfTestTick();
+    });
+}
+
+FiscalModes::~FiscalModes() {
+    uninstall();
+}
+
+void FiscalModes::install() {
+    FiscalStep::setInstance(this);
+    ReceiptFiscalProvider::setInstance(this);
+    CashBookFiscal::setInstance(this);
+    s_installed = this;
+    m_installed = true;
+}
+
+void FiscalModes::uninstall() {
+    if (!m_installed) return;
+    FiscalStep::setInstance(nullptr);
+    ReceiptFiscalProvider::setInstance(nullptr);
+    CashBookFiscal::setInstance(nullptr);
+    if (s_installed == this) s_installed = nullptr;
+    m_installed = false;
+}
+
+FiscalModes* FiscalModes::installed() {
+    return s_installed;
+}
+
+bool FiscalModes::rksvOn() {
+    return saleWindowSettings().checked(kRksv);
+}
+
+bool FiscalModes::kassenSichVOn() {
+    return saleWindowSettings().checked(kKassenSichV);
+}
+
+void FiscalModes::storeCardSettings(const RksvCardState& card) {
+    WindowSettings& s = saleWindowSettings();
+    s.setValue(kKassenId, card.kassenId);
+    s.setValue(kUserKey, card.userKey);
+    s.setValue(kCertSerial, card.certSerial);
+    s.setValue(kCertSerialHex, card.certSerialHex);
+    s.setValue(kZda, card.zda);
+}
+
+void FiscalModes::storeTseSettings(const TseState& state) {
+    WindowSettings& s = saleWindowSettings();
+    s.setValue(kDrive, state.driveLetter);
+    s.setValue(kClientId, state.clientId);
+    s.setValue(kAlgorithm, state.algorithm);
+}
+
+void FiscalModes::loadCardSettings() {
+    const WindowSettings& s = saleWindowSettings();
+    m_card.kassenId = s.text(kKassenId);
+    m_card.userKey = s.text(kUserKey);
+    m_card.certSerial = s.text(kCertSerial);
+    m_card.certSerialHex = s.text(kCertSerialHex);
+    m_card.zda = s.text(kZda);
+}
+
+void FiscalModes::setCard(const RksvCardState& card) {
+    m_card = card;
+    storeCardSettings(card);
+}
+
+// ---- Start ------------------------------------------------------------------------------------------
+
+bool FiscalModes::runStartChecks(RksvStartupHost& rksvHost, TseStartHost& tseHost,
+                                 std::unique_ptr<TTSESwissBit> tseDriver) {
+    // After a stop request nothing that waits on outside programs and devices is started.
+    if (AppState::instance().stopRequested) return false;
+    loadCardSettings();
+    if (RunRksvCardChecks(rksvOn(), m_card, m_tool, rksvHost, m_dm) == RksvStartResult::Failed) return false;
+    if (!kassenSichVOn()) return true;
+
+    WindowSettings& s = saleWindowSettings();
+    const bool started = startTse(tseHost, std::move(tseDriver));
+
+    if (s.text(QStringLiteral("ed_tar.Text")).trimmed().isEmpty())
+        s.setValue(QStringLiteral("ed_tar.Text"), ProgramFolder::file(QStringLiteral("Sicherungen")));
+    if (s.text(QStringLiteral("ed_dsfinv.Text")).trimmed().isEmpty())
+        s.setValue(QStringLiteral("ed_dsfinv.Text"), ProgramFolder::file(QStringLiteral("Finanzpruefung")));
+    const TseTimers timers = TseTimersFor(s.number(QStringLiteral("ed_zeitaktualisieren.Value")),
+                                          s.checked(QStringLiteral("cb_zeitaktualisieren.Checked")));
+    s.setValue(QStringLiteral("ed_zeitaktualisieren.Value"), timers.timeUpdateInterval);
+    m_timeUpdate.setInterval(timers.timeUpdateInterval);
+    if (timers.timeUpdateEnabled) m_timeUpdate.start();
+    m_selfTest.setInterval(timers.selfTestInterval);
+    m_selfTest.start();
+    return started;
+}
+
+bool FiscalModes::startTse(TseStartHost& host, std::unique_ptr<TTSESwissBit> tseDriver) {
+    const WindowSettings& s = saleWindowSettings();
+    const bool fresh = !m_tse;
+    if (fresh) m_tse = std::make_unique<KassenSichV>(m_dm, std::move(tseDriver));
+    TseState& state = m_tse->state();
+    if (!s.text(kDrive).trimmed().isEmpty()) state.driveLetter = s.text(kDrive).trimmed();
+    if (!s.text(kClientId).trimmed().isEmpty()) state.clientId = s.text(kClientId).trimmed();
+    if (!s.text(kAlgorithm).trimmed().isEmpty()) state.algorithm = s.text(kAlgorithm).trimmed();
+    const QString pin = TseCredentials::value(QStringLiteral("ed_pin.Text"));
+    return fresh ? m_tse->startAtProgramStart(pin, host) : m_tse->start(pin, host);
+}
+
+// ---- FiscalStep -------------------------------------------------------------------------------------
+
+bool FiscalModes::logsOrders() const {
+    return kassenSichVOn() && m_tse && m_tse->ready();
+}
+
+void FiscalModes::logVisitOrders(int tableNumber, const QList<OrderLine>& lines) {
+    if (logsOrders()) m_tse->logOrdersOnClose(tableNumber, lines);
+}
+
+void FiscalModes::logCancelledOrder(int tableNumber, const OrderLine& negatedLine) {
+    Q_UNUSED(tableNumber);
+    if (logsOrders()) m_tse->logOrder({negatedLine});
+}
+
+void FiscalModes::logMovedOrders(int targetTable, const QList<OrderLine>& lines) {
+    if (logsOrders() && !lines.isEmpty()) m_tse->logMovedPositions(targetTable, lines, false);
+}
+
+void FiscalModes::startTable(int tableNumber) {
+    if (logsOrders() && !m_tse->isTableStarted(tableNumber)) m_tse->startTable(tableNumber);
+}
+
+void FiscalModes::resetTable(int tableNumber) {
+    // The start lives in the database: it is cleared whether or not the TSE answers now.
+    if (kassenSichVOn()) m_dm.SetTableStart(QString::number(tableNumber), 0, 0);
+}
+
+bool FiscalModes::readyForReceipt(bool cancellation) {
+    m_previous.reset();
+    if (!rksvOn()) return true;
+    // The settings are what the signature uses (the Kassen-ID may have been changed on the page).
+    loadCardSettings();
+    if (!Rksv::cardReadyForBooking(m_card, cancellation, m_dm)) return false;
+    m_previous = m_dm.ReadPreviousReceiptSignature();
+    return true;
+}
+
+void FiscalModes::recordReceipt(const FiscalReceipt& receipt) {
+    if (rksvOn()) {
+        // Taken, so a second receipt can never chain to what the first one found.
+        if (!m_previous) throw ETestException(kPreviousNotRead);
+        const TVorherigerBeleg previous = *std::exchange(m_previous, std::nullopt);
+        const RksvReceiptRef ref{receipt.firma, receipt.periode, receipt.nummer};
+        if (receipt.cancellation) {
+            Rksv::signAndStoreCancellation(m_dm.db(), m_tool, m_card, previous, ref, receipt.bookingTime);
+        } else {
+            RksvReceiptAmounts amounts;
+            amounts.total = receipt.total;
+            amounts.net = receipt.gross; // VAT already in: each slot's gross is signed as it is
+            const RksvReceiptKind kind = m_zeroModes && m_zeroModes->startReceipt ? RksvReceiptKind::Start
+                                                                                  : RksvReceiptKind::Normal;
+            Rksv::signAndStoreReceipt(m_dm.db(), m_tool, m_card, previous, ref, kind, receipt.bookingTime,
+                                      amounts);
+        }
+    }
+    if (kassenSichVOn()) {
+        TseReceipt t;
+        t.company = receipt.firma;
+        t.period = receipt.periode;
+        t.receiptNumber = receipt.nummer;
+        t.net = receipt.gross;
+        t.total = receipt.total;
+        t.paymentType = receipt.paymentType;
+        if (receipt.cancellation) {
+            // A TSE that is not ready books the cancellation without transaction.
+            if (m_tse) m_tse->logCancellation(t);
+        } else {
+            if (!m_tse) throw ETestException(kNoTse);
+            t.table = receipt.table;
+            t.tableFullySettled = receipt.allSettled;
+            m_tse->logReceipt(t);
+        }
+    }
+}
+
+// ---- ReceiptFiscalProvider --------------------------------------------------------------------------
+
+FiscalPrintModes FiscalModes::modes() const {
+    FiscalPrintModes m;
+    m.rksv = rksvOn();
+    m.rksvCardReady = m_card.ready();
+    m.kassenSichV = kassenSichVOn();
+    return m;
+}
+
+QImage FiscalModes::qrPicture(const ReceiptKey& receipt, const QString& signedCode) {
+    Q_UNUSED(receipt);
+    const WindowSettings& s = saleWindowSettings();
+    // The German road decides when both modes are on: the code is then the TSE's QR text.
+    if (kassenSichVOn())
+        return TseQr::makePicture(signedCode, s.number(QStringLiteral("tb_qrcode2.Position")),
+                                  s.number(QStringLiteral("cb_errorlevel.ItemIndex")));
+    QImage picture = RksvQr::makePicture(m_tool, signedCode, s.number(QStringLiteral("tb_qrcode.Position")));
+    if (m_zeroModes) RksvSpecialReceiptCopies(*m_zeroModes, m_card, Clock::instance().now());
+    return picture;
+}
+
+QString FiscalModes::tseSerialNumber() const {
+    return m_tse ? m_tse->state().serialNumber : QString();
+}
+
+// ---- CashBookFiscal ---------------------------------------------------------------------------------
+
+void FiscalModes::logManualEntry(const ManualCashLog& entry) {
+    if (!kassenSichVOn() || !m_tse) return;
+    m_tse->logCashBookEntry(qAbs(entry.signedAmount), entry.rate, entry.kind == CashEntryKind::Deposit);
+}

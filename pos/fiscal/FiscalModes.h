@@ -1,0 +1,106 @@
+#pragma once
+#include "CashBookFiscal.h"
+#include "FiscalStep.h"
+#include "ReceiptFiscal.h"
+#include "RksvChain.h"
+#include "SigningTool.h"
+#include "kassensichv/KassenSichV.h"
+#include "kassensichv/TTSESwissBit.h"
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+class RksvStartupHost;
+class TseStartHost;
+class Tdm_datenbank;
+struct RksvZeroReceiptModes;
+
+// The fiscal modes of the running till in one object: the sale's fiscal step, the receipt's QR
+// picture and the cash book's TSE log. Each call dispatches by the sale window's stored switches,
+// read at the call: sw_rksv2017 (Austria: the signing chain of the card) and sw_kassensichv (Germany:
+// the TSE). With both off every step does nothing; both on are refused by the booking itself.
+//
+// Austria: readyForReceipt reads the previous receipt and checks the card; recordReceipt, inside the
+// booking's transaction, chains, signs and stores — every failure throws, so nothing is ever stored
+// unsigned. Germany: orders, receipts and cash-book entries are logged in the TSE started at start-up.
+class FiscalModes : public FiscalStep, public ReceiptFiscalProvider, public CashBookFiscal {
+public:
+    explicit FiscalModes(Tdm_datenbank& dm);
+    ~FiscalModes() override;
+    FiscalModes(const FiscalModes&) = delete;
+    FiscalModes& operator=(const FiscalModes&) = delete;
+
+    // Installs this object as the fiscal step, the receipt's provider and the cash book's log;
+    // uninstall (also done by the destructor) restores the defaults.
+    void install();
+    void uninstall();
+    // The installed object, or nullptr.
+    static FiscalModes* installed();
+
+    static bool rksvOn();
+    static bool kassenSichVOn();
+
+    // ---- Start (the last step of the start-up sequence) ----
+    // The card checks in Austrian mode; when they did not fail and German mode is on, the TSE start,
+    // the export folders' defaults and the two TSE timers. Returns false when a check or the TSE start
+    // failed (it was shown and audited). tseDriver: a driver to use instead of loading the library.
+    bool runStartChecks(RksvStartupHost& rksvHost, TseStartHost& tseHost,
+                        std::unique_ptr<TTSESwissBit> tseDriver = nullptr);
+
+    // What the start hosts write into the sale window's settings before saving them: the card fields
+    // the checks filled in, and the TSE's drive letter, client id and algorithm.
+    static void storeCardSettings(const RksvCardState& card);
+    static void storeTseSettings(const TseState& state);
+
+    // ---- Austria ----
+    RksvCardState& card() { return m_card; }
+    const RksvCardState& card() const { return m_card; }
+    // The card as given; its stored fields go into the sale window's settings (not saved to disk).
+    void setCard(const RksvCardState& card);
+    SigningTool& signingTool() { return m_tool; }
+    // While "0 Belege" books a zero receipt: its modes (a start receipt signs as kind Start and
+    // leaves the tax adviser's package when printed). nullptr afterwards.
+    void setZeroReceiptModes(const RksvZeroReceiptModes* modes) { m_zeroModes = modes; }
+
+    // ---- Germany ----
+    // "TSE initialisieren" (also the start checks' TSE start): creates the TSE object with the stored
+    // drive letter, client id and algorithm when there is none yet (the driver then loads the library
+    // and the TSE clock is set), and runs the start with the stored PIN. True for "TSE OK".
+    bool startTse(TseStartHost& host, std::unique_ptr<TTSESwissBit> tseDriver = nullptr);
+    KassenSichV* kassenSichV() const { return m_tse.get(); }
+    const QTimer& timeUpdateTimer() const { return m_timeUpdate; }
+    const QTimer& selfTestTimer() const { return m_selfTest; }
+
+    // ---- FiscalStep ----
+    bool logsOrders() const override;
+    void logVisitOrders(int tableNumber, const QList<OrderLine>& lines) override;
+    void logCancelledOrder(int tableNumber, const OrderLine& negatedLine) override;
+    void logMovedOrders(int targetTable, const QList<OrderLine>& lines) override;
+    void startTable(int tableNumber) override;
+    void resetTable(int tableNumber) override;
+    bool readyForReceipt(bool cancellation) override;
+    void recordReceipt(const FiscalReceipt& receipt) override;
+
+    // ---- ReceiptFiscalProvider ----
+    FiscalPrintModes modes() const override;
+    QImage qrPicture(const ReceiptKey& receipt, const QString& signedCode) override;
+    QString tseSerialNumber() const override;
+
+    // ---- CashBookFiscal ----
+    void logManualEntry(const ManualCashLog& entry) override;
+
+private:
+    void loadCardSettings();
+
+    Tdm_datenbank& m_dm;
+    bool m_installed = false;
+    // Austria
+    SigningTool m_tool;
+    RksvCardState m_card;
+    std::optional<TVorherigerBeleg> m_previous; // read by readyForReceipt, taken by recordReceipt
+    const RksvZeroReceiptModes* m_zeroModes = nullptr;
+    // Germany
+    std::unique_ptr<KassenSichV> m_tse;
+    QTimer m_timeUpdate;
+    QTimer m_selfTest;
+};

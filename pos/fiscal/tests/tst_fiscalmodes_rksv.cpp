@@ -1,0 +1,288 @@
+// The Austrian mode through the sale's fiscal step: the till books as the booking does (readiness,
+// then the receipt's rows and recordReceipt inside one transaction) with FiscalModes installed, and
+// the stored receipts are checked with OpenSSL, not with the signing tool.
+#include "DbHelpers.h"
+#include "FiscalModes.h"
+#include "MainWindowSettings.h"
+#include "RksvMessages.h"
+#include "RksvTestSupport.h"
+#include "RksvZeroReceipts.h"
+#include "Sql.h"
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace RksvTest;
+
+namespace {
+constexpr std::array<double, 4> kNone{};
+const int kPeriod = 20240301;
+
+QStringList fieldsOf(const QString& code) {
+    return code.split(QLatin1Char('_'));
+}
+
+void switchRksv(bool on) {
+    saleWindowSettings().setValue(QStringLiteral("sw_rksv2017.StateOn"), on);
+}
+
+// A receipt as the booking hands it to the fiscal step.
+FiscalReceipt receiptOf(int nr, const QDateTime& at, double total, std::array<double, 4> vat,
+                        std::array<double, 4> net, bool cancellation = false) {
+    FiscalReceipt r;
+    r.periode = kPeriod;
+    r.nummer = nr;
+    r.bookingTime = at;
+    r.total = total;
+    for (int i = 0; i < 4; ++i)
+        r.gross[i] = RoundToCents(vat[i]) + net[i];
+    r.cancellation = cancellation;
+    return r;
+}
+
+// Books like the booking: false when the step refused before anything was numbered; whatever
+// recordReceipt throws leaves the transaction uncommitted (rolled back).
+bool bookThroughStep(Till& t, int nr, double total, std::array<double, 4> vat, std::array<double, 4> net,
+                     bool cancellation = false, bool askReady = true) {
+    if (askReady && !FiscalStep::instance().readyForReceipt(cancellation)) return false;
+    Transaction tx(t.db());
+    const QDateTime at = t.clock().now();
+    t.insertReceipt(nr, at, total, vat, net);
+    FiscalStep::instance().recordReceipt(receiptOf(nr, at, total, vat, net, cancellation));
+    tx.commit();
+    return true;
+}
+
+QVariantMap firstRow(Till& t, int nr) {
+    return t.rowsOf({1, kPeriod, nr}).value(0);
+}
+
+int signedRowCount(Till& t) {
+    return Sql::scalar(t.db(), QStringLiteral("select count(*) from BarverkaeufeGastro where JWSSignatur <> 'A'"))
+        .toInt();
+}
+
+QStringList audits(Till& t) {
+    QStringList out;
+    QSqlQuery q = Sql::run(t.db(), QStringLiteral("select Aufzeichnung from Protokoll order by rowid"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+// A start receipt as "0 Belege" books it: kind Start while its modes are set.
+QString bookStartReceipt(Till& t, FiscalModes& fiscal) {
+    RksvZeroReceiptModes start;
+    start.startReceipt = true;
+    fiscal.setZeroReceiptModes(&start);
+    const bool booked = bookThroughStep(t, 1, 0, kNone, kNone);
+    fiscal.setZeroReceiptModes(nullptr);
+    if (!booked) return {};
+    return firstRow(t, 1).value(QStringLiteral("JWSSignatur")).toString();
+}
+
+// zbarimg's reading of a picture, or a null string when zbarimg is not there.
+QString scanned(const QImage& picture) {
+    const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    if (zbar.isEmpty()) return {};
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("qr.png"));
+    picture.save(file);
+    QProcess p;
+    p.start(zbar, {QStringLiteral("--raw"), QStringLiteral("-q"), file});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+} // namespace
+
+class TestFiscalModesRksv : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void receiptsAreChainedSignedAndStoredThroughTheStep() {
+        Till t;
+        FiscalModes fiscal(t.dm());
+        fiscal.install();
+        switchRksv(true);
+        const RksvCardState card = t.readyCard();
+        fiscal.setCard(card);
+
+        // The start receipt chains from the Kassen-ID.
+        const QString startJws = bookStartReceipt(t, fiscal);
+        QVERIFY(verifyJws(startJws, card.certificateText));
+        QCOMPARE(fieldsOf(jwsPayload(startJws)).value(12), expectedChainValue(QStringLiteral("KASSE-1")));
+
+        // A sale of 12,50 in two slots chains from it; its counter decrypts to 1250.
+        QVERIFY(bookThroughStep(t, 2, 12.5, {1.67, 0.23, 0, 0}, {8.33, 2.27, 0, 0}));
+        const QVariantMap sale = firstRow(t, 2);
+        const QString saleJws = sale.value(QStringLiteral("JWSSignatur")).toString();
+        QVERIFY(verifyJws(saleJws, card.certificateText));
+        const QStringList f = fieldsOf(sale.value(QStringLiteral("JWSString")).toString());
+        QCOMPARE(jwsPayload(saleJws), sale.value(QStringLiteral("JWSString")).toString());
+        QCOMPARE(f.value(3), QStringLiteral("20240301-2"));
+        QCOMPARE(f.value(5), QStringLiteral("10,00"));
+        QCOMPARE(f.value(6), QStringLiteral("2,50"));
+        QCOMPARE(f.value(9), QStringLiteral("0,00"));
+        QCOMPARE(decryptCounter(card.userKey, QStringLiteral("KASSE-1"), QStringLiteral("20240301-2"), f.value(10)),
+                 std::optional<qint64>(1250));
+        QCOMPARE(f.value(12), expectedChainValue(startJws));
+        QCOMPARE(sale.value(QStringLiteral("Umsatzzaehler")).toLongLong(), qint64(1250));
+
+        // Its cancellation lowers the counter by 1250 and carries the cancellation mark.
+        QVERIFY(bookThroughStep(t, 3, -12.5, {-1.67, -0.23, 0, 0}, {-8.33, -2.27, 0, 0}, true));
+        const QVariantMap counter = firstRow(t, 3);
+        const QString counterJws = counter.value(QStringLiteral("JWSSignatur")).toString();
+        QVERIFY(verifyJws(counterJws, card.certificateText));
+        const QStringList c = fieldsOf(jwsPayload(counterJws));
+        QCOMPARE(c.value(5), QStringLiteral("-10,00"));
+        QCOMPARE(c.value(10), QStringLiteral("U1RP"));
+        QCOMPARE(c.value(12), expectedChainValue(saleJws));
+        QCOMPARE(counter.value(QStringLiteral("Umsatzzaehler")).toLongLong(), qint64(0));
+        QVERIFY(t.prompter().shown().isEmpty());
+    }
+
+    void failuresRollTheBookingBack_data() {
+        QTest::addColumn<bool>("withStart");
+        QTest::addColumn<QString>("faults");
+        QTest::addColumn<bool>("askReady");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no previous receipt") << false << "" << true << RksvText::noPreviousReceipt;
+        QTest::newRow("card refuses to sign") << true << "signjws=1" << true << RksvText::signNotInitialised;
+        QTest::newRow("encryption fails")
+            << true << "aes_encrypt=3" << true << QStringLiteral("Fehler bei aes_encrypt 3");
+        QTest::newRow("previous receipt not read first")
+            << true << "" << false
+            << QStringLiteral("Signierung fehlgeschlagen: vorheriger Beleg wurde vor der Buchung nicht gelesen!");
+    }
+    void failuresRollTheBookingBack() {
+        QFETCH(bool, withStart);
+        QFETCH(QString, faults);
+        QFETCH(bool, askReady);
+        QFETCH(QString, message);
+        Till t;
+        FiscalModes fiscal(t.dm());
+        fiscal.install();
+        switchRksv(true);
+        fiscal.setCard(t.readyCard());
+        if (withStart) QVERIFY(!bookStartReceipt(t, fiscal).isEmpty());
+        const int signedBefore = signedRowCount(t);
+
+        Till::setFaults(faults);
+        try {
+            bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}, false, askReady);
+            QFAIL("a receipt was booked although it could not be signed");
+        } catch (const PosError& e) {
+            QCOMPARE(e.message(), message);
+        }
+        QVERIFY(t.rowsOf({1, kPeriod, 2}).isEmpty());
+        QCOMPARE(signedRowCount(t), signedBefore);
+
+        // The previous receipt read for the failed booking is not used again: a booking must ask first.
+        Till::setFaults(QString());
+        QVERIFY_THROWS_EXCEPTION(PosError, bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}, false, false));
+    }
+
+    void aCardNotReadyRefusesBeforeAnythingIsBooked_data() {
+        QTest::addColumn<bool>("cancellation");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("audit");
+        QTest::newRow("booking") << false << RksvText::cardNotActive << RksvText::cardNotActiveAudit;
+        QTest::newRow("cancellation") << true << RksvText::faultyCardReader << RksvText::faultyCardReader;
+    }
+    void aCardNotReadyRefusesBeforeAnythingIsBooked() {
+        QFETCH(bool, cancellation);
+        QFETCH(QString, message);
+        QFETCH(QString, audit);
+        Till t;
+        FiscalModes fiscal(t.dm());
+        fiscal.install();
+        switchRksv(true);
+        RksvCardState card = t.readyCard();
+        card.readerState = 0; // the start-up checks failed
+        fiscal.setCard(card);
+        t.prompter().expectMessage();
+        QVERIFY(!bookThroughStep(t, 1, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}, cancellation));
+        QCOMPARE(t.prompter().shown(), QStringList{message});
+        QVERIFY(audits(t).contains(audit));
+        QVERIFY(t.rowsOf({1, kPeriod, 1}).isEmpty());
+        QVERIFY(!fiscal.modes().rksvCardReady);
+    }
+
+    void withTheModeOffNothingIsSigned() {
+        Till t;
+        FiscalModes fiscal(t.dm());
+        fiscal.install();
+        switchRksv(false);
+        fiscal.setCard(t.readyCard());
+        QVERIFY(bookThroughStep(t, 1, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
+        QCOMPARE(firstRow(t, 1).value(QStringLiteral("JWSSignatur")).toString(), QStringLiteral("A"));
+        const FiscalPrintModes m = ReceiptFiscalProvider::instance().modes();
+        QVERIFY(!m.rksv);
+        QVERIFY(!m.kassenSichV);
+        QVERIFY(t.prompter().shown().isEmpty());
+    }
+
+    void theReceiptsQrCodeReadsAsItsSignedCode() {
+        Till t;
+        FiscalModes fiscal(t.dm());
+        fiscal.install();
+        switchRksv(true);
+        const RksvCardState card = t.readyCard();
+        fiscal.setCard(card);
+        QVERIFY(!bookStartReceipt(t, fiscal).isEmpty());
+        QVERIFY(bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
+        const QString jws = firstRow(t, 2).value(QStringLiteral("JWSSignatur")).toString();
+
+        const FiscalPrintModes m = ReceiptFiscalProvider::instance().modes();
+        QVERIFY(m.rksv);
+        QVERIFY(m.rksvCardReady);
+        const QImage picture = ReceiptFiscalProvider::instance().qrPicture({1, kPeriod, 2}, jws);
+        QVERIFY(!picture.isNull());
+        const QString text = scanned(picture);
+        if (text.isNull()) QSKIP("zbarimg is not installed");
+        QCOMPARE(text, qrTextOf(jws));
+    }
+
+    void startChecksFillTheCardAndAFailureSkipsTheTse_data() {
+        QTest::addColumn<QString>("faults");
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("card ready") << "" << true;
+        QTest::newRow("no card") << "check_card=2" << false;
+    }
+    void startChecksFillTheCardAndAFailureSkipsTheTse() {
+        QFETCH(QString, faults);
+        QFETCH(bool, ready);
+        Till t;
+        FiscalModes fiscal(t.dm());
+        switchRksv(true);
+        // With a failing card German mode is on as well: its start must not follow the failed check.
+        saleWindowSettings().setValue(QStringLiteral("sw_kassensichv.StateOn"), !ready);
+        saleWindowSettings().setValue(QStringLiteral("ed_kassenID.Text"), QStringLiteral("KASSE-1"));
+        Till::setFaults(faults);
+        if (!ready) t.prompter().expectMessage();
+        RecordingStartupHost host;
+        struct NoTseHost : TseStartHost {
+            int calls = 0;
+            void showWait(const QString&) override { ++calls; }
+            void closeWait() override {}
+            void showState(const TseState&) override {}
+            void saveSettings() override {}
+        } tseHost;
+        const bool started = fiscal.runStartChecks(host, tseHost);
+        QCOMPARE(fiscal.card().ready(), ready);
+        QCOMPARE(fiscal.card().kassenId, QStringLiteral("KASSE-1"));
+        if (ready) {
+            QVERIFY(!fiscal.card().userKey.isEmpty());
+            QVERIFY(!fiscal.card().certSerialHex.isEmpty());
+            QVERIFY(started);
+            QCOMPARE(host.notice.value(host.notice.size() - 1), false);
+        } else {
+            QVERIFY(!started);
+            QCOMPARE(host.notice.value(host.notice.size() - 1), true);
+            QVERIFY(fiscal.kassenSichV() == nullptr);
+            QCOMPARE(tseHost.calls, 0);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFiscalModesRksv)
+#include "tst_fiscalmodes_rksv.moc"

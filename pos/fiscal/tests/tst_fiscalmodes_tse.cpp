@@ -1,0 +1,316 @@
+// The German mode through the sale's fiscal step, the receipt's provider and the cash book's log:
+// FiscalModes installed, the software TSE started by the start checks on drive E, and what reached
+// the TSE read back from its archive.
+#include "DbHelpers.h"
+#include "Errors.h"
+#include "FiscalModes.h"
+#include "MainWindowSettings.h"
+#include "RksvCardChecks.h"
+#include "TseArchive.h"
+#include "TseFixture.h"
+#include "kassensichv/TseQrCode.h"
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+struct NoCardHost : RksvStartupHost {
+    void showReadingNotice(bool) override {}
+    void showCardState(const RksvCardState&) override {}
+    void saveCardSettings(const RksvCardState&) override {}
+};
+
+QList<LogMessage> finishes(TTSESwissBit& tse) {
+    QByteArray tar;
+    if (tse.ExportTar([&](const char* data, qsizetype size) {
+            tar.append(data, size);
+            return true;
+        }) != 0)
+        return {};
+    QList<LogMessage> out;
+    for (const TarEntry& e : readTar(tar)) {
+        if (!e.name.endsWith(QLatin1String(".log"))) continue;
+        if (auto m = parseLogMessage(e.data); m && m->operationType == "FinishTransaction") out << *m;
+    }
+    std::sort(out.begin(), out.end(),
+              [](const LogMessage& a, const LogMessage& b) { return a.signatureCounter < b.signatureCounter; });
+    return out;
+}
+
+void switchKassenSichV(bool on) {
+    saleWindowSettings().setValue(QStringLiteral("sw_kassensichv.StateOn"), on);
+}
+
+// German mode on and started on drive E through the start checks.
+struct GermanTill {
+    TseFixture f;
+    FiscalModes fiscal{f.dm};
+    NoCardHost cardHost;
+    bool started = false;
+    explicit GermanTill(bool start = true) {
+        fiscal.install();
+        switchKassenSichV(true);
+        if (start) {
+            f.makeTse();
+            started = fiscal.runStartChecks(cardHost, f.host);
+        }
+    }
+    void insertRows(int nr, int rows = 1) {
+        for (int i = 1; i <= rows; ++i)
+            Sql::run(f.dm.db(),
+                     QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Periode_bv, "
+                                    "Barverkauf_nr, Position_X) values (:id, 1, 20230901, :nr, :pos)"),
+                     {{":id", nr * 100 + i}, {":nr", nr}, {":pos", i}});
+    }
+    QString storedQrText(int nr) {
+        return Sql::scalar(f.dm.db(),
+                           QStringLiteral("select JWSSignatur from BarverkaeufeGastro where Barverkauf_nr = :nr"),
+                           {{":nr", nr}})
+            .toString();
+    }
+    // Books like the booking: rows and recordReceipt in one transaction.
+    void book(const FiscalReceipt& r) {
+        QVERIFY(FiscalStep::instance().readyForReceipt(r.cancellation));
+        Transaction tx(f.dm.db());
+        insertRows(r.nummer, 2);
+        FiscalStep::instance().recordReceipt(r);
+        tx.commit();
+    }
+};
+
+// 11,90 in slot A and 7,49 in slot B.
+FiscalReceipt receipt(int nr, int table, bool allSettled, int paymentType = 1) {
+    FiscalReceipt r;
+    r.periode = 20230901;
+    r.nummer = nr;
+    r.bookingTime = fixedNow();
+    r.total = 19.39;
+    r.gross = {11.90, 7.49, 0, 0};
+    r.paymentType = paymentType;
+    r.table = table;
+    r.allSettled = allSettled;
+    return r;
+}
+
+QString scanned(const QImage& picture) {
+    const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    if (zbar.isEmpty()) return {};
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("qr.png"));
+    picture.save(file);
+    QProcess p;
+    p.start(zbar, {QStringLiteral("--raw"), QStringLiteral("-q"), file});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+} // namespace
+
+class TestFiscalModesTse : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { useGermanLocalTime(); }
+
+    void startChecksStartTheTseAndItsTimers_data() {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<bool>("timeUpdateOn");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("below 1000 becomes an hour") << 999 << true << 3600000;
+        QTest::newRow("1000 stays") << 1000 << true << 1000;
+        QTest::newRow("time update off") << 7200000 << false << 7200000;
+    }
+    void startChecksStartTheTseAndItsTimers() {
+        QFETCH(int, setting);
+        QFETCH(bool, timeUpdateOn);
+        QFETCH(int, interval);
+        TseFixture f;
+        FiscalModes fiscal(f.dm);
+        switchKassenSichV(true);
+        saleWindowSettings().setValue(QStringLiteral("ed_zeitaktualisieren.Value"), setting);
+        saleWindowSettings().setValue(QStringLiteral("cb_zeitaktualisieren.Checked"), timeUpdateOn);
+        f.makeTse();
+        NoCardHost cardHost;
+        QVERIFY(fiscal.runStartChecks(cardHost, f.host));
+        QVERIFY(fiscal.kassenSichV()->ready());
+        QVERIFY(!fiscal.tseSerialNumber().isEmpty());
+        QCOMPARE(fiscal.tseSerialNumber(), fiscal.kassenSichV()->state().serialNumber);
+        QCOMPARE(fiscal.timeUpdateTimer().interval(), interval);
+        QCOMPARE(fiscal.timeUpdateTimer().isActive(), timeUpdateOn);
+        QCOMPARE(fiscal.selfTestTimer().interval(), 86400000);
+        QVERIFY(fiscal.selfTestTimer().isActive());
+        QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_tar.Text")), f.folder.file(QStringLiteral("Sicherungen")));
+        QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_dsfinv.Text")),
+                 f.folder.file(QStringLiteral("Finanzpruefung")));
+        QVERIFY(fiscal.modes().kassenSichV);
+    }
+
+    void receiptsAreLoggedAndStored_data() {
+        QTest::addColumn<bool>("allSettled");
+        QTest::addColumn<int>("paymentType");
+        QTest::addColumn<QString>("processData");
+        QTest::newRow("card, table settled")
+            << true << 1 << QStringLiteral("Beleg^11.90_7.49_0.00_0.00_0.00^19.39:Unbar");
+        QTest::newRow("cash, table partly settled")
+            << false << 0 << QStringLiteral("Beleg^11.90_7.49_0.00_0.00_0.00^19.39:Bar");
+    }
+    void receiptsAreLoggedAndStored() {
+        QFETCH(bool, allSettled);
+        QFETCH(int, paymentType);
+        QFETCH(QString, processData);
+        GermanTill t;
+        QVERIFY(t.started);
+        FiscalStep::instance().startTable(12);
+        QCOMPARE(t.f.dm.ReadTableRecord(12).StartZeitUnix, FixedNowUnix);
+        t.book(receipt(1, 12, allSettled, paymentType));
+        const QStringList qr = t.storedQrText(1).split(QLatin1Char(';'));
+        QCOMPARE(qr.value(0), QStringLiteral("V0"));
+        QCOMPARE(qr.value(2), QStringLiteral("Kassenbeleg-V1"));
+        QCOMPARE(qr.value(3), processData);
+        const LogMessage last = finishes(*t.fiscal.kassenSichV()->tse()).constLast();
+        QCOMPARE(QString::fromLatin1(last.processData), processData);
+        QCOMPARE(t.f.dm.ReadTableRecord(12).StartZeitUnix, allSettled ? qint64(0) : FixedNowUnix);
+    }
+
+    void aCancellationCarriesNegativeAmounts() {
+        GermanTill t;
+        QVERIFY(t.started);
+        FiscalReceipt counter = receipt(2, 0, false, 1);
+        counter.cancellation = true;
+        counter.total = -19.39;
+        counter.gross = {-11.90, -7.49, 0, 0};
+        t.book(counter);
+        QCOMPARE(t.storedQrText(2).split(QLatin1Char(';')).value(3),
+                 QStringLiteral("Beleg^-11.90_-7.49_0.00_0.00_0.00^-19.39:Unbar"));
+    }
+
+    void withoutAStartedTseReceiptsFailAndCancellationsGoWithout() {
+        GermanTill t(false);
+        QVERIFY(!FiscalStep::instance().logsOrders());
+        QVERIFY(FiscalStep::instance().readyForReceipt(false));
+        {
+            Transaction tx(t.f.dm.db());
+            t.insertRows(1);
+            try {
+                FiscalStep::instance().recordReceipt(receipt(1, 12, true));
+                QFAIL("a receipt was booked without TSE");
+            } catch (const PosError& e) {
+                QCOMPARE(e.message(), QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!-1"));
+            }
+        }
+        QCOMPARE(Sql::scalar(t.f.dm.db(), QStringLiteral("select count(*) from BarverkaeufeGastro")).toInt(), 0);
+        FiscalReceipt counter = receipt(2, 0, false);
+        counter.cancellation = true;
+        t.book(counter);
+        QCOMPARE(t.storedQrText(2), QStringLiteral("A"));
+        // Orders and cash-book entries are done without TSE transaction.
+        FiscalStep::instance().logVisitOrders(5, {{1, QStringLiteral("Bier"), 3.5}});
+        CashBookFiscal::instance().logManualEntry({});
+        QVERIFY(t.f.prompter.shown().isEmpty());
+    }
+
+    void ordersReachTheTse() {
+        GermanTill t;
+        QVERIFY(t.started);
+        QVERIFY(FiscalStep::instance().logsOrders());
+        FiscalStep& step = FiscalStep::instance();
+        step.logVisitOrders(5, {{2, QStringLiteral("Schnitzel"), 12.5}, {0, QStringLiteral("Brot"), 2}});
+        QCOMPARE(t.f.dm.ReadTableRecord(5).StartZeitUnix, FixedNowUnix);
+        step.logCancelledOrder(5, {-1, QStringLiteral("Bier"), 3.5});
+        step.logMovedOrders(6, {{1, QStringLiteral("Wein"), 4.8}});
+        step.startTable(6);
+        QCOMPARE(t.f.dm.ReadTableRecord(6).StartZeitUnix, FixedNowUnix);
+        step.resetTable(5);
+        QCOMPARE(t.f.dm.ReadTableRecord(5).StartZeitUnix, qint64(0));
+
+        const QList<LogMessage> f = finishes(*t.fiscal.kassenSichV()->tse());
+        QCOMPARE(f.size(), 3);
+        QCOMPARE(f[0].processData, QByteArray("2;\"Schnitzel\";12.50"));
+        QCOMPARE(f[1].processData, QByteArray("-1;\"Bier\";3.50"));
+        QCOMPARE(f[2].processData, QByteArray("1;\"Wein\";4.80"));
+        for (const LogMessage& m : f)
+            QCOMPARE(m.processType, QByteArray("Bestellung-V1"));
+
+        // A finish the TSE refuses reaches the sale, which keeps the position or rolls the move back.
+        t.f.fault(QStringLiteral("fail worm_transaction_finish 3"));
+        t.f.prompter.expectMessage();
+        QVERIFY_THROWS_EXCEPTION(PosError, step.logCancelledOrder(5, {-1, QStringLiteral("Bier"), 3.5}));
+    }
+
+    void manualCashBookEntries_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("deposit 19 %") << int(CashEntryKind::Deposit) << 19.0 << 50.0
+                                      << QByteArray("Beleg^50.00_0.00_0.00_0.00_0.00^50.00:Bar");
+        QTest::newRow("withdrawal 7 %") << int(CashEntryKind::Withdrawal) << 7.0 << -20.0
+                                        << QByteArray("Beleg^0.00_-20.00_0.00_0.00_0.00^-20.00:Bar");
+    }
+    void manualCashBookEntries() {
+        QFETCH(int, kind);
+        QFETCH(double, rate);
+        QFETCH(double, amount);
+        QFETCH(QByteArray, data);
+        GermanTill t;
+        QVERIFY(t.started);
+        ManualCashLog entry;
+        entry.kind = CashEntryKind(kind);
+        entry.rate = rate;
+        entry.signedAmount = amount;
+        CashBookFiscal::instance().logManualEntry(entry);
+        const LogMessage last = finishes(*t.fiscal.kassenSichV()->tse()).constLast();
+        QCOMPARE(last.processType, QByteArray("SonstigerVorgang"));
+        QCOMPARE(last.processData, data);
+    }
+
+    void levelLetters_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("letter");
+        QTest::newRow("-1") << -1 << "M";
+        QTest::newRow("0") << 0 << "L";
+        QTest::newRow("1") << 1 << "M";
+        QTest::newRow("2") << 2 << "Q";
+        QTest::newRow("3") << 3 << "H";
+        QTest::newRow("4") << 4 << "M";
+    }
+    void levelLetters() {
+        QFETCH(int, index);
+        QFETCH(QString, letter);
+        QCOMPARE(TseQr::levelLetter(index), letter);
+    }
+
+    void theReceiptsQrCodeReadsAsItsStoredText() {
+        GermanTill t;
+        QVERIFY(t.started);
+        QFile::link(QStringLiteral(ZV_QRCODE), t.f.folder.file(QStringLiteral("qrcode")));
+        QFile::link(QStringLiteral(ZV_VEXAPICCMD), t.f.folder.file(QStringLiteral("vexapiccmd")));
+        t.book(receipt(1, 12, true));
+        const QString text = t.storedQrText(1);
+        const QImage picture = ReceiptFiscalProvider::instance().qrPicture({1, 20230901, 1}, text);
+        QVERIFY(!picture.isNull());
+        const QString read = scanned(picture);
+        if (read.isNull()) QSKIP("zbarimg is not installed");
+        QCOMPARE(read, text);
+    }
+
+    void aFailingQrProgramStopsThePrintout() {
+        GermanTill t;
+        QVERIFY(t.started);
+        const QString fake = t.f.folder.file(QStringLiteral("qrcode"));
+        QFile script(fake);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 1\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::link(QStringLiteral(ZV_VEXAPICCMD), t.f.folder.file(QStringLiteral("vexapiccmd")));
+        try {
+            ReceiptFiscalProvider::instance().qrPicture({1, 20230901, 1}, QStringLiteral("V0;KASSE1"));
+            QFAIL("a receipt printed without its QR code");
+        } catch (const PosError& e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Fehler bei QRCodebild erzeugen! 1")),
+                     qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFiscalModesTse)
+#include "tst_fiscalmodes_tse.moc"

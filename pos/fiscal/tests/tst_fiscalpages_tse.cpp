@@ -1,0 +1,97 @@
+// The German mode in the till's windows: the TSE page shows what the start read, locks the settings
+// after a start and opens them with Shift+F2, "TSE initialisieren" starts a TSE that came later, and
+// switching the mode on switches the cash book on.
+#include "FiscalInstallation.h"
+#include "MainWindowSettings.h"
+#include "TseFixture.h"
+#include "pages/KassenSichVPage.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+struct Windows {
+    QWidget main;
+    QWidget sale;
+    KassenSichVPage* page = new KassenSichVPage(&sale);
+    template <class W> W* named(const char* name) { return page->findChild<W*>(QLatin1String(name)); }
+};
+
+void switchKassenSichV(bool on) {
+    saleWindowSettings().setValue(QStringLiteral("sw_kassensichv.StateOn"), on);
+}
+} // namespace
+
+class TestFiscalPagesTse : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { useGermanLocalTime(); }
+
+    void theStartShowsTheTseAndLocksItsSettings() {
+        TseFixture f;
+        Windows w;
+        switchKassenSichV(true);
+        f.makeTse();
+        FiscalInstallation fiscal(f.dm, &w.main, &w.sale);
+        w.page->visitShown();
+        fiscal.runStartChecks();
+
+        const TseState& state = fiscal.modes().kassenSichV()->state();
+        QCOMPARE(w.named<QLabel>("lbl_tsestatus")->text(), TseStateOk);
+        QCOMPARE(w.named<QLineEdit>("ed_seriennummer")->text(), state.serialNumber);
+        QVERIFY(!state.serialNumber.isEmpty());
+        QCOMPARE(w.named<QCheckBox>("sw_kassensichv")->text(), QStringLiteral("TSE aktiviert"));
+        QVERIFY(!w.named<QCheckBox>("sw_kassensichv")->isEnabled());
+        QVERIFY(!w.named<QWidget>("pnl_tse")->isEnabled());
+        QVERIFY(w.named<QCheckBox>("cb_zeitaktualisieren")->isHidden());
+        // The wait window has gone.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY2(!top->isVisible() || top->objectName() != QLatin1String("Tfrm_wartefenster"), "wait window");
+        QVERIFY(f.prompter.shown().isEmpty());
+
+        w.page->revealTseSettings();
+        QVERIFY(w.named<QCheckBox>("sw_kassensichv")->isEnabled());
+        QVERIFY(w.named<QWidget>("pnl_tse")->isEnabled());
+        QVERIFY(!w.named<QCheckBox>("cb_zeitaktualisieren")->isHidden());
+        QVERIFY(!w.named<QCheckBox>("cb_fehlfunktionaufrechnung")->isHidden());
+    }
+
+    void aTseThatCameLaterIsStartedByTheButton() {
+        TseFixture f;
+        Windows w;
+        switchKassenSichV(true);
+        FiscalInstallation fiscal(f.dm, &w.main, &w.sale);
+        f.prompter.expectMessage(); // no TSE drive
+        fiscal.runStartChecks();
+        QCOMPARE(w.named<QLabel>("lbl_tsestatus")->text(), TseStateNotOk);
+        QVERIFY(!FiscalStep::instance().logsOrders());
+
+        f.makeTse();
+        w.named<QPushButton>("btn_neuekarte2")->click();
+        QCOMPARE(w.named<QLabel>("lbl_tsestatus")->text(), TseStateOk);
+        QVERIFY(FiscalStep::instance().logsOrders());
+        QCOMPARE(f.prompter.shown().size(), 1);
+    }
+
+    void switchingTheModeOnSwitchesTheCashBookOn() {
+        TseFixture f;
+        Windows w;
+        switchKassenSichV(false);
+        saleWindowSettings().setValue(QStringLiteral("sw_kassenbuch.StateOn"), false);
+        w.page->visitShown();
+        w.page->revealTseSettings();
+        w.named<QCheckBox>("sw_kassensichv")->click();
+        QVERIFY(saleWindowSettings().checked(QStringLiteral("sw_kassensichv.StateOn")));
+        QVERIFY(saleWindowSettings().checked(QStringLiteral("sw_kassenbuch.StateOn")));
+        // Switching it off leaves the cash book as it is.
+        w.named<QCheckBox>("sw_kassensichv")->click();
+        QVERIFY(!saleWindowSettings().checked(QStringLiteral("sw_kassensichv.StateOn")));
+        QVERIFY(saleWindowSettings().checked(QStringLiteral("sw_kassenbuch.StateOn")));
+    }
+};
+
+QTEST_MAIN(TestFiscalPagesTse)
+#include "tst_fiscalpages_tse.moc"
