@@ -8,6 +8,7 @@
 #include "MainWindowSettings.h"
 #include "PositionsGrid.h"
 #include "ProgramFolder.h"
+#include "RksvZeroReceipts.h"
 #include "SaleBooking.h"
 #include "Tdm_datenbank.h"
 #include "Texts.h"
@@ -79,6 +80,7 @@ Tfrm_barverkauf_g::Tfrm_barverkauf_g(QWidget* parent) : QDialog(parent), m_scree
     connect(m_kasse, &KassePage::transferRequested, this, &Tfrm_barverkauf_g::btn_transferClick);
     connect(m_kasse, &KassePage::kitchenNoteRequested, this, &Tfrm_barverkauf_g::btn_kuecheninfoClick);
     connect(m_kasse, &KassePage::bookingRequested, this, &Tfrm_barverkauf_g::btn_speichernClick);
+    connect(m_kasse, &KassePage::zeroReceiptsRequested, this, &Tfrm_barverkauf_g::btn_nullbelegeClick);
     registerGridTitles(m_kasse->grid()->positionsModel(), GridTitles::salePositions);
 
     resize(fittingSize());
@@ -272,6 +274,63 @@ void Tfrm_barverkauf_g::btn_speichernClick(const BookingButton& button) {
         HandleApplicationError(e);
     }
     m_pages->setEnabled(true);
+    m_kasse->setBookingButtonsEnabled(true);
+    m_booking_running = false;
+    if (booked) {
+        m_screen.setBooked();
+        accept();
+    }
+}
+
+namespace {
+// The table served by the window as the zero receipts need it: its positions, one more special
+// article, and the cash booking of the table.
+class ZeroReceiptTable : public RksvZeroReceiptHost {
+public:
+    ZeroReceiptTable(SaleScreen& screen, SaleBooking& booking) : m_screen(screen), m_booking(booking) {}
+    void setKassenIdEnabled(bool) override {}
+    bool tableHasPositions() override { return !m_screen.positions().isEmpty(); }
+    std::optional<RksvZeroKind> chooseKind() override { return std::nullopt; }
+    void appendPosition(const ArticleRecord& article) override {
+        TablePositions& positions = m_screen.positions();
+        Tdm_barverkaeufe_g data(positions.database());
+        Position p;
+        p.Tischnummer = positions.table();
+        p.Position_X = data.nextPositionNumber(p.Tischnummer);
+        p.Artikel = article.Artikel;
+        p.ArtikelName = article.Name_AR;
+        p.Einheit = article.Einheit;
+        p.Angestellter = QStringLiteral("zanqPro");
+        p.Menge = 1;
+        p.MengeAbrechnen = 1;
+        p.MWSTSatz = article.MWST;
+        p.IstKuechenArtikel = article.IstKuechenArtikel;
+        p.IstSchankArtikel = article.IstSchankArtikel;
+        p.ZeitStempel = m_screen.visit().visitTime;
+        p.ZeitStempelString = m_screen.visit().visitStamp;
+        p.Markierung = QStringLiteral("N");
+        data.insertPosition(p);
+        positions.reopen();
+    }
+    bool book() override { return m_booking.book(kBookingButtons[0], m_screen); }
+
+private:
+    SaleScreen& m_screen;
+    SaleBooking& m_booking;
+};
+} // namespace
+
+void Tfrm_barverkauf_g::btn_nullbelegeClick() {
+    if (!m_booking || m_booking_running || !m_rksvPage) return;
+    m_booking_running = true;
+    m_kasse->setBookingButtonsEnabled(false);
+    bool booked = false;
+    try {
+        ZeroReceiptTable table(m_screen, *m_booking);
+        booked = m_rksvPage->runZeroReceipts(table);
+    } catch (const std::exception& e) {
+        HandleApplicationError(e);
+    }
     m_kasse->setBookingButtonsEnabled(true);
     m_booking_running = false;
     if (booked) {

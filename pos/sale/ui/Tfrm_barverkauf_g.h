@@ -57,6 +57,8 @@ public:
     void btn_transferClick();
     void btn_kuecheninfoClick();
     void btn_speichernClick(const BookingButton& button);
+    // "0 Belege": a zero receipt (start, month, year, closing) booked on the empty table.
+    void btn_nullbelegeClick();
 
     void done(int result) override;
 

@@ -290,6 +290,7 @@ QWidget* KassePage::buildButtonSide() {
     bookingRow->addWidget(btn_nullbelege);
     bookingRow->addWidget(btn_finanzamt);
     m_booking << btn_nullbelege;
+    connect(btn_nullbelege, &QPushButton::clicked, this, &KassePage::zeroReceiptsRequested);
     col->addLayout(bookingRow, 10);
     return side;
 }

@@ -72,6 +72,7 @@ Q_SIGNALS:
     void transferRequested();
     void kitchenNoteRequested();
     void bookingRequested(const BookingButton& button);
+    void zeroReceiptsRequested();
 
 private:
     QWidget* buildPositionsSide();
