@@ -32,7 +32,9 @@
 namespace {
 class LoudPrompter : public Prompter {
 public:
-    void message(const QString& text, const QString&) override { std::printf("message: %s\n", qPrintable(text)); }
+    void message(const QString& text, const QString&) override {
+        std::printf("message: %s\n", qPrintable(text));
+    }
     bool confirm(const QString&, const QString&) override { return true; }
     QString input(const QString&, const QString&, const QString&, bool* ok) override {
         if (ok) *ok = false;
@@ -58,53 +60,62 @@ QString makeFolder(const QTemporaryDir& dir, const QString& name) {
 
 void addArticles(Tdm_datenbank& dm) {
     Transaction t(dm.db());
-    Sql::run(dm.db(), QStringLiteral("insert into Artikelgruppen (Artikelgruppe, Name_AG) values (10, 'Speisen')"));
+    Sql::run(dm.db(),
+             QStringLiteral("insert into Artikelgruppen (Artikelgruppe, Name_AG) values (10, 'Speisen')"));
     for (int a = 0; a < 50; ++a)
-        Sql::run(dm.db(),
-                 QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Artikelgruppe, Einheit, MWST) values "
-                                "(:a, :n, 10, 'Stk', :m)"),
-                 {{":a", QStringLiteral("A%1").arg(a)}, {":n", QStringLiteral("Artikel %1").arg(a)}, {":m", 1 + a % 2}});
+        Sql::run(
+            dm.db(),
+            QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Artikelgruppe, Einheit, MWST) values "
+                           "(:a, :n, 10, 'Stk', :m)"),
+            {{":a", QStringLiteral("A%1").arg(a)},
+             {":n", QStringLiteral("Artikel %1").arg(a)},
+             {":m", 1 + a % 2}});
     t.commit();
 }
 
 // Closed receipt rows and cash-book rows generated in SQL over the year before.
 void addHistory(Tdm_datenbank& dm, qint64 rows, qint64 cashRows) {
     Transaction t(dm.db());
-    Sql::run(dm.db(),
-             QStringLiteral(
-                 "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1)\n"
-                 "insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Filiale, Kassa, Periode_bv, "
-                 "Barverkauf_nr, Position_X, Erfassung, Tischnummer, Artikel, Menge, Preis, Rabatt, MwStProzent, "
-                 "Status, SatzTyp, TagesabrechnungNummer, BarBetrag, Zahlungsart, MWSTABetrag, NettoABetrag)\n"
-                 "select i + 1, 1, 0, 1, 20120101, i / 5 + 1, i % 5 + 1, "
-                 "strftime('%Y-%m-%dT%H:%M:%f', '2023-03-01T10:00:00', '+' || (i / 3000) || ' days'), "
-                 "1 + (i / 5) % 40, 'A' || (i % 50), 1, 2.5, 0, 19, 1, 0, i / 3000 + 1, 12.5, 0, 2.0, 10.5\n"
-                 "from n")
-                 .arg(rows - 1));
+    Sql::run(
+        dm.db(),
+        QStringLiteral(
+            "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1)\n"
+            "insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Filiale, Kassa, Periode_bv, "
+            "Barverkauf_nr, Position_X, Erfassung, Tischnummer, Artikel, Menge, Preis, Rabatt, MwStProzent, "
+            "Status, SatzTyp, TagesabrechnungNummer, BarBetrag, Zahlungsart, MWSTABetrag, NettoABetrag)\n"
+            "select i + 1, 1, 0, 1, 20120101, i / 5 + 1, i % 5 + 1, "
+            "strftime('%Y-%m-%dT%H:%M:%f', '2023-03-01T10:00:00', '+' || (i / 3000) || ' days'), "
+            "1 + (i / 5) % 40, 'A' || (i % 50), 1, 2.5, 0, 19, 1, 0, i / 3000 + 1, 12.5, 0, 2.0, 10.5\n"
+            "from n")
+            .arg(rows - 1));
     if (cashRows > 0)
-        Sql::run(dm.db(),
-                 QStringLiteral(
-                     "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1)\n"
-                     "insert into Kassenbuch (Firma, ID_Kassenbuch, Periode, Belegnummer, Datum, Vorgang, "
-                     "EinnahmenBrutto, Umsatzsteuer, EnthalteneUmsatzsteuer, AusgabenBrutto, EnthalteneVorsteuer, "
-                     "AusgabenNetto, Markierung, Sperrung, Zahlungsart, Sonstiges3)\n"
-                     "select 1, i + 1, 20120101, i + 1, strftime('%Y-%m-%dT%H:%M:%f', '2023-03-01T10:00:00', '+' || "
-                     "((i * 31536) / %2) || ' seconds'), 'Kassenverkauf', 12.5, 19, 2.0, 0, 0, 0, 0, 0, i % 3, 0\n"
-                     "from n")
-                     .arg(cashRows - 1)
-                     .arg(cashRows / 1000 + 1));
+        Sql::run(
+            dm.db(),
+            QStringLiteral(
+                "with recursive n(i) as (select 0 union all select i + 1 from n where i < %1)\n"
+                "insert into Kassenbuch (Firma, ID_Kassenbuch, Periode, Belegnummer, Datum, Vorgang, "
+                "EinnahmenBrutto, Umsatzsteuer, EnthalteneUmsatzsteuer, AusgabenBrutto, EnthalteneVorsteuer, "
+                "AusgabenNetto, Markierung, Sperrung, Zahlungsart, Sonstiges3)\n"
+                "select 1, i + 1, 20120101, i + 1, strftime('%Y-%m-%dT%H:%M:%f', '2023-03-01T10:00:00', '+' "
+                "|| "
+                "((i * 31536) / %2) || ' seconds'), 'Kassenverkauf', 12.5, 19, 2.0, 0, 0, 0, 0, 0, i % 3, 0\n"
+                "from n")
+                .arg(cashRows - 1)
+                .arg(cashRows / 1000 + 1));
     t.commit();
 }
 
 void addTable(Tdm_datenbank& dm) {
     Transaction t(dm.db());
     for (int x = 1; x <= 5; ++x)
-        Sql::run(dm.db(),
-                 QStringLiteral("insert into GastroPositionen (Tischnummer, Position_X, Artikel, ArtikelName, Preis, "
-                                "PreisOriginal, Menge, MengeAbrechnen, Rabatt, RabattFuerAnzeige, MWSTSatz, "
-                                "ZeitStempelString, Markierung) values (7, :x, :a, :n, 3.5, 3.5, 2, 2, 0, 0, 1, "
-                                "'20240310120000000', 'N')"),
-                 {{":x", x}, {":a", QStringLiteral("A%1").arg(x)}, {":n", QStringLiteral("Artikel %1").arg(x)}});
+        Sql::run(
+            dm.db(),
+            QStringLiteral(
+                "insert into GastroPositionen (Tischnummer, Position_X, Artikel, ArtikelName, Preis, "
+                "PreisOriginal, Menge, MengeAbrechnen, Rabatt, RabattFuerAnzeige, MWSTSatz, "
+                "ZeitStempelString, Markierung) values (7, :x, :a, :n, 3.5, 3.5, 2, 2, 0, 0, 1, "
+                "'20240310120000000', 'N')"),
+            {{":x", x}, {":a", QStringLiteral("A%1").arg(x)}, {":n", QStringLiteral("Artikel %1").arg(x)}});
     t.commit();
 }
 
@@ -209,8 +220,9 @@ int main(int argc, char** argv) {
             rows = page.list().rowCount();
             all.push_back(t.nsecsElapsed() / 1e6);
         }
-        std::printf("cash book \"Anzeigen\" over a year: median %.1f ms; with all %d entries fetched %.1f ms\n",
-                    median(shown), rows, median(all));
+        std::printf(
+            "cash book \"Anzeigen\" over a year: median %.1f ms; with all %d entries fetched %.1f ms\n",
+            median(shown), rows, median(all));
     }
     Prompter::setInstance(nullptr);
     return 0;

@@ -86,7 +86,8 @@ bool ReceiptBooking::book(const BookingButton& button, SaleScreen& screen) {
         return false;
     }
     bool periodOk = false;
-    const int period = saleWindowSettings().text(QStringLiteral("ed_periode_bv.Text")).trimmed().toInt(&periodOk);
+    const int period =
+        saleWindowSettings().text(QStringLiteral("ed_periode_bv.Text")).trimmed().toInt(&periodOk);
     if (!periodOk) {
         Prompter::instance().message(kPeriodNotANumber);
         return false;
@@ -194,9 +195,10 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
     row.Barverkauf_nr = number;
     row.Erfassung = time;
     row.Kassa = TillNumber;
-    row.KassenID = saleWindowSettings()
-                       .text(german ? QStringLiteral("ed_kassenID2.Text") : QStringLiteral("ed_kassenID.Text"))
-                       .trimmed();
+    row.KassenID =
+        saleWindowSettings()
+            .text(german ? QStringLiteral("ed_kassenID2.Text") : QStringLiteral("ed_kassenID.Text"))
+            .trimmed();
     row.Tischnummer = table;
     row.Tischbezeichnung = screen.visit().tableLabel.trimmed();
     row.Angestellte = AppState::instance().AuditUser;
@@ -236,7 +238,8 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
         fiscal.nummer = number;
         fiscal.bookingTime = time;
         fiscal.total = barBetrag;
-        for (int i = 0; i < 4; ++i) fiscal.gross[i] = RoundToCents(totals.vat[i]) + totals.net[i];
+        for (int i = 0; i < 4; ++i)
+            fiscal.gross[i] = RoundToCents(totals.vat[i]) + totals.net[i];
         fiscal.paymentType = button.paymentType;
         fiscal.table = table;
         fiscal.allSettled = allSettled;
@@ -246,8 +249,9 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
     if (button.prints) {
         const PrintJob job = PrinterFromSettings(mainWindowSettings(), 1);
         if (job.copies > 0) {
-            ReportPrinter printer(db, ReceiptSettings::fromSettings(mainWindowSettings(), saleWindowSettings(),
-                                                                    rates, AppState::instance().CurrencySymbol));
+            ReportPrinter printer(db,
+                                  ReceiptSettings::fromSettings(mainWindowSettings(), saleWindowSettings(),
+                                                                rates, AppState::instance().CurrencySymbol));
             if (!printer.PrintReceipt(1, period, number, true, false, job.copies, job.paperBin, job.paperName,
                                       job.printerName))
                 throw ETestException(kNothingPrinted);
@@ -258,7 +262,8 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
         data.removeSettledQuantities(table);
         // 18.
         if (saleWindowSettings().checked(QStringLiteral("sw_kassenbuch.StateOn")))
-            CashBook(dm).AddCashBookSale(1, period, number, CashBook::SaleReason, totals, time, button.paymentType);
+            CashBook(dm).AddCashBookSale(1, period, number, CashBook::SaleReason, totals, time,
+                                         button.paymentType);
     } else {
         // 19.
         data.deleteProFormaNote(TillNumber);

@@ -8,8 +8,9 @@
 namespace {
 ReportPrinter printer() {
     // Tickets print no amounts: the receipt settings only name the currency.
-    return ReportPrinter(Tdm_datenbank::instance().db(), ReceiptSettings::fromSettings(mainWindowSettings(), saleWindowSettings(), {0, 0, 0, 0},
-                                                           AppState::instance().CurrencySymbol));
+    return ReportPrinter(Tdm_datenbank::instance().db(),
+                         ReceiptSettings::fromSettings(mainWindowSettings(), saleWindowSettings(),
+                                                       {0, 0, 0, 0}, AppState::instance().CurrencySymbol));
 }
 } // namespace
 
@@ -17,12 +18,12 @@ void TicketPrinting::printKitchenTicket(int tableNumber, const QString& visitSta
     const PrintJob job = PrinterFromSettings(mainWindowSettings(), 2);
     if (job.copies <= 0) return;
     printer().PrintKitchenTicket(tableNumber, visitStamp, job.printerName, false, job.copies, job.paperBin,
-                                        job.paperName);
+                                 job.paperName);
 }
 
 void TicketPrinting::printBarTicket(int tableNumber, const QString& visitStamp) {
     const PrintJob job = PrinterFromSettings(mainWindowSettings(), 1);
     if (job.copies <= 0) return;
     printer().PrintBarTicket(tableNumber, visitStamp, job.printerName, false, job.copies, job.paperBin,
-                                    job.paperName);
+                             job.paperName);
 }

@@ -31,10 +31,11 @@ int main(int argc, char** argv) {
             Transaction t(dm.db());
             for (int x = 1; x <= 3; ++x)
                 Sql::run(dm.db(),
-                         QStringLiteral("insert into GastroPositionen (Tischnummer, Position_X, Artikel, ArtikelName, "
-                                        "Preis, PreisOriginal, Menge, MengeAbrechnen, Rabatt, RabattFuerAnzeige, "
-                                        "MWSTSatz, Markierung) values (:t, :x, 'K1', 'Kill', 2.5, 2.5, 2, 2, 0, 0, 1, "
-                                        "'N')"),
+                         QStringLiteral(
+                             "insert into GastroPositionen (Tischnummer, Position_X, Artikel, ArtikelName, "
+                             "Preis, PreisOriginal, Menge, MengeAbrechnen, Rabatt, RabattFuerAnzeige, "
+                             "MWSTSatz, Markierung) values (:t, :x, 'K1', 'Kill', 2.5, 2.5, 2, 2, 0, 0, 1, "
+                             "'N')"),
                          {{":t", table}, {":x", x}});
             t.commit();
         }

@@ -6,9 +6,9 @@
 #include "SaleScreen.h"
 #include "TicketPrinting.h"
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QFile>
 #include <QSqlRecord>
 
 namespace {
@@ -95,7 +95,8 @@ struct BookingFixture : SaleFixture {
         return q.next() ? q.record() : QSqlRecord();
     }
     double onTable(int x) {
-        return scalar(QStringLiteral("select Menge from GastroPositionen where Tischnummer = 5 and Position_X = %1")
+        return scalar(QStringLiteral(
+                          "select Menge from GastroPositionen where Tischnummer = 5 and Position_X = %1")
                           .arg(x))
             .toDouble();
     }
@@ -280,10 +281,13 @@ private Q_SLOTS:
     void checksBeforeTheTransactionStopWithTheirMessage_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no positions") << "empty" << "keine Artikelpositionen zu speichern!";
-        QTest::newRow("period not a number") << "period" << "Periode must be a number!";
+        QTest::newRow("no positions") << "empty"
+                                      << "keine Artikelpositionen zu speichern!";
+        QTest::newRow("period not a number") << "period"
+                                             << "Periode must be a number!";
         QTest::newRow("both fiscal modes")
-            << "modes" << "Es kann nicht RKSV und KassenSichV (Österreich und Deutschland) gemeinsam betrieben werde!";
+            << "modes"
+            << "Es kann nicht RKSV und KassenSichV (Österreich und Deutschland) gemeinsam betrieben werde!";
     }
     void checksBeforeTheTransactionStopWithTheirMessage() {
         QFETCH(QString, setup);
@@ -324,9 +328,12 @@ private Q_SLOTS:
     void failureInsideRollsEverythingBack_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("error");
-        QTest::newRow("cash book insert") << "cashbook" << "";
-        QTest::newRow("fiscal step") << "fiscal" << "Signierung fehlgeschlagen";
-        QTest::newRow("duplicate row id") << "duplicate" << "";
+        QTest::newRow("cash book insert") << "cashbook"
+                                          << "";
+        QTest::newRow("fiscal step") << "fiscal"
+                                     << "Signierung fehlgeschlagen";
+        QTest::newRow("duplicate row id") << "duplicate"
+                                          << "";
     }
     void failureInsideRollsEverythingBack() {
         QFETCH(QString, failure);
@@ -340,13 +347,15 @@ private Q_SLOTS:
         if (failure == QLatin1String("fiscal")) f.fiscal.fail = true;
         if (failure == QLatin1String("duplicate"))
             // Another till drew the same row identifier a moment ago.
-            f.db().exec(QStringLiteral("create trigger bvg_dup after insert on BarverkaeufeGastro when "
-                                       "new.Position_X = 2 begin insert into BarverkaeufeGastro "
-                                       "(ID_Barverkaufspositionen) values (new.ID_Barverkaufspositionen); end"));
+            f.db().exec(
+                QStringLiteral("create trigger bvg_dup after insert on BarverkaeufeGastro when "
+                               "new.Position_X = 2 begin insert into BarverkaeufeGastro "
+                               "(ID_Barverkaufspositionen) values (new.ID_Barverkaufspositionen); end"));
         f.prompter.expectMessage();
         QVERIFY(!f.book("btn_speichern_bon"));
         const QString shown = f.prompter.shown().value(0);
-        QVERIFY2(shown.startsWith(QStringLiteral("Ein Fehler ist aufgetreten!Transaktion wurde zurückgesetzt.Fehler:")),
+        QVERIFY2(shown.startsWith(
+                     QStringLiteral("Ein Fehler ist aufgetreten!Transaktion wurde zurückgesetzt.Fehler:")),
                  qPrintable(shown));
         if (!error.isEmpty()) QVERIFY(shown.endsWith(error));
         QCOMPARE(f.receiptRows(), 0);
@@ -403,7 +412,8 @@ private Q_SLOTS:
     // book) or none of it.
     void killedBookingLeavesAllOrNothing() {
         BookingFixture f;
-        Sql::run(f.db(), QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, MWST) values ('K1', 'Kill', 1)"));
+        Sql::run(f.db(), QStringLiteral(
+                             "insert into Artikelstamm (Artikel, Name_AR, MWST) values ('K1', 'Kill', 1)"));
         QRandomGenerator rng(20240315);
         int reported = 0;
         for (int round = 0; round < 6; ++round) {
@@ -418,13 +428,16 @@ private Q_SLOTS:
             for (const QByteArray& l : writer.readAllStandardOutput().split('\n'))
                 if (!l.trimmed().isEmpty()) reported = std::max(reported, l.trimmed().toInt());
             const int receipts =
-                f.scalar(QStringLiteral("select count(distinct Barverkauf_nr) from BarverkaeufeGastro")).toInt();
+                f.scalar(QStringLiteral("select count(distinct Barverkauf_nr) from BarverkaeufeGastro"))
+                    .toInt();
             QVERIFY(receipts >= reported);
             // Every receipt is whole: three rows and its one cash-book row.
             QCOMPARE(f.receiptRows(), 3 * receipts);
             QCOMPARE(f.cashRows(), receipts);
             // A table holds at most the positions of the one booking that did not commit.
-            const int left = f.scalar(QStringLiteral("select count(*) from GastroPositionen where Tischnummer = 9")).toInt();
+            const int left =
+                f.scalar(QStringLiteral("select count(*) from GastroPositionen where Tischnummer = 9"))
+                    .toInt();
             QVERIFY2(left == 0 || left == 3, qPrintable(QString::number(left)));
             f.db().exec(QStringLiteral("delete from GastroPositionen where Tischnummer = 9"));
         }
@@ -438,8 +451,10 @@ private Q_SLOTS:
         f.screen.setTable(5, QStringLiteral("Tisch 5"));
         f.screen.show(f.host);
         f.addPosition(5, 1, QStringLiteral("101"), 3.0, 1, 1, f.screen.visit().visitTime);
-        Sql::run(f.db(), QStringLiteral("update Artikelstamm set IstKuechenArtikel = 1, IstSchankArtikel = 1"));
-        Sql::run(f.db(), QStringLiteral("update GastroPositionen set IstKuechenArtikel = 1, IstSchankArtikel = 1"));
+        Sql::run(f.db(),
+                 QStringLiteral("update Artikelstamm set IstKuechenArtikel = 1, IstSchankArtikel = 1"));
+        Sql::run(f.db(),
+                 QStringLiteral("update GastroPositionen set IstKuechenArtikel = 1, IstSchankArtikel = 1"));
         tickets.printKitchenTicket(5, f.screen.visit().visitStamp);
         tickets.printBarTicket(5, f.screen.visit().visitStamp);
         QCOMPARE(f.output.printed.size(), 2);

@@ -4,6 +4,8 @@
 #include "FiscalStep.h"
 #include "KassePage.h"
 #include "MainWindowSettings.h"
+#include "PageControls.h"
+#include "ReportFormat.h"
 #include "Tdm_datenbank.h"
 #include "Tfrm_reportzielauswahl.h"
 #include "Tfrm_zahlungsart.h"
@@ -280,9 +282,21 @@ bool TagesabrechnungPage::ensureCore() {
     gr_tagesbons->setModel(&m_core->openReceipts());
     gr_tagesabrechnungen->setModel(&m_core->closings());
     gr_tagesabrechnung_details->setModel(&m_core->closingReceipts());
-    // The receipt period is read from the rows, not shown.
-    gr_tagesbons->setColumnHidden(4, true);
-    gr_tagesabrechnung_details->setColumnHidden(4, true);
+    // Times and amounts as the till shows them everywhere; the receipt period is read from the rows,
+    // not shown (also after a list is read again).
+    const auto dateTime = [](const QVariant& v) {
+        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    };
+    for (QTableView* v : {gr_tagesbons, gr_tagesabrechnung_details}) {
+        v->setItemDelegateForColumn(2, new FormattingDelegate(dateTime, Qt::AlignLeft, v));
+        v->setItemDelegateForColumn(
+            5, new FormattingDelegate([](const QVariant& x) { return FormatAmount(x.toDouble()); },
+                                      Qt::AlignRight, v));
+        v->setColumnHidden(4, true);
+        connect(v->model(), &QAbstractItemModel::modelReset, v, [v] { v->setColumnHidden(4, true); });
+    }
+    gr_tagesabrechnungen->setItemDelegateForColumn(
+        2, new FormattingDelegate(dateTime, Qt::AlignLeft, gr_tagesabrechnungen));
     connect(gr_tagesbons->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { updateReceiptButtons(); });
     connect(gr_tagesabrechnung_details->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
