@@ -81,6 +81,8 @@ Tfrm_barverkauf_g::Tfrm_barverkauf_g(QWidget* parent) : QDialog(parent), m_scree
     connect(m_kasse, &KassePage::kitchenNoteRequested, this, &Tfrm_barverkauf_g::btn_kuecheninfoClick);
     connect(m_kasse, &KassePage::bookingRequested, this, &Tfrm_barverkauf_g::btn_speichernClick);
     connect(m_kasse, &KassePage::zeroReceiptsRequested, this, &Tfrm_barverkauf_g::btn_nullbelegeClick);
+    connect(m_kasse, &KassePage::taxOfficeExportRequested, m_closingPage,
+            &TagesabrechnungPage::btn_finanzamtClick);
     registerGridTitles(m_kasse->grid()->positionsModel(), GridTitles::salePositions);
 
     resize(fittingSize());

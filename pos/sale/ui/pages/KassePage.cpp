@@ -291,6 +291,7 @@ QWidget* KassePage::buildButtonSide() {
     bookingRow->addWidget(btn_finanzamt);
     m_booking << btn_nullbelege;
     connect(btn_nullbelege, &QPushButton::clicked, this, &KassePage::zeroReceiptsRequested);
+    connect(btn_finanzamt, &QPushButton::clicked, this, &KassePage::taxOfficeExportRequested);
     col->addLayout(bookingRow, 10);
     return side;
 }

@@ -73,6 +73,7 @@ Q_SIGNALS:
     void kitchenNoteRequested();
     void bookingRequested(const BookingButton& button);
     void zeroReceiptsRequested();
+    void taxOfficeExportRequested();
 
 private:
     QWidget* buildPositionsSide();

@@ -6,6 +6,7 @@
 #include "MainWindowSettings.h"
 #include "PageControls.h"
 #include "ReportFormat.h"
+#include "RksvDepExport.h"
 #include "Tdm_datenbank.h"
 #include "Tfrm_reportzielauswahl.h"
 #include "Tfrm_zahlungsart.h"
@@ -567,4 +568,16 @@ void TagesabrechnungPage::btn_tagesabrechnungenClick() {
     if (!ensureCore()) return;
     const ReportDestination destination = Tfrm_reportzielauswahl::choose(this);
     guarded([&] { m_core->printPeriodReport(destination); });
+}
+
+void TagesabrechnungPage::btn_finanzamtClick() {
+    // The list's period and register are the page's even while another page is shown.
+    if (!ensureCore()) return;
+    RksvDepPeriod period;
+    period.firma = 1;
+    period.kassaFrom = m_core->till();
+    period.kassaTo = m_core->till();
+    period.from = m_core->from();
+    period.to = m_core->to();
+    RksvDep::exportForTaxOffice(Tdm_datenbank::instance().db(), period);
 }

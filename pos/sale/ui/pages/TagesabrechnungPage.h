@@ -49,6 +49,8 @@ public:
     void btn_tagesabrechnungClick();
     void btn_tagesabrechnung_wClick();
     void btn_tagesabrechnungenClick();
+    // "FA" (page "Kasse", Austrian mode): the DEP of the closings list's period and register.
+    void btn_finanzamtClick();
 
     ClosingPage* core() const { return m_core.get(); }
 
