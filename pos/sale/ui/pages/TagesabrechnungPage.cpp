@@ -294,7 +294,10 @@ bool TagesabrechnungPage::ensureCore() {
             5, new FormattingDelegate([](const QVariant& x) { return FormatAmount(x.toDouble()); },
                                       Qt::AlignRight, v));
         v->setColumnHidden(4, true);
-        connect(v->model(), &QAbstractItemModel::modelReset, v, [v] { v->setColumnHidden(4, true); });
+        connect(v->model(), &QAbstractItemModel::modelReset, v, [v] {
+            v->setColumnHidden(4, true);
+            v->resizeColumnToContents(2);
+        });
     }
     gr_tagesabrechnungen->setItemDelegateForColumn(
         2, new FormattingDelegate(dateTime, Qt::AlignLeft, gr_tagesabrechnungen));
