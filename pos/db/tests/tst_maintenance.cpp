@@ -2,6 +2,8 @@
 #include "Initialisation.h"
 #include "Maintenance.h"
 #include "Sql.h"
+#include "SqlConsole.h"
+#include <QSqlQueryModel>
 #include "Tdm_datenbank.h"
 #include "TestFixtures.h"
 #include <QtTest>
@@ -367,6 +369,35 @@ private Q_SLOTS:
         QCOMPARE(prompter.shown(), QStringList{"Wirklich alle Daten wie Artikel,Bons usw. löschen?"});
         QCOMPARE(backups(), 1);
         QCOMPARE(m_folder->auditEntries(), QStringList{"Datenbank wurde entleert"});
+    }
+
+    void theConsoleRunsWhatTheUserTyped_data() {
+        QTest::addColumn<bool>("isSelect");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("select") << true << "select Aufzeichnung from Protokoll" << true << QString();
+        QTest::newRow("select error") << true << "select * from Gibtsnicht" << false << "SQL Error ";
+        QTest::newRow("update") << false << "update Protokoll set Benutzer = 'neu'" << true << "Befehl ausgeführt";
+        QTest::newRow("update error") << false << "update Gibtsnicht set a = 1" << false << "SQL Error ";
+    }
+    void theConsoleRunsWhatTheUserTyped() {
+        QFETCH(bool, isSelect);
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(QString, shown);
+        for (int i = 0; i < 300; ++i) m_dm->audit(QStringLiteral("Eintrag %1").arg(i));
+        ScriptedPrompter prompter;
+        if (!shown.isEmpty()) prompter.expectMessage();
+        SqlConsole console(*m_dm);
+        QSqlQueryModel model;
+        QCOMPARE(isSelect ? console.select(text, model) : console.execute(text), ok);
+        allAnswered(prompter);
+        if (!shown.isEmpty()) QVERIFY(prompter.shown().last().startsWith(shown));
+        if (!ok && !isSelect) return;
+        if (isSelect && ok) QCOMPARE(model.rowCount(), 300); // every row, not the first batch
+        if (!isSelect) QCOMPARE(count("Protokoll", "Benutzer = 'neu'"), 300);
+        if (!ok) QVERIFY(prompter.shown().last().contains(QStringLiteral("Gibtsnicht")));
     }
 
     // An archive table of an older release has its columns in another order: values follow the names.
