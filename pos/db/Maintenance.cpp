@@ -287,6 +287,23 @@ bool DatabaseMaintenance::repair() {
     return ok;
 }
 
+bool DatabaseMaintenance::offerRepairAtStart() {
+    const QString database = m_dm.mainFile().isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb"))
+                                                        : m_dm.mainFile();
+    QFile f(database);
+    if (m_dm.isConnected() || !f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16))
+        return false; // missing or no database at all: nothing to repair
+    f.close();
+    const QStringList problems = DatabaseFile::IntegrityProblems(database);
+    if (problems.isEmpty()) return false;
+    if (!ask().confirm(QStringLiteral("Die Datenbank %1 ist beschädigt:\r%2\r\rSoll sie jetzt repariert werden?")
+                           .arg(QFileInfo(database).fileName(), problems.first()),
+                       QString()))
+        return false;
+    repair();
+    return m_dm.isConnected();
+}
+
 bool DatabaseMaintenance::deleteOldReceipts(const QString& text) {
     const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
     if (!date.isValid()) {

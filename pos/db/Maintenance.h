@@ -50,6 +50,9 @@ public:
     bool speedUp(const QDate& before, bool inTransaction);
     // "Datenbank reparieren".
     bool repair();
+    // At start, when the database could not be opened: a damaged database file is offered for the
+    // repair. True when the database is open afterwards.
+    bool offerRepairAtStart();
     // "delete Datas": dateText as typed (dd.MM.yyyy).
     bool deleteOldReceipts(const QString& dateText);
     // "Datenbank leeren für Neubeginn": true when the initialisation dialog is to be shown.

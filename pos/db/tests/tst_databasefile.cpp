@@ -273,6 +273,41 @@ private Q_SLOTS:
                     .startsWith(QStringLiteral("Datenbank wiederhergestellt: ")));
     }
 
+    void aDamagedDatabaseIsOfferedForRepairAtStart_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("truncated") << "truncated" << true;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("no database") << "garbage" << false;
+    }
+    void aDamagedDatabaseIsOfferedForRepairAtStart() {
+        QFETCH(QString, damage);
+        QFETCH(bool, offered);
+        TempProgramFolder folder(false);
+        const QString db = folder.file("ZanqVelmora.mdb");
+        {
+            Tdm_datenbank dm;
+            dm.openMain();
+            fillAudit(dm, 3000);
+        }
+        if (damage == QLatin1String("truncated")) QVERIFY(QFile::resize(db, QFileInfo(db).size() / 2));
+        if (damage == QLatin1String("missing")) QVERIFY(QFile::remove(db));
+        if (damage == QLatin1String("garbage")) {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("kein SQLite");
+        }
+        Tdm_datenbank dm;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.openMain());
+        ScriptedPrompter prompter;
+        if (offered) prompter.expectConfirm(true).expectConfirm(true).expectMessage();
+        QCOMPARE(DatabaseMaintenance(dm).offerRepairAtStart(), offered);
+        QVERIFY(prompter.unexpected().isEmpty());
+        QVERIFY(prompter.allAnswered());
+        QCOMPARE(dm.isConnected(), offered);
+        if (offered) QVERIFY(prompter.shown().first().startsWith("Die Datenbank ZanqVelmora.mdb ist beschädigt:"));
+    }
+
     void repairOfAnIntactDatabaseCompactsIt() {
         TempProgramFolder folder(false);
         Tdm_datenbank dm;
