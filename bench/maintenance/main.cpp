@@ -2,8 +2,8 @@
 //  - moving five years of closed receipts (2,000,000 rows by default) and their cash book into the
 //    archive tables (one transaction), then compacting the file: seconds and peak memory;
 //  - the statements of a booking that read the receipt table (next receipt number, next line id,
-//    the open receipts of the till) on the database after the move against a fresh database,
-//    medians, as a ratio.
+//    the open receipts of the till) on the database after the move against a fresh database that
+//    holds only the days the move leaves, medians, as a ratio.
 // Usage: bench_maintenance [--rows N] [--rounds N]
 #include "DatabaseFile.h"
 #include "Maintenance.h"
@@ -29,7 +29,8 @@ long peakKb() {
     return u.ru_maxrss;
 }
 
-QString makeDatabase(const QTemporaryDir& dir, const QString& name, qint64 rows) {
+// Receipts of the days from firstDay on (of the five years), perDay lines a day.
+QString makeDatabase(const QTemporaryDir& dir, const QString& name, qint64 rows, int firstDay = 0) {
     const QString folder = dir.filePath(name);
     QDir().mkpath(folder);
     prepareProgramFolder(folder, false);
@@ -45,6 +46,7 @@ QString makeDatabase(const QTemporaryDir& dir, const QString& name, qint64 rows)
     const qint64 perDay = std::max<qint64>(1, rows / Days);
     for (qint64 i = 0; i < rows; ++i) {
         const int day = int(std::min<qint64>(i / perDay, Days));
+        if (day < firstDay) continue;
         const QDate d = kFirstDay.addDays(day);
         q.bindValue(QStringLiteral(":pid"), i + 1);
         q.bindValue(QStringLiteral(":pnr"), i / 3 + 1);
@@ -56,7 +58,7 @@ QString makeDatabase(const QTemporaryDir& dir, const QString& name, qint64 rows)
     }
     QSqlQuery k = Sql::prepare(db, QStringLiteral("insert into Kassenbuch (Firma, ID_Kassenbuch, Datum, Vorgang, "
                                                   "EinnahmenBrutto) values (1, :pid, :pdatum, 'Bar', 10)"));
-    for (int i = 0; i < Days * 10; ++i) {
+    for (int i = firstDay * 10; i < Days * 10; ++i) {
         k.bindValue(QStringLiteral(":pid"), i + 1);
         k.bindValue(QStringLiteral(":pdatum"), QDateTime(kFirstDay.addDays(i / 10), QTime(0, 0)));
         Sql::exec(k);
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     std::printf("building a database of %lld receipt rows over %d days ...\n", static_cast<long long>(rows), Days);
     const QString big = makeDatabase(dir, QStringLiteral("big"), rows);
-    const QString fresh = makeDatabase(dir, QStringLiteral("fresh"), rows / Days * 2);
+    // The fresh database holds what stays after the move: the last 61 days.
+    const QString fresh = makeDatabase(dir, QStringLiteral("fresh"), rows, Days - 61);
     const qint64 sizeBefore = QFileInfo(big).size();
 
     QElapsedTimer t;
