@@ -40,9 +40,10 @@ QString makeDatabase(const QTemporaryDir& dir, const QString& name, qint64 rows,
     QSqlDatabase& db = dm.db();
     Transaction t(db);
     QSqlQuery q = Sql::prepare(
-        db, QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Kassa, Barverkauf_nr, "
-                           "Position_X, Erfassung, Artikel, Menge, Tagesabrechnung, TagesabrechnungNummer, Status) "
-                           "values (:pid, 1, 1, :pnr, 1, :perf, '101', 1, :pta, :ptn, :pstatus)"));
+        db, QStringLiteral(
+                "insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Kassa, Barverkauf_nr, "
+                "Position_X, Erfassung, Artikel, Menge, Tagesabrechnung, TagesabrechnungNummer, Status) "
+                "values (:pid, 1, 1, :pnr, 1, :perf, '101', 1, :pta, :ptn, :pstatus)"));
     const qint64 perDay = std::max<qint64>(1, rows / Days);
     for (qint64 i = 0; i < rows; ++i) {
         const int day = int(std::min<qint64>(i / perDay, Days));
@@ -56,8 +57,9 @@ QString makeDatabase(const QTemporaryDir& dir, const QString& name, qint64 rows,
         q.bindValue(QStringLiteral(":pstatus"), day >= Days - 1 ? 0 : 1);
         Sql::exec(q);
     }
-    QSqlQuery k = Sql::prepare(db, QStringLiteral("insert into Kassenbuch (Firma, ID_Kassenbuch, Datum, Vorgang, "
-                                                  "EinnahmenBrutto) values (1, :pid, :pdatum, 'Bar', 10)"));
+    QSqlQuery k =
+        Sql::prepare(db, QStringLiteral("insert into Kassenbuch (Firma, ID_Kassenbuch, Datum, Vorgang, "
+                                        "EinnahmenBrutto) values (1, :pid, :pdatum, 'Bar', 10)"));
     for (int i = firstDay * 10; i < Days * 10; ++i) {
         k.bindValue(QStringLiteral(":pid"), i + 1);
         k.bindValue(QStringLiteral(":pdatum"), QDateTime(kFirstDay.addDays(i / 10), QTime(0, 0)));
@@ -78,8 +80,9 @@ double bookingReads(const QString& file, int rounds) {
         dm.NextReceiptNumber();
         dm.NextReceiptLineId();
         dm.NextDailyClosingNumber(1);
-        QSqlQuery q = Sql::run(dm.db(), QStringLiteral("select count(*) from BarverkaeufeGastro where Firma = 1 and "
-                                                       "Kassa = 1 and Status = 0"));
+        QSqlQuery q =
+            Sql::run(dm.db(), QStringLiteral("select count(*) from BarverkaeufeGastro where Firma = 1 and "
+                                             "Kassa = 1 and Status = 0"));
         q.next();
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
@@ -98,7 +101,8 @@ int main(int argc, char** argv) {
         if (args[i] == QLatin1String("--rounds")) rounds = args[i + 1].toInt();
     }
     QTemporaryDir dir;
-    std::printf("building a database of %lld receipt rows over %d days ...\n", static_cast<long long>(rows), Days);
+    std::printf("building a database of %lld receipt rows over %d days ...\n", static_cast<long long>(rows),
+                Days);
     const QString big = makeDatabase(dir, QStringLiteral("big"), rows);
     // The fresh database holds what stays after the move: the last 61 days.
     const QString fresh = makeDatabase(dir, QStringLiteral("fresh"), rows, Days - 61);
@@ -122,12 +126,12 @@ int main(int argc, char** argv) {
     t.restart();
     DatabaseFile::CompactDatabase(big);
     const double compactS = t.nsecsElapsed() / 1e9;
-    std::printf("move into the archive: %.1f s, compaction: %.1f s, peak memory %ld MB, file %lld MB\n", moveS,
-                compactS, std::max(moveKb, peakKb()) / 1024, static_cast<long long>(sizeBefore >> 20));
+    std::printf("move into the archive: %.1f s, compaction: %.1f s, peak memory %ld MB, file %lld MB\n",
+                moveS, compactS, std::max(moveKb, peakKb()) / 1024, static_cast<long long>(sizeBefore >> 20));
 
     const double after = bookingReads(big, rounds);
     const double baseline = bookingReads(fresh, rounds);
-    std::printf("booking reads after the move: %.3f ms, fresh database: %.3f ms, ratio %.2f\n", after, baseline,
-                baseline > 0 ? after / baseline : 0.0);
+    std::printf("booking reads after the move: %.3f ms, fresh database: %.3f ms, ratio %.2f\n", after,
+                baseline, baseline > 0 ? after / baseline : 0.0);
     return 0;
 }

@@ -75,7 +75,8 @@ QStringList sidecars(const QString& file) {
 }
 
 void removeWithSidecars(const QString& file) {
-    for (const QString& f : QStringList{file} + sidecars(file)) QFile::remove(f);
+    for (const QString& f : QStringList{file} + sidecars(file))
+        QFile::remove(f);
 }
 
 void syncFile(const QString& path) {
@@ -124,8 +125,10 @@ void rotate(const QString& database, const QString& fresh, const QString& keptPa
     }
     syncFile(keptPath);
     if (stage) stage("kept");
-    std::filesystem::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(database).constData(), ec);
-    if (ec) throw ETestException(QStringLiteral("Datenbank %1 konnte nicht umbenannt werden!").arg(freshName));
+    std::filesystem::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(database).constData(),
+                            ec);
+    if (ec)
+        throw ETestException(QStringLiteral("Datenbank %1 konnte nicht umbenannt werden!").arg(freshName));
     QFile::remove(database + QStringLiteral("-shm"));
     syncFile(QFileInfo(database).absolutePath());
     if (stage) stage("replaced");
@@ -170,8 +173,10 @@ std::optional<qint64> nextReadable(const QSqlDatabase& src, const QString& table
     // Narrow down to the first offset that works, so the rows right after the damage are kept.
     while (good - failed > 1) {
         const qint64 mid = failed + (good - failed) / 2;
-        if (works(mid)) good = mid;
-        else failed = mid;
+        if (works(mid))
+            good = mid;
+        else
+            failed = mid;
     }
     return last + good;
 }
@@ -198,8 +203,9 @@ TableRecovery copyRows(const QSqlDatabase& src, const QSqlDatabase& dst, const Q
         marks << QStringLiteral("?");
     }
     QSqlQuery insert(dst);
-    if (!insert.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                            .arg(quoted(table), quotedColumns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))))) {
+    if (!insert.prepare(
+            QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(quoted(table), quotedColumns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))))) {
         r.damaged = true;
         return r;
     }
@@ -220,9 +226,12 @@ TableRecovery copyRows(const QSqlDatabase& src, const QSqlDatabase& dst, const Q
                 break;
             }
             last = q.value(0).toLongLong();
-            for (int i = 0; i < columns.size(); ++i) insert.bindValue(i, q.value(i + 1));
-            if (insert.exec()) ++r.rows;
-            else r.damaged = true; // a row the table's own rules refuse
+            for (int i = 0; i < columns.size(); ++i)
+                insert.bindValue(i, q.value(i + 1));
+            if (insert.exec())
+                ++r.rows;
+            else
+                r.damaged = true; // a row the table's own rules refuse
         }
         if (!failed) break;
         r.damaged = true;
@@ -244,7 +253,8 @@ QList<SchemaEntry> readSchema(const QSqlDatabase& src, bool* complete) {
     q.setForwardOnly(true);
     *complete = q.exec(QStringLiteral("select type, name, sql from sqlite_master where sql is not null and "
                                       "name not like 'sqlite%' order by rowid"));
-    while (*complete && q.next()) out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    while (*complete && q.next())
+        out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
     if (q.lastError().isValid()) *complete = false;
     return out;
 }
@@ -256,8 +266,10 @@ QList<SchemaEntry> deliveredSchema() {
                                           QRegularExpression::CaseInsensitiveOption);
     QList<SchemaEntry> out;
     for (const QString& st : Schema::statements(QStringLiteral(":/schema/ZanqVelmora.sql"))) {
-        if (auto m = table.match(st); m.hasMatch()) out.append({QStringLiteral("table"), m.captured(1), st});
-        else if (auto i = index.match(st); i.hasMatch()) out.append({QStringLiteral("index"), i.captured(1), st});
+        if (auto m = table.match(st); m.hasMatch())
+            out.append({QStringLiteral("table"), m.captured(1), st});
+        else if (auto i = index.match(st); i.hasMatch())
+            out.append({QStringLiteral("index"), i.captured(1), st});
     }
     return out;
 }
@@ -267,9 +279,11 @@ QList<SchemaEntry> deliveredSchema() {
 // a read-only connection needs nothing beside it.
 QString readableCopy(const QString& database, const QString& copy) {
     QFile::remove(copy);
-    if (!QFile::copy(database, copy)) throw ETestException(QStringLiteral("Datenbank kann nicht kopiert werden: ") + database);
+    if (!QFile::copy(database, copy))
+        throw ETestException(QStringLiteral("Datenbank kann nicht kopiert werden: ") + database);
     QFile f(copy);
-    if (!f.open(QIODevice::ReadWrite)) throw ETestException(QStringLiteral("Kopie kann nicht geöffnet werden: ") + copy);
+    if (!f.open(QIODevice::ReadWrite))
+        throw ETestException(QStringLiteral("Kopie kann nicht geöffnet werden: ") + copy);
     QByteArray head = f.read(100);
     if (head.size() == 100 && head.startsWith(QByteArray("SQLite format 3\0", 16))) {
         const quint32 raw = (quint8(head[16]) << 8) | quint8(head[17]);
@@ -278,7 +292,8 @@ QString readableCopy(const QString& database, const QString& copy) {
             const quint32 pages = quint32(f.size() / pageSize);
             head[18] = 1;
             head[19] = 1;
-            for (int i = 0; i < 4; ++i) head[28 + i] = char((pages >> (8 * (3 - i))) & 0xff);
+            for (int i = 0; i < 4; ++i)
+                head[28 + i] = char((pages >> (8 * (3 - i))) & 0xff);
             f.seek(0);
             f.write(head);
         }
@@ -290,13 +305,15 @@ QString readableCopy(const QString& database, const QString& copy) {
 bool runDdl(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (q.exec(sql)) return true;
-    qCWarning(lcDb).noquote() << "recovery: statement refused:" << q.lastError().text() << '[' << sql.simplified()
-                              << ']';
+    qCWarning(lcDb).noquote() << "recovery: statement refused:" << q.lastError().text() << '['
+                              << sql.simplified() << ']';
     return false;
 }
 } // namespace
 
-CompactionEngine defaultEngine() { return vacuumInto; }
+CompactionEngine defaultEngine() {
+    return vacuumInto;
+}
 
 void CompactDatabase(const QString& databaseArg, const CompactOptions& options) {
     const QString database = databaseArg.isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb"))
@@ -307,7 +324,8 @@ void CompactDatabase(const QString& databaseArg, const CompactOptions& options) 
 
     removeWithSidecars(compacted);
     if (!QFileInfo(database).isFile())
-        throw ETestException(QStringLiteral("Fehler bei Datenbankreparatur:Datenbank nicht gefunden: ") + database);
+        throw ETestException(QStringLiteral("Fehler bei Datenbankreparatur:Datenbank nicht gefunden: ") +
+                             database);
     checkpoint(database);
 
     QString message;
@@ -320,13 +338,15 @@ void CompactDatabase(const QString& databaseArg, const CompactOptions& options) 
     if (code != 0) {
         removeWithSidecars(compacted);
         qCWarning(lcDb).noquote() << "compaction failed:" << code << message;
-        throw ETestException(QStringLiteral("Fehler bei Datenbankreparatur:Fehlercode ") + QString::number(code));
+        throw ETestException(QStringLiteral("Fehler bei Datenbankreparatur:Fehlercode ") +
+                             QString::number(code));
     }
     const QStringList problems = IntegrityProblems(compacted);
     if (!problems.isEmpty()) {
         removeWithSidecars(compacted);
-        throw ETestException(QStringLiteral("Fehler bei Datenbankreparatur:Die komprimierte Kopie ist fehlerhaft: ") +
-                             problems.first());
+        throw ETestException(
+            QStringLiteral("Fehler bei Datenbankreparatur:Die komprimierte Kopie ist fehlerhaft: ") +
+            problems.first());
     }
     removeWithSidecars(compacted + QStringLiteral("-journal"));
     syncFile(compacted);
@@ -346,7 +366,8 @@ QStringList IntegrityProblems(const QString& file) {
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) return {q.lastError().text()};
     QStringList rows;
-    while (q.next()) rows << q.value(0).toString();
+    while (q.next())
+        rows << q.value(0).toString();
     if (q.lastError().isValid()) rows << q.lastError().text();
     if (rows == QStringList{QStringLiteral("ok")}) return {};
     return rows.isEmpty() ? QStringList{QStringLiteral("keine Antwort der Prüfung")} : rows;
@@ -354,7 +375,8 @@ QStringList IntegrityProblems(const QString& file) {
 
 qint64 RecoveryResult::totalRows() const {
     qint64 n = 0;
-    for (const TableRecovery& t : tables) n += t.rows;
+    for (const TableRecovery& t : tables)
+        n += t.rows;
     return n;
 }
 
@@ -378,7 +400,8 @@ RecoveryResult RecoverDatabase(const QString& databaseArg, const QString& keptNa
         if (!src.isOpen())
             throw ETestException(QStringLiteral("Datenbank kann nicht gelesen werden: ") + src.error());
         FileConnection dst(fresh, false);
-        if (!dst.isOpen()) throw ETestException(QStringLiteral("Neue Datenbank kann nicht angelegt werden: ") + dst.error());
+        if (!dst.isOpen())
+            throw ETestException(QStringLiteral("Neue Datenbank kann nicht angelegt werden: ") + dst.error());
         const QSqlDatabase in = src.db();
         QSqlDatabase out = dst.db();
 
@@ -394,7 +417,8 @@ RecoveryResult RecoverDatabase(const QString& databaseArg, const QString& keptNa
             }
         // Tables whose definition is lost come back as the till creates them.
         for (const SchemaEntry& e : delivered)
-            if (e.type == QLatin1String("table") && !created.contains(e.name.toLower()) && runDdl(out, e.sql)) {
+            if (e.type == QLatin1String("table") && !created.contains(e.name.toLower()) &&
+                runDdl(out, e.sql)) {
                 tables << e.name;
                 created.insert(e.name.toLower(), true);
             }
@@ -404,11 +428,14 @@ RecoveryResult RecoverDatabase(const QString& databaseArg, const QString& keptNa
             if (!complete) t.damaged = true;
             result.tables.append(t);
         }
-        if (!out.commit()) throw ETestException(QStringLiteral("Gerettete Daten nicht geschrieben: ") + out.lastError().text());
+        if (!out.commit())
+            throw ETestException(QStringLiteral("Gerettete Daten nicht geschrieben: ") +
+                                 out.lastError().text());
         // Indexes last: built once over the rows saved. A unique index that damaged rows break is left out.
         QHash<QString, bool> indexes;
         for (const SchemaEntry& e : found)
-            if (e.type != QLatin1String("table") && runDdl(out, e.sql)) indexes.insert(e.name.toLower(), true);
+            if (e.type != QLatin1String("table") && runDdl(out, e.sql))
+                indexes.insert(e.name.toLower(), true);
         for (const SchemaEntry& e : delivered)
             if (e.type == QLatin1String("index") && !indexes.contains(e.name.toLower())) runDdl(out, e.sql);
         runDdl(out, QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -417,12 +444,14 @@ RecoveryResult RecoverDatabase(const QString& databaseArg, const QString& keptNa
     }
     if (result.totalRows() == 0) {
         removeWithSidecars(fresh);
-        throw ETestException(QStringLiteral("Aus der beschädigten Datenbank konnten keine Daten gelesen werden."));
+        throw ETestException(
+            QStringLiteral("Aus der beschädigten Datenbank konnten keine Daten gelesen werden."));
     }
     const QStringList problems = IntegrityProblems(fresh);
     if (!problems.isEmpty()) {
         removeWithSidecars(fresh);
-        throw ETestException(QStringLiteral("Die wiederhergestellte Datenbank ist fehlerhaft: ") + problems.first());
+        throw ETestException(QStringLiteral("Die wiederhergestellte Datenbank ist fehlerhaft: ") +
+                             problems.first());
     }
     syncFile(fresh);
     rotate(database, fresh, dir.filePath(keptName), {}, true);

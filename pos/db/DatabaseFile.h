@@ -14,8 +14,8 @@ namespace DatabaseFile {
 
 // Writes the compacted copy of source to target. Returns 0 on success, else an error code; message
 // receives the engine's text. The default engine is SQLite's VACUUM INTO; tests put another in.
-using CompactionEngine = std::function<int(const QString& source, const QString& target, int attempt,
-                                           QString* message)>;
+using CompactionEngine =
+    std::function<int(const QString& source, const QString& target, int attempt, QString* message)>;
 CompactionEngine defaultEngine();
 
 // Called at the named stages of the rotation ("compacted", "kept", "replaced"); tests end the process
@@ -40,7 +40,7 @@ QStringList IntegrityProblems(const QString& file);
 
 struct TableRecovery {
     QString table;
-    qint64 rows = 0;     // rows copied
+    qint64 rows = 0;      // rows copied
     bool damaged = false; // some rows could not be read
 };
 

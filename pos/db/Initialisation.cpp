@@ -31,18 +31,33 @@ const StepInfo kSteps[DatabaseInitialisation::StepCount] = {
     {"6 Nummernkreise löschen", "sm_53", "sm_32", "Nummernkreise wurden neu angelegt"},
 };
 
-const char* const kReceiptTables[] = {
-    "Artikelpositionen", "Angebotspositionen", "Angebotevorlagen", "ArtikelpositionenVorschau", "Barverkaeufe",
-    "BarverkaeufeGastro", "BarverkaeufeGastroVerschieben", "Gastropositionen", "Journal", "Sammelfakturen",
-    "Textbausteine", "Protokoll", "KundenbriefeVorlagen", "Kundenbriefe", "Ausgaben", "Kassenbuch",
-    "KassenbuchVerschieben"};
+const char* const kReceiptTables[] = {"Artikelpositionen",
+                                      "Angebotspositionen",
+                                      "Angebotevorlagen",
+                                      "ArtikelpositionenVorschau",
+                                      "Barverkaeufe",
+                                      "BarverkaeufeGastro",
+                                      "BarverkaeufeGastroVerschieben",
+                                      "Gastropositionen",
+                                      "Journal",
+                                      "Sammelfakturen",
+                                      "Textbausteine",
+                                      "Protokoll",
+                                      "KundenbriefeVorlagen",
+                                      "Kundenbriefe",
+                                      "Ausgaben",
+                                      "Kassenbuch",
+                                      "KassenbuchVerschieben"};
 const char* const kArticleTables[] = {"LagerChronologie", "Seriennummern", "Stuecklisten", "Artikelstamm",
                                       "Artikelgruppen"};
-const std::pair<const char*, const char*> kRanges[] = {
-    {"LieferscheinNummern", "Letzte_LS_Nummer"},  {"Angebotsnummern", "Letzte_AN_Nummer"},
-    {"AuftragsNummern", "Letzte_AT_Nummer"},      {"RechnungsNummern", "Letzte_RE_Nummer"},
-    {"RechnungsNummernIntern", "Letzte_RE_Nummer_Int"}, {"BarverkaufNummern", "Letzte_BV_Nummer"},
-    {"BarverkaufNummernGastro", "Letzte_BV_Nummer"}, {"BestellNummern", "Letzte_BE_Nummer"}};
+const std::pair<const char*, const char*> kRanges[] = {{"LieferscheinNummern", "Letzte_LS_Nummer"},
+                                                       {"Angebotsnummern", "Letzte_AN_Nummer"},
+                                                       {"AuftragsNummern", "Letzte_AT_Nummer"},
+                                                       {"RechnungsNummern", "Letzte_RE_Nummer"},
+                                                       {"RechnungsNummernIntern", "Letzte_RE_Nummer_Int"},
+                                                       {"BarverkaufNummern", "Letzte_BV_Nummer"},
+                                                       {"BarverkaufNummernGastro", "Letzte_BV_Nummer"},
+                                                       {"BestellNummern", "Letzte_BE_Nummer"}};
 // The one range whose errors are ignored.
 const char* const kOptionalRange = "BestellNummern";
 
@@ -50,7 +65,8 @@ void deleteAll(QSqlDatabase& db, const char* table) {
     Sql::run(db, QStringLiteral("delete from ") + QLatin1String(table));
 }
 // A statement whose failure (a table an older database lacks) does not stop the step.
-void tolerant(QSqlDatabase& db, const QString& sql, std::initializer_list<std::pair<const char*, QVariant>> p = {}) {
+void tolerant(QSqlDatabase& db, const QString& sql,
+              std::initializer_list<std::pair<const char*, QVariant>> p = {}) {
     try {
         Sql::run(db, sql, p);
     } catch (const std::exception& e) {
@@ -59,9 +75,13 @@ void tolerant(QSqlDatabase& db, const QString& sql, std::initializer_list<std::p
 }
 } // namespace
 
-QString DatabaseInitialisation::caption(Step step) { return QString::fromUtf8(kSteps[step - 1].caption); }
+QString DatabaseInitialisation::caption(Step step) {
+    return QString::fromUtf8(kSteps[step - 1].caption);
+}
 
-bool DatabaseInitialisation::runStep(Step step) { return run(step, true); }
+bool DatabaseInitialisation::runStep(Step step) {
+    return run(step, true);
+}
 
 bool DatabaseInitialisation::run(Step step, bool asked) {
     const StepInfo& info = kSteps[step - 1];
@@ -70,13 +90,15 @@ bool DatabaseInitialisation::run(Step step, bool asked) {
         if (asked) Prompter::instance().message(DatabaseMaintenance::FiscalRefusal);
         return false;
     }
-    if (asked && !Prompter::instance().confirm(Texts::get(QString::fromLatin1(info.question)), QString())) return false;
+    if (asked && !Prompter::instance().confirm(Texts::get(QString::fromLatin1(info.question)), QString()))
+        return false;
     QSqlDatabase& db = m_dm.db();
     {
         Transaction tx(db);
         switch (step) {
         case Receipts:
-            for (const char* t : kReceiptTables) deleteAll(db, t);
+            for (const char* t : kReceiptTables)
+                deleteAll(db, t);
             tolerant(db, QStringLiteral("delete from Bestellungen"));
             break;
         case Statistics:
@@ -84,7 +106,8 @@ bool DatabaseInitialisation::run(Step step, bool asked) {
             deleteAll(db, "Artikelstatistik");
             break;
         case Articles:
-            for (const char* t : kArticleTables) deleteAll(db, t);
+            for (const char* t : kArticleTables)
+                deleteAll(db, t);
             Sql::run(db, qry_artikelgruppe_allgemein);
             break;
         case Suppliers:
@@ -122,7 +145,8 @@ bool DatabaseInitialisation::runAll() {
         Prompter::instance().message(DatabaseMaintenance::FiscalRefusal);
         return false;
     }
-    for (int s = Receipts; s <= NumberRanges; ++s) run(static_cast<Step>(s), false);
+    for (int s = Receipts; s <= NumberRanges; ++s)
+        run(static_cast<Step>(s), false);
     Prompter::instance().message(Texts::get(QStringLiteral("sm_33")));
     return true;
 }

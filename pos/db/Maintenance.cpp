@@ -13,9 +13,10 @@
 #include <QSqlRecord>
 #include <optional>
 
-const QString DatabaseMaintenance::qry_verschieben = QStringLiteral(
-    "insert into BarverkaeufeGastroVerschieben \nselect * from BarverkaeufeGastro\nwhere\nTagesabrechnung <:pDatum "
-    "and\nStatus=1");
+const QString DatabaseMaintenance::qry_verschieben =
+    QStringLiteral("insert into BarverkaeufeGastroVerschieben \nselect * from "
+                   "BarverkaeufeGastro\nwhere\nTagesabrechnung <:pDatum "
+                   "and\nStatus=1");
 const QString DatabaseMaintenance::qry_verschiebenloeschen =
     QStringLiteral("delete from BarverkaeufeGastro\nwhere\nTagesabrechnung <:pDatum and\nStatus = 1");
 const QString DatabaseMaintenance::qry_verschieben_kassenbuch =
@@ -24,13 +25,16 @@ const QString DatabaseMaintenance::qry_verschiebenloeschen_kassenbuch =
     QStringLiteral("delete from Kassenbuch\nwhere\nDatum <:pDatum ");
 const QString DatabaseMaintenance::qry_zurueck =
     QStringLiteral("insert into BarverkaeufeGastro\nselect * from BarverkaeufeGastroVerschieben ");
-const QString DatabaseMaintenance::qry_zurueckloeschen = QStringLiteral("delete from BarverkaeufeGastroVerschieben");
+const QString DatabaseMaintenance::qry_zurueckloeschen =
+    QStringLiteral("delete from BarverkaeufeGastroVerschieben");
 const QString DatabaseMaintenance::qry_zurueck_kassenbuch =
     QStringLiteral("insert into Kassenbuch\nselect * from Kassenbuchverschieben");
-const QString DatabaseMaintenance::qry_zurueckloeschen_kassenbuch = QStringLiteral("delete from KassenbuchVerschieben");
-const QString DatabaseMaintenance::qry_tagesabrechnungenG = QStringLiteral(
-    "select distinct Tagesabrechnung from BarverkaeufeGastro\nwhere\nTagesabrechnung <:pDatum and\nStatus=1\norder by "
-    "Tagesabrechnung asc");
+const QString DatabaseMaintenance::qry_zurueckloeschen_kassenbuch =
+    QStringLiteral("delete from KassenbuchVerschieben");
+const QString DatabaseMaintenance::qry_tagesabrechnungenG =
+    QStringLiteral("select distinct Tagesabrechnung from BarverkaeufeGastro\nwhere\nTagesabrechnung <:pDatum "
+                   "and\nStatus=1\norder by "
+                   "Tagesabrechnung asc");
 
 const QString DatabaseMaintenance::FiscalRefusal = QStringLiteral(
     "Im RKSV- bzw. KassenSichV-Betrieb dürfen Bons nicht gelöscht werden: signierte Belege müssen aufbewahrt "
@@ -41,14 +45,22 @@ const QString DatabaseMaintenance::BackupFailedQuestion =
 namespace {
 const QString kBackupFailed = QStringLiteral("Sicherungskopie konnte nicht erstellt werden!");
 
-QString sicherungen() { return ProgramFolder::file(QStringLiteral("Sicherungen")); }
+QString sicherungen() {
+    return ProgramFolder::file(QStringLiteral("Sicherungen"));
+}
 
-QString errorText(const std::exception& e) { return errorMessage(e); }
+QString errorText(const std::exception& e) {
+    return errorMessage(e);
+}
 
-Prompter& ask() { return Prompter::instance(); }
+Prompter& ask() {
+    return Prompter::instance();
+}
 
 // "before" as the parameter of the move statements: the day at 00:00.
-QVariant dayParameter(const QDate& date) { return QDateTime(date, QTime(0, 0)); }
+QVariant dayParameter(const QDate& date) {
+    return QDateTime(date, QTime(0, 0));
+}
 
 // A day must lie more than 60 days back.
 bool olderThanTwoMonths(const QDate& date) {
@@ -74,16 +86,21 @@ void RunArchiveCopy(Tdm_datenbank& dm, const QString& statement,
     }
     const QString list = columns.join(QStringLiteral(", "));
     QString sql = statement;
-    sql.replace(m.capturedStart(), m.capturedLength(),
-                QStringLiteral("insert into %1 (%2)\nselect %2 from %3").arg(m.captured(1), list, m.captured(2)));
+    sql.replace(
+        m.capturedStart(), m.capturedLength(),
+        QStringLiteral("insert into %1 (%2)\nselect %2 from %3").arg(m.captured(1), list, m.captured(2)));
     Sql::run(dm.db(), sql, params);
 }
 
 DatabaseMaintenance::DatabaseMaintenance(Tdm_datenbank& dm, MaintenanceHost* host)
     : m_dm(dm), m_host(host ? host : &m_noHost) {}
 
-void DatabaseMaintenance::progressText(const QString& text) { m_host->showProgressText(text); }
-void DatabaseMaintenance::progress(int position, int maximum) { m_host->showProgress(position, maximum); }
+void DatabaseMaintenance::progressText(const QString& text) {
+    m_host->showProgressText(text);
+}
+void DatabaseMaintenance::progress(int position, int maximum) {
+    m_host->showProgress(position, maximum);
+}
 
 bool DatabaseMaintenance::backupBeforeMove() {
     if (BackupDatabase(m_dm, m_backupFolder, Clock::instance().now())) return true;
@@ -113,9 +130,10 @@ void DatabaseMaintenance::backupAndCompact(int progressAfterBackup, int maximum)
 }
 
 bool DatabaseMaintenance::moveOldData(const QDate& before) {
-    if (!ask().confirm(QStringLiteral("Daten wirklich verschieben?\r\rDies kann etwas dauern!\rWarten Sie deshalb bis "
-                                      "die Abschlussmeldung kommt!"),
-                       QString()))
+    if (!ask().confirm(
+            QStringLiteral("Daten wirklich verschieben?\r\rDies kann etwas dauern!\rWarten Sie deshalb bis "
+                           "die Abschlussmeldung kommt!"),
+            QString()))
         return false;
     if (!backupBeforeMove()) return false;
     if (!olderThanTwoMonths(before)) {
@@ -139,9 +157,10 @@ bool DatabaseMaintenance::moveOldData(const QDate& before) {
 }
 
 bool DatabaseMaintenance::fetchBack() {
-    if (!ask().confirm(QStringLiteral("Daten wirklich zurückholen?\r\rDies kann etwas dauern!\rWarten Sie deshalb "
-                                      "bis die Abschlussmeldung kommt!"),
-                       QString()))
+    if (!ask().confirm(
+            QStringLiteral("Daten wirklich zurückholen?\r\rDies kann etwas dauern!\rWarten Sie deshalb "
+                           "bis die Abschlussmeldung kommt!"),
+            QString()))
         return false;
     if (!backupBeforeMove()) return false;
     m_dm.audit(QStringLiteral("Daten werden zurückgeholt"));
@@ -178,7 +197,8 @@ bool DatabaseMaintenance::fetchBack() {
 
 bool DatabaseMaintenance::speedUp(const QDate& before, bool inTransaction) {
     if (!olderThanTwoMonths(before)) {
-        ask().message(QStringLiteral("Sie dürfen nur Tagesabrechnungen die schon älter als 2 Monate sind verschieben!"));
+        ask().message(QStringLiteral(
+            "Sie dürfen nur Tagesabrechnungen die schon älter als 2 Monate sind verschieben!"));
         return false;
     }
     if (!ask().confirm(QStringLiteral("Beschleunigung wirklich starten?"), QString())) return false;
@@ -192,7 +212,8 @@ bool DatabaseMaintenance::speedUp(const QDate& before, bool inTransaction) {
         QVariantList days;
         {
             QSqlQuery q = Sql::run(m_dm.db(), qry_tagesabrechnungenG, {{":pDatum", dayParameter(before)}});
-            while (q.next()) days << q.value(0);
+            while (q.next())
+                days << q.value(0);
         }
         const int maximum = int(days.size()) + 19;
         int position = 0;
@@ -228,13 +249,14 @@ bool DatabaseMaintenance::speedUp(const QDate& before, bool inTransaction) {
 
 bool DatabaseMaintenance::repair() {
     m_dm.audit(QStringLiteral("Datenbankreparatur wurde gestartet!"));
-    if (!ask().confirm(QStringLiteral("Achtung Datenbank muß vorher unbedingt gesichert werden!\rAnsonsten können alle "
-                                      "ihre Daten verloren gehen.\r\rWarten Sie nach dem Start bis eine\rErfolgs- oder "
-                                      "Fehlermeldung kommt!\r\rJa bzw. Yes= Starten\rNein bzw. No = Abbruch"),
-                       QString()))
+    if (!ask().confirm(
+            QStringLiteral("Achtung Datenbank muß vorher unbedingt gesichert werden!\rAnsonsten können alle "
+                           "ihre Daten verloren gehen.\r\rWarten Sie nach dem Start bis eine\rErfolgs- oder "
+                           "Fehlermeldung kommt!\r\rJa bzw. Yes= Starten\rNein bzw. No = Abbruch"),
+            QString()))
         return false;
-    const QString database = m_dm.mainFile().isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb"))
-                                                        : m_dm.mainFile();
+    const QString database =
+        m_dm.mainFile().isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb")) : m_dm.mainFile();
     m_dm.closeMain();
     const QDateTime now = Clock::instance().now();
     m_backupFailed = !BackupDatabase(m_dm, sicherungen(), now);
@@ -248,8 +270,8 @@ bool DatabaseMaintenance::repair() {
             shown = QStringLiteral("Datenbank wurde repariert!");
         } else {
             qCWarning(lcDb).noquote() << "database damaged:" << problems.join(QStringLiteral("; "));
-            const QString kept =
-                QStringLiteral("ZanqVelmoraDefekt") + now.toString(QStringLiteral("ddMMyyyyhhmm")) + QStringLiteral(".mdb");
+            const QString kept = QStringLiteral("ZanqVelmoraDefekt") +
+                                 now.toString(QStringLiteral("ddMMyyyyhhmm")) + QStringLiteral(".mdb");
             const DatabaseFile::RecoveryResult r = DatabaseFile::RecoverDatabase(database, kept);
             QStringList lines;
             for (const DatabaseFile::TableRecovery& t : r.tables)
@@ -258,13 +280,15 @@ bool DatabaseMaintenance::repair() {
                                  .arg(t.table)
                                  .arg(t.rows)
                                  .arg(t.damaged ? QStringLiteral(" (unvollständig)") : QString());
-            shown = QStringLiteral("Datenbank wurde repariert!\rDie Datenbank war beschädigt; gerettet wurden %1 "
-                                   "Zeilen.\r%2\rDie beschädigte Datei bleibt als %3 erhalten.")
-                        .arg(r.totalRows())
-                        .arg(lines.join(QLatin1Char('\r')), kept);
-            audited = QStringLiteral("Datenbank wiederhergestellt: %1 Zeilen gerettet, beschädigt: %2, alt: %3")
-                          .arg(r.totalRows())
-                          .arg(r.damagedTables().join(QLatin1Char(',')), kept);
+            shown =
+                QStringLiteral("Datenbank wurde repariert!\rDie Datenbank war beschädigt; gerettet wurden %1 "
+                               "Zeilen.\r%2\rDie beschädigte Datei bleibt als %3 erhalten.")
+                    .arg(r.totalRows())
+                    .arg(lines.join(QLatin1Char('\r')), kept);
+            audited =
+                QStringLiteral("Datenbank wiederhergestellt: %1 Zeilen gerettet, beschädigt: %2, alt: %3")
+                    .arg(r.totalRows())
+                    .arg(r.damagedTables().join(QLatin1Char(',')), kept);
         }
         ok = true;
     } catch (const std::exception& e) {
@@ -274,10 +298,10 @@ bool DatabaseMaintenance::repair() {
     try {
         reopen();
     } catch (const std::exception& e) {
-        ask().message(shown + QStringLiteral("\r\r") + Texts::get(QStringLiteral("sm_2")) + QLatin1Char(' ') +
-                      errorText(e) +
-                      (m_backupFailed ? QString()
-                                      : QStringLiteral("\rSicherung: Sicherungen/") + BackupFileName(now)));
+        ask().message(
+            shown + QStringLiteral("\r\r") + Texts::get(QStringLiteral("sm_2")) + QLatin1Char(' ') +
+            errorText(e) +
+            (m_backupFailed ? QString() : QStringLiteral("\rSicherung: Sicherungen/") + BackupFileName(now)));
         return false;
     }
     if (m_backupFailed) m_dm.audit(kBackupFailed);
@@ -288,17 +312,19 @@ bool DatabaseMaintenance::repair() {
 }
 
 bool DatabaseMaintenance::offerRepairAtStart() {
-    const QString database = m_dm.mainFile().isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb"))
-                                                        : m_dm.mainFile();
+    const QString database =
+        m_dm.mainFile().isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb")) : m_dm.mainFile();
     QFile f(database);
-    if (m_dm.isConnected() || !f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16))
+    if (m_dm.isConnected() || !f.open(QIODevice::ReadOnly) ||
+        f.read(16) != QByteArray("SQLite format 3\0", 16))
         return false; // missing or no database at all: nothing to repair
     f.close();
     const QStringList problems = DatabaseFile::IntegrityProblems(database);
     if (problems.isEmpty()) return false;
-    if (!ask().confirm(QStringLiteral("Die Datenbank %1 ist beschädigt:\r%2\r\rSoll sie jetzt repariert werden?")
-                           .arg(QFileInfo(database).fileName(), problems.first()),
-                       QString()))
+    if (!ask().confirm(
+            QStringLiteral("Die Datenbank %1 ist beschädigt:\r%2\r\rSoll sie jetzt repariert werden?")
+                .arg(QFileInfo(database).fileName(), problems.first()),
+            QString()))
         return false;
     repair();
     return m_dm.isConnected();
@@ -319,7 +345,8 @@ bool DatabaseMaintenance::deleteOldReceipts(const QString& text) {
         !ask().confirm(QStringLiteral("realy delete Bons which are not older than 1 year?"), QString()))
         return false;
     m_dm.audit(QStringLiteral("Bons older as ") + dateText(date) + QStringLiteral(" deleted"));
-    Sql::run(m_dm.db(), Tdm_datenbank::qry_barverkaeufegastro_aelter_loeschen, {{":pdatum", dayParameter(date)}});
+    Sql::run(m_dm.db(), Tdm_datenbank::qry_barverkaeufegastro_aelter_loeschen,
+             {{":pdatum", dayParameter(date)}});
     ask().message(QStringLiteral("Bons deleted"));
     return true;
 }

@@ -83,4 +83,5 @@ private:
 // Runs "insert into <archive> select * from <table> …" with the columns named, so rows land in the
 // columns of the same name even when an upgrade added them to the two tables in another order.
 // Throws EDatabaseError when the target lacks a column of the source.
-void RunArchiveCopy(Tdm_datenbank& dm, const QString& statement, std::initializer_list<std::pair<const char*, QVariant>> params = {});
+void RunArchiveCopy(Tdm_datenbank& dm, const QString& statement,
+                    std::initializer_list<std::pair<const char*, QVariant>> params = {});

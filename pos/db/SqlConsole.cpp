@@ -14,7 +14,8 @@ void showError(const QSqlError& error) {
 
 bool SqlConsole::select(const QString& text, QSqlQueryModel& model) {
     if (!m_dm.isConnected()) {
-        Prompter::instance().message(Texts::get(QStringLiteral("sm_23")) + QStringLiteral("Keine Verbindung zur Datenbank"));
+        Prompter::instance().message(Texts::get(QStringLiteral("sm_23")) +
+                                     QStringLiteral("Keine Verbindung zur Datenbank"));
         return false;
     }
     QSqlQuery q(m_dm.db());
@@ -24,7 +25,8 @@ bool SqlConsole::select(const QString& text, QSqlQueryModel& model) {
         return false;
     }
     model.setQuery(std::move(q));
-    while (model.canFetchMore()) model.fetchMore(); // the grid shows every row
+    while (model.canFetchMore())
+        model.fetchMore(); // the grid shows every row
     if (model.lastError().isValid()) {
         showError(model.lastError());
         return false;
@@ -34,7 +36,8 @@ bool SqlConsole::select(const QString& text, QSqlQueryModel& model) {
 
 bool SqlConsole::execute(const QString& text) {
     if (!m_dm.isConnected()) {
-        Prompter::instance().message(Texts::get(QStringLiteral("sm_23")) + QStringLiteral("Keine Verbindung zur Datenbank"));
+        Prompter::instance().message(Texts::get(QStringLiteral("sm_23")) +
+                                     QStringLiteral("Keine Verbindung zur Datenbank"));
         return false;
     }
     QSqlQuery q(m_dm.db());

@@ -23,7 +23,8 @@ qint64 rowsIn(const QString& file, const QString& table) {
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("select count(*) from ") + table) && q.next()) n = q.value(0).toLongLong();
+            if (q.exec(QStringLiteral("select count(*) from ") + table) && q.next())
+                n = q.value(0).toLongLong();
             q.finish();
             db.close();
         }
@@ -34,8 +35,9 @@ qint64 rowsIn(const QString& file, const QString& table) {
 
 void fillAudit(Tdm_datenbank& dm, int rows) {
     Transaction tx(dm.db());
-    QSqlQuery q = Sql::prepare(dm.db(), QStringLiteral("insert into Protokoll (DatumZeit, Aufzeichnung, Benutzer) "
-                                                       "values (:pzeit, :ptext, 'test')"));
+    QSqlQuery q =
+        Sql::prepare(dm.db(), QStringLiteral("insert into Protokoll (DatumZeit, Aufzeichnung, Benutzer) "
+                                             "values (:pzeit, :ptext, 'test')"));
     for (int i = 0; i < rows; ++i) {
         q.bindValue(QStringLiteral(":pzeit"), QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i));
         q.bindValue(QStringLiteral(":ptext"), QStringLiteral("Eintrag %1 ").arg(i, 6, 10, QLatin1Char('0')) +
@@ -47,7 +49,8 @@ void fillAudit(Tdm_datenbank& dm, int rows) {
 
 quint32 be(const QByteArray& b, qint64 at, int bytes) {
     quint32 v = 0;
-    for (int i = 0; i < bytes; ++i) v = (v << 8) | quint8(b[at + i]);
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | quint8(b[at + i]);
     return v;
 }
 
@@ -175,7 +178,8 @@ private Q_SLOTS:
     // The process is killed at each stage of a compaction; what stays is a complete database.
     void aKillDuringCompactionLeavesACompleteDatabase_data() {
         QTest::addColumn<QString>("stage");
-        for (const char* s : {"writing", "compacted", "kept", "replaced"}) QTest::newRow(s) << QString::fromLatin1(s);
+        for (const char* s : {"writing", "compacted", "kept", "replaced"})
+            QTest::newRow(s) << QString::fromLatin1(s);
     }
     void aKillDuringCompactionLeavesACompleteDatabase() {
         QFETCH(QString, stage);
@@ -261,14 +265,17 @@ private Q_SLOTS:
         QVERIFY2(repaired, qPrintable(prompter.shown().join(" | ")));
         QVERIFY(prompter.unexpected().isEmpty());
         QVERIFY(dm.isConnected());
-        QVERIFY(prompter.shown().last().startsWith(QStringLiteral("Datenbank wurde repariert!\rDie Datenbank war "
-                                                                 "beschädigt; gerettet wurden")));
+        QVERIFY(
+            prompter.shown().last().startsWith(QStringLiteral("Datenbank wurde repariert!\rDie Datenbank war "
+                                                              "beschädigt; gerettet wurden")));
         QVERIFY(prompter.shown().last().contains(QStringLiteral("ZanqVelmoraDefekt131220261030.mdb")));
         QVERIFY(QFile::exists(folder.file("ZanqVelmoraDefekt131220261030.mdb")));
         QVERIFY(IntegrityProblems(db).isEmpty());
-        const qint64 saved = Sql::scalar(dm.db(), QStringLiteral("select count(*) from Protokoll")).toLongLong();
+        const qint64 saved =
+            Sql::scalar(dm.db(), QStringLiteral("select count(*) from Protokoll")).toLongLong();
         QVERIFY(saved > 0 && saved < 3000);
-        QVERIFY(Sql::scalar(dm.db(), QStringLiteral("select Aufzeichnung from Protokoll order by rowid desc limit 1"))
+        QVERIFY(Sql::scalar(dm.db(),
+                            QStringLiteral("select Aufzeichnung from Protokoll order by rowid desc limit 1"))
                     .toString()
                     .startsWith(QStringLiteral("Datenbank wiederhergestellt: ")));
     }
@@ -305,7 +312,8 @@ private Q_SLOTS:
         QVERIFY(prompter.unexpected().isEmpty());
         QVERIFY(prompter.allAnswered());
         QCOMPARE(dm.isConnected(), offered);
-        if (offered) QVERIFY(prompter.shown().first().startsWith("Die Datenbank ZanqVelmora.mdb ist beschädigt:"));
+        if (offered)
+            QVERIFY(prompter.shown().first().startsWith("Die Datenbank ZanqVelmora.mdb ist beschädigt:"));
     }
 
     void repairOfAnIntactDatabaseCompactsIt() {

@@ -13,7 +13,9 @@ class TestDatenbankinitialisieren : public QObject {
     int count(Tdm_datenbank& dm, const char* table) {
         return Sql::scalar(dm.db(), QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt();
     }
-    static QCheckBox* done(QWidget& w, const char* name) { return w.findChild<QCheckBox*>(QLatin1String(name)); }
+    static QCheckBox* done(QWidget& w, const char* name) {
+        return w.findChild<QCheckBox*>(QLatin1String(name));
+    }
     static void click(QWidget& w, const char* name) {
         auto* b = w.findChild<QPushButton*>(QLatin1String(name));
         QVERIFY2(b, name);
@@ -53,8 +55,8 @@ private Q_SLOTS:
         Tfrm_datenbankinitialisieren dialog(dm, false);
         click(dialog, "btn_allesloeschen");
         QVERIFY(prompter.unexpected().isEmpty());
-        for (const char* c : {"cb_barverkaeufe", "cb_statistiken", "cb_kunden", "cb_artikel", "cb_lieferanten",
-                              "cb_nummernkreise"})
+        for (const char* c : {"cb_barverkaeufe", "cb_statistiken", "cb_kunden", "cb_artikel",
+                              "cb_lieferanten", "cb_nummernkreise"})
             QVERIFY2(done(dialog, c)->isChecked(), c);
         QCOMPARE(count(dm, "Artikelgruppen"), 1);
     }
@@ -63,7 +65,8 @@ private Q_SLOTS:
         TempProgramFolder folder;
         Tdm_datenbank dm;
         dm.openMain();
-        Sql::run(dm.db(), QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen) values (1)"));
+        Sql::run(dm.db(),
+                 QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen) values (1)"));
         ScriptedPrompter prompter;
         prompter.expectMessage();
         Tfrm_datenbankinitialisieren dialog(dm, true);

@@ -3,9 +3,9 @@
 #include "Maintenance.h"
 #include "Sql.h"
 #include "SqlConsole.h"
-#include <QSqlQueryModel>
 #include "Tdm_datenbank.h"
 #include "TestFixtures.h"
+#include <QSqlQueryModel>
 #include <QtTest>
 
 namespace {
@@ -30,9 +30,10 @@ class TestMaintenance : public QObject {
     // One receipt line of a closed day (status 1) or an open one (status 0).
     void receipt(const QDate& closing, int status = 1) {
         Sql::run(m_dm->db(),
-                 QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Barverkauf_nr, "
-                                "Erfassung, Tagesabrechnung, Status, JWSSignatur) values (:pid, 1, :pid, :perf, :pta, "
-                                ":pstatus, :psig)"),
+                 QStringLiteral(
+                     "insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Barverkauf_nr, "
+                     "Erfassung, Tagesabrechnung, Status, JWSSignatur) values (:pid, 1, :pid, :perf, :pta, "
+                     ":pstatus, :psig)"),
                  {{":pid", m_nextId},
                   {":perf", QDateTime(closing, QTime(12, 0))},
                   {":pta", QDateTime(closing, QTime(0, 0))},
@@ -42,8 +43,9 @@ class TestMaintenance : public QObject {
     }
     void cashBook(const QDate& day) {
         Sql::run(m_dm->db(),
-                 QStringLiteral("insert into Kassenbuch (Firma, ID_Kassenbuch, Datum, Vorgang, EinnahmenBrutto) values "
-                                "(1, :pid, :pdatum, 'Bar', 10)"),
+                 QStringLiteral(
+                     "insert into Kassenbuch (Firma, ID_Kassenbuch, Datum, Vorgang, EinnahmenBrutto) values "
+                     "(1, :pid, :pdatum, 'Bar', 10)"),
                  {{":pid", m_nextId++}, {":pdatum", QDateTime(day, QTime(0, 0))}});
     }
     int count(const QString& table, const QString& where = QString()) {
@@ -99,7 +101,8 @@ private Q_SLOTS:
 
     void aMoveTakesClosedDaysAndTheCashBookBeforeTheDate() {
         const QDate cut = kToday.addDays(-365);
-        for (int i = 0; i < 5; ++i) receipt(cut.addDays(-10 - i));
+        for (int i = 0; i < 5; ++i)
+            receipt(cut.addDays(-10 - i));
         receipt(cut.addDays(-20), 0); // an open day stays
         receipt(cut);                 // the day itself stays
         receipt(cut.addDays(30));
@@ -137,15 +140,17 @@ private Q_SLOTS:
         allAnswered(prompter);
         QCOMPARE(prompter.shown()[1], DatabaseMaintenance::BackupFailedQuestion);
         QCOMPARE(count("BarverkaeufeGastroVerschieben"), goOn ? 1 : 0);
-        QCOMPARE(m_folder->auditEntries().first(), QStringLiteral("Sicherungskopie konnte nicht erstellt werden!"));
+        QCOMPARE(m_folder->auditEntries().first(),
+                 QStringLiteral("Sicherungskopie konnte nicht erstellt werden!"));
     }
 
     void aFailingMoveIsRolledBack() {
         receipt(kToday.addDays(-400));
         cashBook(kToday.addDays(-400));
         // The cash book's archive refuses the rows: the receipts moved before go back too.
-        Sql::run(m_dm->db(), QStringLiteral("create trigger nein before insert on KassenbuchVerschieben begin "
-                                            "select raise(abort, 'Platte voll'); end"));
+        Sql::run(m_dm->db(),
+                 QStringLiteral("create trigger nein before insert on KassenbuchVerschieben begin "
+                                "select raise(abort, 'Platte voll'); end"));
         ScriptedPrompter prompter;
         prompter.expectConfirm(true).expectMessage();
         DatabaseMaintenance m(*m_dm);
@@ -160,8 +165,10 @@ private Q_SLOTS:
     }
 
     void fetchingBackRestoresEveryRowAndCompacts() {
-        for (int i = 0; i < 40; ++i) receipt(kToday.addDays(-500 + i));
-        for (int i = 0; i < 7; ++i) cashBook(kToday.addDays(-500 + i));
+        for (int i = 0; i < 40; ++i)
+            receipt(kToday.addDays(-500 + i));
+        for (int i = 0; i < 7; ++i)
+            cashBook(kToday.addDays(-500 + i));
         receipt(kToday.addDays(-1), 0);
         {
             ScriptedPrompter prompter;
@@ -183,8 +190,9 @@ private Q_SLOTS:
         QCOMPARE(count("Kassenbuch"), 7);
         QCOMPARE(count("KassenbuchVerschieben"), 0);
         QVERIFY(QFile::exists(m_folder->file("ZanqVelmoraOOO.mdb")));
-        QCOMPARE(progress.texts, (QStringList{"Daten zurückholen.Bitte warten", "Datenbank komprimieren.Bitte warten.",
-                                              "Daten wurden zurückgeholt"}));
+        QCOMPARE(progress.texts,
+                 (QStringList{"Daten zurückholen.Bitte warten", "Datenbank komprimieren.Bitte warten.",
+                              "Daten wurden zurückgeholt"}));
         QCOMPARE(progress.steps.last(), qMakePair(30, 30));
         const QStringList audit = m_folder->auditEntries();
         QCOMPARE(audit.mid(audit.size() - 2),
@@ -195,12 +203,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("days");
         QTest::addColumn<int>("moved");
         QTest::addColumn<bool>("inTransaction");
-        const std::pair<const char*, std::pair<int, int>> cases[] = {
-            {"d1 … d25", {25, 20}}, {"one day", {1, 0}}, {"no day", {0, 0}}, {"d1 … d11", {11, 0}},
-            {"d1 … d12", {12, 10}}};
+        const std::pair<const char*, std::pair<int, int>> cases[] = {{"d1 … d25", {25, 20}},
+                                                                     {"one day", {1, 0}},
+                                                                     {"no day", {0, 0}},
+                                                                     {"d1 … d11", {11, 0}},
+                                                                     {"d1 … d12", {12, 10}}};
         for (bool tx : {true, false})
             for (const auto& [name, c] : cases)
-                QTest::addRow("%s%s", name, tx ? ", one transaction" : ", step by step") << c.first << c.second << tx;
+                QTest::addRow("%s%s", name, tx ? ", one transaction" : ", step by step")
+                    << c.first << c.second << tx;
     }
     void speedUpMovesInStepsOfTenClosingDays() {
         QFETCH(int, days);
@@ -243,7 +254,8 @@ private Q_SLOTS:
         QVERIFY(!m.speedUp(kToday.addDays(-daysAgo), true));
         allAnswered(prompter);
         QCOMPARE(prompter.shown().last(),
-                 QStringLiteral("Sie dürfen nur Tagesabrechnungen die schon älter als 2 Monate sind verschieben!"));
+                 QStringLiteral(
+                     "Sie dürfen nur Tagesabrechnungen die schon älter als 2 Monate sind verschieben!"));
         QVERIFY(m_folder->auditEntries().isEmpty());
     }
 
@@ -256,12 +268,14 @@ private Q_SLOTS:
         const QString d200 = kToday.addDays(-200).toString("dd.MM.yyyy");
         const QString d360 = kToday.addDays(-360).toString("dd.MM.yyyy");
         QTest::newRow("not a date") << "31.02.2026" << false << QList<bool>{} << "no regular date!" << 3;
-        QTest::newRow("fiscal mode") << d360 << true << QList<bool>{} << DatabaseMaintenance::FiscalRefusal << 3;
+        QTest::newRow("fiscal mode") << d360 << true << QList<bool>{} << DatabaseMaintenance::FiscalRefusal
+                                     << 3;
         QTest::newRow("no") << d360 << false << QList<bool>{false} << "delete Gastrobons?" << 3;
         QTest::newRow("a year ago: asked once") << d360 << false << QList<bool>{true} << "Bons deleted" << 2;
-        QTest::newRow("200 days: asked twice") << d200 << false << QList<bool>{true, true} << "Bons deleted" << 1;
-        QTest::newRow("200 days: second no")
-            << d200 << false << QList<bool>{true, false} << "realy delete Bons which are not older than 1 year?" << 3;
+        QTest::newRow("200 days: asked twice")
+            << d200 << false << QList<bool>{true, true} << "Bons deleted" << 1;
+        QTest::newRow("200 days: second no") << d200 << false << QList<bool>{true, false}
+                                             << "realy delete Bons which are not older than 1 year?" << 3;
     }
     void deletingOldReceipts() {
         QFETCH(QString, date);
@@ -273,7 +287,8 @@ private Q_SLOTS:
         receipt(kToday.addDays(-300));
         receipt(kToday.addDays(-1), 0);
         ScriptedPrompter prompter;
-        for (bool a : answers) prompter.expectConfirm(a);
+        for (bool a : answers)
+            prompter.expectConfirm(a);
         if (lastShown == QLatin1String("Bons deleted") || answers.isEmpty()) prompter.expectMessage();
         DatabaseMaintenance m(*m_dm);
         m.setFiscalModeOn(fiscal);
@@ -288,7 +303,8 @@ private Q_SLOTS:
     void allDataDeletedLeavesAFreshStart() {
         receipt(kToday.addDays(-5));
         cashBook(kToday.addDays(-5));
-        Sql::run(m_dm->db(), QStringLiteral("insert into Artikelgruppen (Artikelgruppe, Name_AG) values (7, 'Bier')"));
+        Sql::run(m_dm->db(),
+                 QStringLiteral("insert into Artikelgruppen (Artikelgruppe, Name_AG) values (7, 'Bier')"));
         Sql::run(m_dm->db(), QStringLiteral("insert into BarverkaufNummernGastro values (1, 20250101, 99)"));
         m_dm->audit(QStringLiteral("vorher"));
         ScriptedPrompter prompter;
@@ -300,16 +316,17 @@ private Q_SLOTS:
         QCOMPARE(count("BarverkaeufeGastro"), 0);
         QCOMPARE(count("Kassenbuch"), 0);
         QCOMPARE(count("Artikelgruppen"), 1);
-        QCOMPARE(Sql::scalar(m_dm->db(), QStringLiteral("select Name_AG from Artikelgruppen where Artikelgruppe = 1"))
+        QCOMPARE(Sql::scalar(m_dm->db(),
+                             QStringLiteral("select Name_AG from Artikelgruppen where Artikelgruppe = 1"))
                      .toString(),
                  QStringLiteral("Allgemein"));
         QCOMPARE(m_folder->auditEntries(),
                  (QStringList{"Erfassungsdaten wurden gelöscht", "Statistiken wurden gelöscht",
                               "Artikeln wurden gelöscht", "Lieferanten wurden gelöscht",
                               "Nummernkreise wurden neu angelegt"}));
-        for (const char* t : {"LieferscheinNummern", "Angebotsnummern", "AuftragsNummern", "RechnungsNummern",
-                              "RechnungsNummernIntern", "BarverkaufNummern", "BarverkaufNummernGastro",
-                              "BestellNummern"}) {
+        for (const char* t :
+             {"LieferscheinNummern", "Angebotsnummern", "AuftragsNummern", "RechnungsNummern",
+              "RechnungsNummernIntern", "BarverkaufNummern", "BarverkaufNummernGastro", "BestellNummern"}) {
             QCOMPARE(count(QLatin1String(t)), 1);
             QCOMPARE(count(QLatin1String(t), "Firma = 1 and Periode = 20261213"), 1);
         }
@@ -320,11 +337,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("step");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("done");
-        QTest::newRow("receipts") << 1 << "Sämtliche Erfassungsdaten wirklich löschen?" << "Erfassungsdaten wurden gelöscht";
-        QTest::newRow("statistics") << 2 << "Sämtliche Statsitiken wirklich löschen?" << "Statistiken wurden gelöscht";
-        QTest::newRow("articles") << 4 << "Sämtliche Artikel wirklich löschen?" << "Artikeln wurden gelöscht";
-        QTest::newRow("suppliers") << 5 << "Sämtliche Lieferanten wirklich löschen?" << "Lieferanten wurden gelöscht";
-        QTest::newRow("ranges") << 6 << "Sämtliche Nummerkreise wirklich löschen?" << "Nummernkreise wurden neu angelegt";
+        QTest::newRow("receipts") << 1 << "Sämtliche Erfassungsdaten wirklich löschen?"
+                                  << "Erfassungsdaten wurden gelöscht";
+        QTest::newRow("statistics") << 2 << "Sämtliche Statsitiken wirklich löschen?"
+                                    << "Statistiken wurden gelöscht";
+        QTest::newRow("articles") << 4 << "Sämtliche Artikel wirklich löschen?"
+                                  << "Artikeln wurden gelöscht";
+        QTest::newRow("suppliers") << 5 << "Sämtliche Lieferanten wirklich löschen?"
+                                   << "Lieferanten wurden gelöscht";
+        QTest::newRow("ranges") << 6 << "Sämtliche Nummerkreise wirklich löschen?"
+                                << "Nummernkreise wurden neu angelegt";
     }
     void aStepOnItsOwnAsksAndTells() {
         QFETCH(int, step);
@@ -378,7 +400,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("select") << true << "select Aufzeichnung from Protokoll" << true << QString();
         QTest::newRow("select error") << true << "select * from Gibtsnicht" << false << "SQL Error ";
-        QTest::newRow("update") << false << "update Protokoll set Benutzer = 'neu'" << true << "Befehl ausgeführt";
+        QTest::newRow("update") << false << "update Protokoll set Benutzer = 'neu'" << true
+                                << "Befehl ausgeführt";
         QTest::newRow("update error") << false << "update Gibtsnicht set a = 1" << false << "SQL Error ";
     }
     void theConsoleRunsWhatTheUserTyped() {
@@ -386,7 +409,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, ok);
         QFETCH(QString, shown);
-        for (int i = 0; i < 300; ++i) m_dm->audit(QStringLiteral("Eintrag %1").arg(i));
+        for (int i = 0; i < 300; ++i)
+            m_dm->audit(QStringLiteral("Eintrag %1").arg(i));
         ScriptedPrompter prompter;
         if (!shown.isEmpty()) prompter.expectMessage();
         SqlConsole console(*m_dm);
@@ -403,17 +427,20 @@ private Q_SLOTS:
     // An archive table of an older release has its columns in another order: values follow the names.
     void archiveCopiesByColumnName() {
         Sql::run(m_dm->db(), QStringLiteral("drop table KassenbuchVerschieben"));
-        Sql::run(m_dm->db(), QStringLiteral("create table KassenbuchVerschieben as select Vorgang, Datum, Firma, "
-                                            "ID_Kassenbuch, Periode, EinnahmenBrutto, Umsatzsteuer, "
-                                            "EnthalteneUmsatzsteuer, AusgabenBrutto, EnthalteneVorsteuer, AusgabenNetto, "
-                                            "Sonstiges1, Sonstiges2, Sonstiges3, Sonstiges4, Markierung, Sperrung, "
-                                            "Zahlungsart, Belegnummer from Kassenbuch where 0"));
+        Sql::run(m_dm->db(),
+                 QStringLiteral("create table KassenbuchVerschieben as select Vorgang, Datum, Firma, "
+                                "ID_Kassenbuch, Periode, EinnahmenBrutto, Umsatzsteuer, "
+                                "EnthalteneUmsatzsteuer, AusgabenBrutto, EnthalteneVorsteuer, AusgabenNetto, "
+                                "Sonstiges1, Sonstiges2, Sonstiges3, Sonstiges4, Markierung, Sperrung, "
+                                "Zahlungsart, Belegnummer from Kassenbuch where 0"));
         cashBook(kToday.addDays(-400));
-        RunArchiveCopy(*m_dm, DatabaseMaintenance::qry_verschieben_kassenbuch, {{":pDatum", QDateTime(kToday, {})}});
+        RunArchiveCopy(*m_dm, DatabaseMaintenance::qry_verschieben_kassenbuch,
+                       {{":pDatum", QDateTime(kToday, {})}});
         QCOMPARE(count("KassenbuchVerschieben", "Vorgang = 'Bar' and EinnahmenBrutto = 10"), 1);
         Sql::run(m_dm->db(), QStringLiteral("alter table Kassenbuch add Neu INTEGER"));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, RunArchiveCopy(*m_dm, DatabaseMaintenance::qry_verschieben_kassenbuch,
-                                                                {{":pDatum", QDateTime(kToday, {})}}));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 RunArchiveCopy(*m_dm, DatabaseMaintenance::qry_verschieben_kassenbuch,
+                                                {{":pDatum", QDateTime(kToday, {})}}));
     }
 };
 

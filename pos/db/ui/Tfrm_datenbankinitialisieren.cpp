@@ -26,13 +26,15 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
 }
 } // namespace
 
-Tfrm_datenbankinitialisieren::Tfrm_datenbankinitialisieren(Tdm_datenbank& dm, bool fiscalModeOn, QWidget* parent)
+Tfrm_datenbankinitialisieren::Tfrm_datenbankinitialisieren(Tdm_datenbank& dm, bool fiscalModeOn,
+                                                           QWidget* parent)
     : QDialog(parent), m_dm(dm), m_fiscal(fiscalModeOn) {
     setObjectName(QStringLiteral("Tfrm_datenbankinitialisieren"));
     setWindowTitle(QStringLiteral("Datenbank initialisieren"));
     auto* grid = new QGridLayout(this);
     for (int i = 0; i < DatabaseInitialisation::StepCount; ++i) {
-        const QString text = DatabaseInitialisation::caption(static_cast<DatabaseInitialisation::Step>(i + 1));
+        const QString text =
+            DatabaseInitialisation::caption(static_cast<DatabaseInitialisation::Step>(i + 1));
         QPushButton* b = button(this, kButtons[i], text);
         auto* done = new QCheckBox(this);
         done->setObjectName(QLatin1String(kChecks[i]));
@@ -43,15 +45,18 @@ Tfrm_datenbankinitialisieren::Tfrm_datenbankinitialisieren(Tdm_datenbank& dm, bo
         grid->addWidget(done, i, 1);
         connect(b, &QPushButton::clicked, this, [this, i] { runStep(i + 1); });
     }
-    grid->addWidget(label(this, "lbl_achtung1", QStringLiteral("Achtung: Wenn sie die Initialisierung starten werden")),
-                    6, 0, 1, 2);
-    grid->addWidget(label(this, "lbl_achtung2", QStringLiteral("alle oben angeführten Daten von 1-2 gelöscht!")), 7, 0,
-                    1, 2);
+    grid->addWidget(
+        label(this, "lbl_achtung1", QStringLiteral("Achtung: Wenn sie die Initialisierung starten werden")),
+        6, 0, 1, 2);
+    grid->addWidget(
+        label(this, "lbl_achtung2", QStringLiteral("alle oben angeführten Daten von 1-2 gelöscht!")), 7, 0, 1,
+        2);
     QPushButton* all = button(this, "btn_allesloeschen", QStringLiteral("Alle Daten löschen"));
     grid->addWidget(all, 8, 0);
-    grid->addWidget(label(this, "lbl_erfassen",
-                          QStringLiteral("Nachdem sie die Daten hier gelöscht haben können sie ihre Daten erfassen.")),
-                    9, 0, 1, 2);
+    grid->addWidget(
+        label(this, "lbl_erfassen",
+              QStringLiteral("Nachdem sie die Daten hier gelöscht haben können sie ihre Daten erfassen.")),
+        9, 0, 1, 2);
     QPushButton* close = button(this, "btn_schliessen", QStringLiteral("Schliessen"));
     grid->addWidget(close, 10, 1);
     connect(all, &QPushButton::clicked, this, &Tfrm_datenbankinitialisieren::runAll);
@@ -74,7 +79,8 @@ void Tfrm_datenbankinitialisieren::runAll() {
         DatabaseInitialisation init(m_dm);
         init.setFiscalModeOn(m_fiscal);
         if (init.runAll())
-            for (QCheckBox* c : m_done) c->setChecked(true);
+            for (QCheckBox* c : m_done)
+                c->setChecked(true);
     } catch (const std::exception& e) {
         HandleApplicationError(e);
     }

@@ -1,6 +1,6 @@
 #include "Languages.h"
-#include "Maintenance.h"
 #include "MainWindowSettings.h"
+#include "Maintenance.h"
 #include "PrinterCatalog.h"
 #include "SettingsPages.h"
 #include "Sql.h"
@@ -43,12 +43,14 @@ class TestMaintenanceButtons : public QObject {
     }
     void receipt(int id, const QDate& closing) {
         Sql::run(m_dm->db(),
-                 QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Tagesabrechnung, Status) "
-                                "values (:pid, :pta, 1)"),
+                 QStringLiteral(
+                     "insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Tagesabrechnung, Status) "
+                     "values (:pid, :pta, 1)"),
                  {{":pid", id}, {":pta", QDateTime(closing, QTime(0, 0))}});
     }
     int count(const char* table) {
-        return Sql::scalar(m_dm->db(), QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt();
+        return Sql::scalar(m_dm->db(), QStringLiteral("select count(*) from ") + QLatin1String(table))
+            .toInt();
     }
 
 private Q_SLOTS:
@@ -82,7 +84,8 @@ private Q_SLOTS:
     }
 
     void theSpeedUpShowsItsProgressAndKeepsTheConnection() {
-        for (int d = 0; d < 25; ++d) receipt(d + 1, kToday.addDays(-200 + d));
+        for (int d = 0; d < 25; ++d)
+            receipt(d + 1, kToday.addDays(-200 + d));
         SettingsPages pages(m_printers);
         child<QDateEdit>(pages, "dt_beschleunigen")->setDate(kToday.addDays(-90));
         child<QCheckBox>(pages, "cb_intransaktion")->setChecked(true);
@@ -113,10 +116,12 @@ private Q_SLOTS:
     }
 
     void theConsoleShowsTheRowsOfAQuery() {
-        for (int i = 0; i < 3; ++i) m_dm->audit(QStringLiteral("Eintrag %1").arg(i));
+        for (int i = 0; i < 3; ++i)
+            m_dm->audit(QStringLiteral("Eintrag %1").arg(i));
         SettingsPages pages(m_printers);
         pages.toggleF2();
-        child<QPlainTextEdit>(pages, "me_sql")->setPlainText(QStringLiteral("select Aufzeichnung from Protokoll"));
+        child<QPlainTextEdit>(pages, "me_sql")
+            ->setPlainText(QStringLiteral("select Aufzeichnung from Protokoll"));
         child<QPushButton>(pages, "btn_select")->click();
         auto* grid = child<QTableView>(pages, "gr_sql");
         QCOMPARE(grid->model()->rowCount(), 3);

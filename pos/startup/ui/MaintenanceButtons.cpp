@@ -1,22 +1,22 @@
 #include "MaintenanceButtons.h"
 #include "ApplicationErrors.h"
 #include "ExportWizard.h"
+#include "MainWindowSettings.h"
 #include "Maintenance.h"
 #include "Prompter.h"
 #include "SqlConsole.h"
-#include "MainWindowSettings.h"
 #include "Tdm_datenbank.h"
 #include "Tfrm_datenbankinitialisieren.h"
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
-#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSqlQueryModel>
-#include <QTableView>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlQueryModel>
+#include <QTableView>
 
 namespace {
 // The page's progress label and bar, repainted between the steps of a run.
@@ -45,7 +45,8 @@ private:
 
 bool fiscalModeOn() {
     const WindowSettings& sale = saleWindowSettings();
-    return sale.checked(QStringLiteral("sw_rksv2017.StateOn")) || sale.checked(QStringLiteral("sw_kassensichv.StateOn"));
+    return sale.checked(QStringLiteral("sw_rksv2017.StateOn")) ||
+           sale.checked(QStringLiteral("sw_kassensichv.StateOn"));
 }
 
 QDate dateOf(QWidget* pages, const char* name) {
@@ -83,8 +84,10 @@ void connectConsole(QWidget* pages) {
     const auto console = [memo, model](bool isSelect) {
         try {
             SqlConsole c(Tdm_datenbank::instance());
-            if (isSelect) c.select(memo->toPlainText(), *model);
-            else c.execute(memo->toPlainText());
+            if (isSelect)
+                c.select(memo->toPlainText(), *model);
+            else
+                c.execute(memo->toPlainText());
         } catch (const std::exception& e) {
             HandleApplicationError(e);
         }
@@ -103,12 +106,16 @@ void ConnectMaintenanceButtons(QWidget* pages) {
     connectButton(pages, "btn_verschieben", [pages] {
         run(pages, [&](DatabaseMaintenance& m) { m.moveOldData(dateOf(pages, "dt_verschieben")); });
     });
-    connectButton(pages, "btn_zurueckholen", [pages] { run(pages, [](DatabaseMaintenance& m) { m.fetchBack(); }); });
+    connectButton(pages, "btn_zurueckholen",
+                  [pages] { run(pages, [](DatabaseMaintenance& m) { m.fetchBack(); }); });
     connectButton(pages, "btn_beschleunigen", [pages] {
         auto* tx = pages->findChild<QCheckBox*>(QStringLiteral("cb_intransaktion"));
-        run(pages, [&](DatabaseMaintenance& m) { m.speedUp(dateOf(pages, "dt_beschleunigen"), tx && tx->isChecked()); });
+        run(pages, [&](DatabaseMaintenance& m) {
+            m.speedUp(dateOf(pages, "dt_beschleunigen"), tx && tx->isChecked());
+        });
     });
-    connectButton(pages, "btn_reparieren", [pages] { run(pages, [](DatabaseMaintenance& m) { m.repair(); }); });
+    connectButton(pages, "btn_reparieren",
+                  [pages] { run(pages, [](DatabaseMaintenance& m) { m.repair(); }); });
     connectButton(pages, "btn_loeschen", [pages] {
         auto* d = pages->findChild<QDateEdit*>(QStringLiteral("dt_loeschen"));
         run(pages, [&](DatabaseMaintenance& m) { m.deleteOldReceipts(d ? d->text() : QString()); });
