@@ -419,17 +419,19 @@ QStringList Tdm_datenbank::UpgradeSchema()
         {"JWSString", "ALTER TABLE BarverkaeufeGastro ADD JWSString TEXT COLLATE NOCASE Default 'A'"},
         {"Umsatzzaehler", "ALTER TABLE BarverkaeufeGastro ADD Umsatzzaehler INTEGER"},
     };
-    QSqlRecord columns;
-    {
-        QSqlQuery probe = Sql::run(m_main, qry_barverkaeufefelderGastro);
-        columns = probe.record();
-    }
     QStringList added;
-    for (const auto& [column, ddl] : steps) {
-        if (columns.indexOf(QLatin1String(column)) >= 0) continue; // matched without regard to case
-        QSqlQuery qry_feldhinzufuegen = Sql::prepare(m_main, QString::fromLatin1(ddl));
-        Sql::exec(qry_feldhinzufuegen);
-        added << QString::fromLatin1(column);
+    // The archive table gets the same columns, so archived receipts keep their fiscal values.
+    for (const QString& table : {QStringLiteral("BarverkaeufeGastro"), QStringLiteral("BarverkaeufeGastroVerschieben")}) {
+        const QSqlRecord columns = m_main.record(table);
+        if (columns.isEmpty()) continue;
+        for (const auto& [column, ddl] : steps) {
+            if (columns.indexOf(QLatin1String(column)) >= 0) continue; // matched without regard to case
+            QSqlQuery qry_feldhinzufuegen = Sql::prepare(
+                m_main, QString::fromLatin1(ddl).replace(QStringLiteral("TABLE BarverkaeufeGastro "),
+                                                         QStringLiteral("TABLE ") + table + QLatin1Char(' ')));
+            Sql::exec(qry_feldhinzufuegen);
+            if (table == QLatin1String("BarverkaeufeGastro")) added << QString::fromLatin1(column);
+        }
     }
     return added;
 }

@@ -79,7 +79,8 @@ public:
     void audit(const QString& message);
     void DeleteAuditOlderThan(const QDateTime& before);
 
-    // Adds the receipt columns a database of an older release lacks. Returns the columns added.
+    // Adds the receipt columns a database of an older release lacks, to the receipt table and its
+    // archive. Returns the columns added to the receipt table.
     QStringList UpgradeSchema();
 
 private:

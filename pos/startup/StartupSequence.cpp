@@ -1,4 +1,5 @@
 #include "StartupSequence.h"
+#include "Maintenance.h"
 #include "AppState.h"
 #include "Backup.h"
 #include "Clock.h"
@@ -67,7 +68,8 @@ void StartupSequence::connect()
         m_dm.openMain();
     } catch (...) {
         Prompter::instance().message(Texts::get(QStringLiteral("sm_2")));
-        throw;
+        // A damaged file is offered for the repair; the till goes on when it opens afterwards.
+        if (!DatabaseMaintenance(m_dm).offerRepairAtStart()) throw;
     }
     try {
         m_dm.openLocal();

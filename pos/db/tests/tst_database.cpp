@@ -146,6 +146,15 @@ private Q_SLOTS:
         QVERIFY(m_dm->UpgradeSchema().isEmpty());
     }
 
+    void upgradeGivesTheArchiveTheSameColumns()
+    {
+        Sql::run(m_dm->db(), QStringLiteral("alter table BarverkaeufeGastroVerschieben drop column JWSSignatur"));
+        QVERIFY(m_dm->UpgradeSchema().isEmpty()); // the receipt table was complete
+        QCOMPARE(count(QStringLiteral("select count(*) from pragma_table_info('BarverkaeufeGastroVerschieben') "
+                                      "where name = 'JWSSignatur'")),
+                 1);
+    }
+
     void auditCutsTextsAndNeverFailsVisibly()
     {
         const QDateTime t(QDate(2026, 3, 1), QTime(12, 0));

@@ -3,6 +3,7 @@
 #include "ApplicationErrors.h"
 #include "Languages.h"
 #include "Login.h"
+#include "MaintenanceButtons.h"
 #include "MainWindowSettings.h"
 #include "PrinterCatalog.h"
 #include "Prompter.h"
@@ -88,6 +89,7 @@ SettingsPages::SettingsPages(const PrinterCatalog& printers, QWidget* parent)
     build();
     RestoreEmptyPrinterChoices();
     bindAll();
+    ConnectMaintenanceButtons(this);
     registerTranslatable(kSection, this, false);
     connect(&TextEvents::instance(), &TextEvents::textsLoaded, this, &SettingsPages::textsLoaded);
     connect(&TextEvents::instance(), &TextEvents::settingsChanged, this, &SettingsPages::reloadFromSettings);
