@@ -10,7 +10,7 @@ set_target_properties(wormapi_stub PROPERTIES OUTPUT_NAME WormAPI PREFIX lib
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/stub AUTOMOC OFF)
 
 # The tests load the software TSE built from platform/tse and the stand-in by file.
-foreach(t tst_tsedriver tst_kassensichvflow tst_fiscalmodes_tse)
+foreach(t tst_tsedriver tst_kassensichvflow tst_fiscalmodes_tse tst_tsearchiveexport)
   zv_add_qt_test(${t} SOURCES ${t}.cpp TseFixture.h LIBS pos_fiscal OpenSSL::Crypto)
   target_compile_definitions(${t} PRIVATE ZV_WORMAPI="$<TARGET_FILE:WormAPI>"
                                           ZV_WORMAPI_STUB="$<TARGET_FILE:wormapi_stub>")

@@ -49,7 +49,8 @@ private Q_SLOTS:
         QVERIFY(w.named<QCheckBox>("cb_zeitaktualisieren")->isHidden());
         // The wait window has gone.
         for (QWidget* top : QApplication::topLevelWidgets())
-            QVERIFY2(!top->isVisible() || top->objectName() != QLatin1String("Tfrm_wartefenster"), "wait window");
+            QVERIFY2(!top->isVisible() || top->objectName() != QLatin1String("Tfrm_wartefenster"),
+                     "wait window");
         QVERIFY(f.prompter.shown().isEmpty());
 
         w.page->revealTseSettings();
@@ -90,6 +91,31 @@ private Q_SLOTS:
         w.named<QCheckBox>("sw_kassensichv")->click();
         QVERIFY(!saleWindowSettings().checked(QStringLiteral("sw_kassensichv.StateOn")));
         QVERIFY(saleWindowSettings().checked(QStringLiteral("sw_kassenbuch.StateOn")));
+    }
+
+    // "Export TSE": the folder typed is stored, the archive lands there under its real name, and the
+    // option to delete the exported data starts unticked.
+    void theTseExportWritesIntoTheTypedFolder() {
+        TseFixture f;
+        Windows w;
+        switchKassenSichV(true);
+        f.makeTse();
+        FiscalInstallation fiscal(f.dm, &w.main, &w.sale);
+        fiscal.runStartChecks();
+        w.page->visitShown();
+        QVERIFY(!w.named<QCheckBox>("cb_tse_leeren")->isChecked());
+        QTemporaryDir out;
+        QLineEdit* folder = w.named<QLineEdit>("ed_tar");
+        folder->clear();
+        QTest::keyClicks(folder, out.path());
+        QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_tar.Text")), out.path());
+        f.prompter.expectMessage();
+        w.named<QPushButton>("btn_tse_export")->click();
+        QCOMPARE(f.prompter.shown(),
+                 QStringList{QStringLiteral("Die Datei Export_010920231405.tar finden Sie im Ordner: ") +
+                             out.path()});
+        QVERIFY(QFileInfo(out.filePath(QStringLiteral("Export_010920231405.tar"))).size() > 0);
+        QVERIFY(w.named<QPushButton>("btn_tse_export")->isEnabled());
     }
 };
 

@@ -3,6 +3,7 @@
 #include "FiscalModes.h"
 #include "MainWindowSettings.h"
 #include "TseCredentials.h"
+#include "TseExportPanel.h"
 #include "kassensichv/TseStart.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -38,8 +40,10 @@ template <class W> W* named(W* w, const char* name) {
 // A text field stored under "<name>.Text" as it is edited.
 QLineEdit* storedField(const char* name, QWidget* parent) {
     auto* e = named(new QLineEdit(parent), name);
-    QObject::connect(e, &QLineEdit::textEdited, e, [key = QLatin1String(name) + QStringLiteral(".Text")](
-                                                       const QString& text) { saleWindowSettings().setValue(key, text); });
+    QObject::connect(e, &QLineEdit::textEdited, e,
+                     [key = QLatin1String(name) + QStringLiteral(".Text")](const QString& text) {
+                         saleWindowSettings().setValue(key, text);
+                     });
     return e;
 }
 } // namespace
@@ -67,7 +71,8 @@ KassenSichVPage::KassenSichVPage(QWidget* parent)
     ed_algorithmus->addItems({QStringLiteral("ecdsa-plain-SHA384"), QStringLiteral("ecdsa-plain-SHA256"),
                               QStringLiteral("ecdsa-with-SHA384"), QStringLiteral("ecdsa-with-SHA256")});
     form->addRow(QStringLiteral("Algorithmus"), ed_algorithmus);
-    cb_zeitaktualisieren = named(new QCheckBox(QStringLiteral("Zeit aktualisieren"), pnl_tse), "cb_zeitaktualisieren");
+    cb_zeitaktualisieren =
+        named(new QCheckBox(QStringLiteral("Zeit aktualisieren"), pnl_tse), "cb_zeitaktualisieren");
     ed_zeitaktualisieren = named(new QSpinBox(pnl_tse), "ed_zeitaktualisieren");
     ed_zeitaktualisieren->setRange(1, 3600000);
     ed_zeitaktualisieren->setSuffix(QStringLiteral(" ms"));
@@ -103,6 +108,12 @@ KassenSichVPage::KassenSichVPage(QWidget* parent)
     layout->addWidget(me_zertifikat);
     btn_neuekarte2 = named(new QPushButton(QStringLiteral("TSE initialisieren"), this), "btn_neuekarte2");
     layout->addWidget(btn_neuekarte2, 0, Qt::AlignLeft);
+
+    // The exports for the tax audit.
+    pc_export = named(new QTabWidget(this), "pc_export");
+    m_tseExport = new TseExportPanel(pc_export);
+    pc_export->addTab(m_tseExport, QStringLiteral("Export TSE"));
+    layout->addWidget(pc_export);
     layout->addStretch(1);
 
     connect(sw_kassensichv, &QCheckBox::toggled, this, [](bool on) {
@@ -121,7 +132,8 @@ KassenSichVPage::KassenSichVPage(QWidget* parent)
         if (!m_loading) saleWindowSettings().setValue(QStringLiteral("ed_zeitaktualisieren.Value"), ms);
     });
     connect(cb_fehlfunktionaufrechnung, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_loading) saleWindowSettings().setValue(QStringLiteral("cb_fehlfunktionaufrechnung.Checked"), on);
+        if (!m_loading)
+            saleWindowSettings().setValue(QStringLiteral("cb_fehlfunktionaufrechnung.Checked"), on);
     });
     connect(tb_qrcode2, &QSlider::valueChanged, this, [this](int size) {
         if (!m_loading) saleWindowSettings().setValue(QStringLiteral("tb_qrcode2.Position"), size);
@@ -131,8 +143,9 @@ KassenSichVPage::KassenSichVPage(QWidget* parent)
     });
     connect(btn_neuekarte2, &QPushButton::clicked, this, &KassenSichVPage::btn_neuekarte2Click);
 
-    for (QWidget* option : {static_cast<QWidget*>(cb_zeitaktualisieren), static_cast<QWidget*>(ed_zeitaktualisieren),
-                            static_cast<QWidget*>(cb_fehlfunktionaufrechnung)})
+    for (QWidget* option :
+         {static_cast<QWidget*>(cb_zeitaktualisieren), static_cast<QWidget*>(ed_zeitaktualisieren),
+          static_cast<QWidget*>(cb_fehlfunktionaufrechnung)})
         option->hide();
     loadSettings();
 }
@@ -167,8 +180,9 @@ void KassenSichVPage::revealTseSettings() {
         sw_kassensichv->setEnabled(true);
         pnl_tse->setEnabled(true);
     }
-    for (QWidget* option : {static_cast<QWidget*>(cb_zeitaktualisieren), static_cast<QWidget*>(ed_zeitaktualisieren),
-                            static_cast<QWidget*>(cb_fehlfunktionaufrechnung)})
+    for (QWidget* option :
+         {static_cast<QWidget*>(cb_zeitaktualisieren), static_cast<QWidget*>(ed_zeitaktualisieren),
+          static_cast<QWidget*>(cb_fehlfunktionaufrechnung)})
         option->show();
 }
 
@@ -195,6 +209,7 @@ void KassenSichVPage::showTseState(const TseState& state) {
 
 void KassenSichVPage::visitShown() {
     loadSettings();
+    m_tseExport->loadSettings();
     FiscalModes* fiscal = FiscalModes::installed();
     if (fiscal && fiscal->kassenSichV()) showTseState(fiscal->kassenSichV()->state());
 }

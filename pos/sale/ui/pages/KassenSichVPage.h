@@ -11,6 +11,8 @@ class QProgressBar;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+class QTabWidget;
+class TseExportPanel;
 class QWidget;
 class TseStartHost;
 struct TseState;
@@ -60,4 +62,6 @@ private:
     QLineEdit* ed_seriennummer = nullptr;
     QPlainTextEdit* me_zertifikat = nullptr;
     QPushButton* btn_neuekarte2 = nullptr;
+    QTabWidget* pc_export = nullptr;
+    TseExportPanel* m_tseExport = nullptr;
 };
