@@ -1,12 +1,20 @@
 // The German mode's receipt transaction (start + finish, two ECDSA P-384 signatures) through the
 // driver against the same two library calls made bare, run alternately in one process on two TSE
 // drives of the same disk; and the whole receipt step (process data, transaction, QR text, storing on
-// the receipt's row) against the driver's two calls. Medians in milliseconds and their ratios.
+// the receipt's row) against the driver's two calls; and a whole booking of a table ("SPEICH.", five
+// positions, cash book on) with the German mode on against the same booking with the mode off, also
+// alternating in one database. Medians in milliseconds and their ratios.
 //
 // Usage: bench_fiscal [--rounds N] [--disk DIR] [--library FILE]
 //   --disk     folder for the TSE drives and the database (default: the system's temporary folder)
 //   --library  libWormAPI.so to load (default: the software TSE of this build)
+#include "FiscalModes.h"
+#include "MainWindowSettings.h"
 #include "ProgramFolder.h"
+#include "Prompter.h"
+#include "ReceiptBooking.h"
+#include "SaleBooking.h"
+#include "SaleScreen.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
@@ -115,6 +123,48 @@ struct Bare {
     }
 };
 
+class LoudPrompter : public Prompter {
+public:
+    void message(const QString& text, const QString&) override {
+        std::printf("message: %s\n", qPrintable(text));
+    }
+    bool confirm(const QString&, const QString&) override { return true; }
+    QString input(const QString&, const QString&, const QString&, bool* ok) override {
+        if (ok) *ok = false;
+        return {};
+    }
+    QString chooseFile(const QString&, const QString&, const QString&) override { return {}; }
+};
+
+// Five positions of two VAT slots on table 7, as the sale screen leaves them.
+void fillTable(Tdm_datenbank& dm) {
+    Transaction t(dm.db());
+    for (int x = 1; x <= 5; ++x)
+        Sql::run(dm.db(),
+                 QStringLiteral(
+                     "insert into GastroPositionen (Tischnummer, Position_X, Artikel, ArtikelName, Preis, "
+                     "PreisOriginal, Menge, MengeAbrechnen, Rabatt, RabattFuerAnzeige, MWSTSatz, "
+                     "ZeitStempelString, Markierung) values (7, :x, :a, :n, 3.5, 3.5, 2, 2, 0, 0, :m, "
+                     "'20240310120000000', 'N')"),
+                 {{":x", x},
+                  {":a", QStringLiteral("B%1").arg(x)},
+                  {":n", QStringLiteral("Artikel %1").arg(x)},
+                  {":m", 1 + x % 2}});
+    t.commit();
+}
+
+double bookOnce(Tdm_datenbank& dm) {
+    fillTable(dm);
+    SaleScreen screen(dm.db());
+    screen.setTable(7, QStringLiteral("Tisch 7"));
+    screen.positions().open(7);
+    ReceiptBooking booking;
+    QElapsedTimer t;
+    t.start();
+    if (!booking.book(kBookingButtons[1], screen)) fail("booking", 0);
+    return t.nsecsElapsed() / 1e6;
+}
+
 void makeTse(const QString& drive) {
     QDir().mkpath(drive);
     QFile comm(drive + QStringLiteral("TSE_COMM.DAT"));
@@ -148,53 +198,99 @@ int main(int argc, char** argv) {
     Sql::run(dm.db(),
              QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Periode_bv, "
                             "Barverkauf_nr, Position_X) values (1, 1, 20230901, 1, 1)"));
-    KassenSichV mode(dm, std::make_unique<TTSESwissBit>(library));
-    mode.state().driveLetter = QStringLiteral("E");
     SilentHost host;
-    if (!mode.start(QStringLiteral("12345"), host)) fail("TSE start", 0);
-    TTSESwissBit& tse = *mode.tse();
-    Bare bare(library, ProgramFolder::driveFolder(QLatin1Char('F')));
+    {
+        // The first two TSEs are closed before the bookings start theirs.
+        KassenSichV mode(dm, std::make_unique<TTSESwissBit>(library));
+        mode.state().driveLetter = QStringLiteral("E");
+        if (!mode.start(QStringLiteral("12345"), host)) fail("TSE start", 0);
+        TTSESwissBit& tse = *mode.tse();
+        Bare bare(library, ProgramFolder::driveFolder(QLatin1Char('F')));
 
-    TseReceipt receipt;
-    receipt.period = 20230901;
-    receipt.receiptNumber = 1;
-    receipt.vat = {1.90, 0.49, 0, 0};
-    receipt.net = {10.00, 7.00, 0, 0};
-    receipt.total = 19.39;
-    receipt.paymentType = 1;
+        TseReceipt receipt;
+        receipt.period = 20230901;
+        receipt.receiptNumber = 1;
+        receipt.vat = {1.90, 0.49, 0, 0};
+        receipt.net = {10.00, 7.00, 0, 0};
+        receipt.total = 19.39;
+        receipt.paymentType = 1;
 
-    const QByteArray startBytes = SingleByteText(StartProcessData);
-    const QByteArray finishBytes = SingleByteText(FinishData);
-    std::vector<double> driver, direct, step;
-    QElapsedTimer t;
-    for (int i = 0; i < rounds + 5; ++i) {
-        t.start();
-        const TTransaktionStart s =
-            tse.TransactionStart(QStringLiteral("KASSE1"), StartProcessData, ProcessTypeOther);
-        const TTransaktionEnde e = tse.TransactionFinish(QStringLiteral("KASSE1"), s.transactionNumber,
-                                                         ProcessTypeReceipt, FinishData);
-        const double d = t.nsecsElapsed() / 1e6;
-        if (e.errorCode != 0) fail("TransactionFinish", e.errorCode);
+        const QByteArray startBytes = SingleByteText(StartProcessData);
+        const QByteArray finishBytes = SingleByteText(FinishData);
+        std::vector<double> driver, direct, step;
+        QElapsedTimer t;
+        for (int i = 0; i < rounds + 5; ++i) {
+            t.start();
+            const TTransaktionStart s =
+                tse.TransactionStart(QStringLiteral("KASSE1"), StartProcessData, ProcessTypeOther);
+            const TTransaktionEnde e = tse.TransactionFinish(QStringLiteral("KASSE1"), s.transactionNumber,
+                                                             ProcessTypeReceipt, FinishData);
+            const double d = t.nsecsElapsed() / 1e6;
+            if (e.errorCode != 0) fail("TransactionFinish", e.errorCode);
 
-        t.start();
-        bare.receipt(startBytes, finishBytes);
-        const double b = t.nsecsElapsed() / 1e6;
+            t.start();
+            bare.receipt(startBytes, finishBytes);
+            const double b = t.nsecsElapsed() / 1e6;
 
-        t.start();
-        mode.logReceipt(receipt);
-        const double r = t.nsecsElapsed() / 1e6;
-        if (i >= 5) { // warm-up rounds do not count
-            driver.push_back(d);
-            direct.push_back(b);
-            step.push_back(r);
+            t.start();
+            mode.logReceipt(receipt);
+            const double r = t.nsecsElapsed() / 1e6;
+            if (i >= 5) { // warm-up rounds do not count
+                driver.push_back(d);
+                direct.push_back(b);
+                step.push_back(r);
+            }
+        }
+        std::printf("receipt transaction (start + finish), %d rounds in %s\n", rounds, qPrintable(disk));
+        std::printf("  %-58s %8.3f ms\n", "driver TTSESwissBit, median", median(driver));
+        std::printf("  %-58s %8.3f ms\n", "bare library calls, median", median(direct));
+        std::printf("  %-58s %8.2f\n", "ratio driver / bare", median(driver) / median(direct));
+        std::printf("  %-58s %8.3f ms\n", "receipt step (texts, transaction, QR text, row stored), median",
+                    median(step));
+        std::printf("  %-58s %8.2f\n", "ratio receipt step / driver", median(step) / median(driver));
+    }
+
+    // Whole bookings: the installed fiscal modes dispatch by the stored switch at every call, so the
+    // two sides alternate on one database and one started TSE.
+    LoudPrompter prompter;
+    Prompter::setInstance(&prompter);
+    qputenv("ZANQVELMORA_SETTINGS", QFile::encodeName(dir.filePath(QStringLiteral("settings.ini"))));
+    WindowSettings::reload();
+    saleWindowSettings().setValue(QStringLiteral("sw_kassenbuch.StateOn"), true);
+    saleWindowSettings().setValue(QStringLiteral("sw_kassensichv.StateOn"), true);
+    saleWindowSettings().setValue(QStringLiteral("ed_laufwerk.Text"), QStringLiteral("G"));
+    makeTse(ProgramFolder::driveFolder(QLatin1Char('G')));
+    {
+        Transaction t(dm.db());
+        for (int x = 1; x <= 5; ++x)
+            Sql::run(
+                dm.db(),
+                QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Artikelgruppe, Einheit, MWST) "
+                               "values (:a, :n, 1, 'Stk', :m)"),
+                {{":a", QStringLiteral("B%1").arg(x)},
+                 {":n", QStringLiteral("Artikel %1").arg(x)},
+                 {":m", 1 + x % 2}});
+        t.commit();
+    }
+    FiscalModes fiscal(dm);
+    fiscal.install();
+    if (!fiscal.startTse(host, std::make_unique<TTSESwissBit>(library)))
+        fail("TSE start for the bookings", 0);
+    std::vector<double> bookedOn, bookedOff;
+    const int bookings = std::max(11, rounds / 4);
+    for (int i = 0; i < bookings + 2; ++i) {
+        saleWindowSettings().setValue(QStringLiteral("sw_kassensichv.StateOn"), true);
+        const double on = bookOnce(dm);
+        saleWindowSettings().setValue(QStringLiteral("sw_kassensichv.StateOn"), false);
+        const double off = bookOnce(dm);
+        if (i >= 2) {
+            bookedOn.push_back(on);
+            bookedOff.push_back(off);
         }
     }
-    std::printf("receipt transaction (start + finish), %d rounds in %s\n", rounds, qPrintable(disk));
-    std::printf("  %-58s %8.3f ms\n", "driver TTSESwissBit, median", median(driver));
-    std::printf("  %-58s %8.3f ms\n", "bare library calls, median", median(direct));
-    std::printf("  %-58s %8.2f\n", "ratio driver / bare", median(driver) / median(direct));
-    std::printf("  %-58s %8.3f ms\n", "receipt step (texts, transaction, QR text, row stored), median",
-                median(step));
-    std::printf("  %-58s %8.2f\n", "ratio receipt step / driver", median(step) / median(driver));
+    std::printf("booking of a table (5 positions, \"SPEICH.\"), %d rounds each\n", bookings);
+    std::printf("  %-58s %8.3f ms\n", "German mode off, median", median(bookedOff));
+    std::printf("  %-58s %8.3f ms\n", "German mode on (TSE start + finish), median", median(bookedOn));
+    std::printf("  %-58s %8.2f\n", "ratio on / off", median(bookedOn) / median(bookedOff));
     return 0;
 }
