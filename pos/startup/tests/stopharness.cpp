@@ -4,6 +4,8 @@
 //                     any other); closing it reads the floor plan and writes "Testfenster geschlossen"
 //   --open-table N    after the start-up, a tap on table N (the sale window opens)
 //   --message         after the start-up, a message box
+//   --close-main      once a modal window shows, the main window is closed under it (as an
+//                     accessibility client pressing "Schliessen" of the blocked window does)
 //   --accept-printer-warning   answers the missing-printer warning, so the start-up goes on
 // Every modal window that shows is reported on standard error as "SHOWN <class> <name>" (a message
 // box by its text), the end of the start-up as "STARTED".
@@ -26,6 +28,7 @@ struct Options {
     int openTable = 0;
     bool message = false;
     bool acceptPrinterWarning = false;
+    bool closeMain = false;
 };
 
 void report(const QByteArray& line) {
@@ -43,6 +46,11 @@ public:
             // A message box is named by its text.
             const QString name = box ? box->text().simplified() : dialog->objectName();
             report("SHOWN " + QByteArray(dialog->metaObject()->className()) + ' ' + name.toUtf8());
+            if (m_options.closeMain && !box)
+                QTimer::singleShot(200, [] {
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (auto* main = qobject_cast<Tfrm_tischeverwaltung*>(top)) main->close();
+                });
             if (box && m_options.acceptPrinterWarning &&
                 box->text().startsWith(QLatin1String("Bitte einen Standard")))
                 QTimer::singleShot(0, box, &QDialog::accept);
@@ -80,6 +88,7 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--open-table") && i + 1 < argc) o.openTable = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--message")) o.message = true;
         if (!std::strcmp(argv[i], "--accept-printer-warning")) o.acceptPrinterWarning = true;
+        if (!std::strcmp(argv[i], "--close-main")) o.closeMain = true;
     }
     TillHooks hooks;
     hooks.applicationCreated = [o](QApplication& app) { app.installEventFilter(new Watcher(o, &app)); };

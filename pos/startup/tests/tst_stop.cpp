@@ -110,16 +110,24 @@ private Q_SLOTS:
         QTest::newRow("a modal window of its own")
             << (go + QStringList{"--open-modal"}) << QStringList() << false
             << QByteArray("SHOWN QDialog Testfenster") << Signals{SIGTERM} << ownWindow;
+        QTest::newRow("main window closed under the sale window")
+            << (go + QStringList{"--open-table", "3", "--close-main"}) << QStringList() << false
+            << QByteArray("SHOWN Tfrm_barverkauf_g") << Signals{} << running;
+        QTest::newRow("main window closed under a modal window of its own")
+            << (go + QStringList{"--open-modal", "--close-main"}) << QStringList() << false
+            << QByteArray("SHOWN QDialog Testfenster") << Signals{} << ownWindow;
         QTest::newRow("message box") << (go + QStringList{"--message"}) << QStringList() << false
-                                     << QByteArray("SHOWN QMessageBox Testmeldung") << Signals{SIGTERM} << running;
+                                     << QByteArray("SHOWN QMessageBox Testmeldung") << Signals{SIGTERM}
+                                     << running;
         QTest::newRow("twice in a row")
             << (go + QStringList{"--open-modal"}) << QStringList() << false
             << QByteArray("SHOWN QDialog Testfenster") << Signals{SIGTERM, SIGTERM} << ownWindow;
         QTest::newRow("the session ends (SIGHUP)")
             << (go + QStringList{"--open-modal"}) << QStringList() << false
             << QByteArray("SHOWN QDialog Testfenster") << Signals{SIGHUP} << ownWindow;
-        QTest::newRow("Ctrl+C (SIGINT)") << (go + QStringList{"--message"}) << QStringList() << false
-                                         << QByteArray("SHOWN QMessageBox Testmeldung") << Signals{SIGINT} << running;
+        QTest::newRow("Ctrl+C (SIGINT)")
+            << (go + QStringList{"--message"}) << QStringList() << false
+            << QByteArray("SHOWN QMessageBox Testmeldung") << Signals{SIGINT} << running;
         // During the start-up: the start-up ends without further questions. Stopped at the PIN or
         // the printer warning, nothing was started and nothing is written; stopped at the country
         // dialog, the start-up completes and the closing sequence follows.
@@ -127,9 +135,9 @@ private Q_SLOTS:
                                         << QByteArray("SHOWN Tfrm_land") << Signals{SIGTERM} << running;
         QTest::newRow("PIN") << go << QStringList{"cb_login.Checked=true"} << false
                              << QByteArray("SHOWN QInputDialog") << Signals{SIGTERM} << QStringList();
-        QTest::newRow("printer warning")
-            << QStringList() << QStringList() << true << QByteArray("SHOWN QMessageBox Bitte einen Standarddrucker")
-            << Signals{SIGTERM} << QStringList();
+        QTest::newRow("printer warning") << QStringList() << QStringList() << true
+                                         << QByteArray("SHOWN QMessageBox Bitte einen Standarddrucker")
+                                         << Signals{SIGTERM} << QStringList();
         QTest::newRow("country dialog, twice")
             << go << QStringList{"cb_ersterstart.Checked=true"} << false << QByteArray("SHOWN Tfrm_land")
             << Signals{SIGTERM, SIGTERM} << running;

@@ -13,6 +13,8 @@
 #include "Tfrm_barverkauf_g.h"
 #include "Tfrm_land.h"
 #include "Tfrm_tischerzeugen.h"
+#include "TillStop.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -36,8 +38,7 @@ const QString kNoPrinter = QStringLiteral(
     "Fehlermeldungen bekommen!\r\rPlease set a default printer in the system's printer settings, "
     "otherwise you get error messages!");
 
-QPushButton* footerButton(const QString& name, const QString& text, QWidget* parent)
-{
+QPushButton* footerButton(const QString& name, const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setMinimumSize(120, 48); // big enough for a finger
@@ -45,8 +46,8 @@ QPushButton* footerButton(const QString& name, const QString& text, QWidget* par
 }
 } // namespace
 
-Tfrm_tischeverwaltung::Tfrm_tischeverwaltung(Tdm_datenbank& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
-{
+Tfrm_tischeverwaltung::Tfrm_tischeverwaltung(Tdm_datenbank& dm, QWidget* parent)
+    : QMainWindow(parent), m_dm(dm) {
     setObjectName(QStringLiteral("Tfrm_tischeverwaltung"));
     setWindowTitle(QStringLiteral("Tischverwaltung"));
 
@@ -113,25 +114,28 @@ Tfrm_tischeverwaltung::Tfrm_tischeverwaltung(Tdm_datenbank& dm, QWidget* parent)
 
 Tfrm_tischeverwaltung::~Tfrm_tischeverwaltung() = default;
 
-void Tfrm_tischeverwaltung::setSaleWindow(Tfrm_barverkauf_g* saleWindow)
-{
+void Tfrm_tischeverwaltung::setSaleWindow(Tfrm_barverkauf_g* saleWindow) {
     m_saleWindow = saleWindow;
     if (saleWindow) saleWindow->setFloorPlanLink(this);
 }
 
-void Tfrm_tischeverwaltung::refreshTableObject(int table) { m_floorPlan->RefreshTableObject(table); }
+void Tfrm_tischeverwaltung::refreshTableObject(int table) {
+    m_floorPlan->RefreshTableObject(table);
+}
 
-QStringList Tfrm_tischeverwaltung::roomCaptions() const
-{
+QStringList Tfrm_tischeverwaltung::roomCaptions() const {
     return {m_pages->tabText(0), m_pages->tabText(1), m_pages->tabText(2)};
 }
 
-QSize Tfrm_tischeverwaltung::floorPlanClientSize() const { return centralWidget()->size(); }
+QSize Tfrm_tischeverwaltung::floorPlanClientSize() const {
+    return centralWidget()->size();
+}
 
-QString Tfrm_tischeverwaltung::closeCaption() const { return m_btnSchliessen->text(); }
+QString Tfrm_tischeverwaltung::closeCaption() const {
+    return m_btnSchliessen->text();
+}
 
-void Tfrm_tischeverwaltung::buildFooter(QWidget* footer)
-{
+void Tfrm_tischeverwaltung::buildFooter(QWidget* footer) {
     auto* row = new QHBoxLayout(footer);
     m_fixSwitch = new QCheckBox(QStringLiteral("Tischposition fixieren"), footer);
     m_fixSwitch->setObjectName(QStringLiteral("sw_tischfixieren"));
@@ -152,8 +156,7 @@ void Tfrm_tischeverwaltung::buildFooter(QWidget* footer)
     connect(m_btnNeuerTisch, &QPushButton::clicked, this, &Tfrm_tischeverwaltung::btn_neuertischClick);
 }
 
-void Tfrm_tischeverwaltung::showEvent(QShowEvent* event)
-{
+void Tfrm_tischeverwaltung::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (m_startupScheduled) return;
     m_startupScheduled = true;
@@ -161,8 +164,7 @@ void Tfrm_tischeverwaltung::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, &Tfrm_tischeverwaltung::runStartup);
 }
 
-void Tfrm_tischeverwaltung::runStartup()
-{
+void Tfrm_tischeverwaltung::runStartup() {
     m_startupScheduled = true;
     if (m_startupRan) return;
     m_startupRan = true;
@@ -174,8 +176,15 @@ void Tfrm_tischeverwaltung::runStartup()
     Q_EMIT startupFinished();
 }
 
-void Tfrm_tischeverwaltung::closeEvent(QCloseEvent* event)
-{
+void Tfrm_tischeverwaltung::closeEvent(QCloseEvent* event) {
+    if (!m_closed && QApplication::activeModalWidget() && !AppState::instance().stopRequested) {
+        // Closed while a window of the till is still open over it (an accessibility client can press
+        // "Schliessen" of a blocked window): the open windows end first, with their own closing steps
+        // on the open database, then the closing sequence runs once, as for any stop.
+        event->ignore();
+        RequestStop();
+        return;
+    }
     if (!m_closed) {
         m_closed = true;
         mainWindowSettings().setPlacement(saveGeometry());
@@ -189,8 +198,7 @@ void Tfrm_tischeverwaltung::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void Tfrm_tischeverwaltung::keyPressEvent(QKeyEvent* event)
-{
+void Tfrm_tischeverwaltung::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() == Qt::ShiftModifier) {
         switch (event->key()) {
         case Qt::Key_F2:
@@ -209,8 +217,7 @@ void Tfrm_tischeverwaltung::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
-void Tfrm_tischeverwaltung::checkDefaultPrinter()
-{
+void Tfrm_tischeverwaltung::checkDefaultPrinter() {
     try {
         // Once per start: at creation or at the start-up, whichever finds no printer first.
         if (AppState::instance().printerWarned) return;
@@ -223,24 +230,25 @@ void Tfrm_tischeverwaltung::checkDefaultPrinter()
     }
 }
 
-int Tfrm_tischeverwaltung::chooseCountry() { return Tfrm_land::choose(this); }
+int Tfrm_tischeverwaltung::chooseCountry() {
+    return Tfrm_land::choose(this);
+}
 
-void Tfrm_tischeverwaltung::activateStartPages(const QDate& speedUpDate)
-{
+void Tfrm_tischeverwaltung::activateStartPages(const QDate& speedUpDate) {
     m_settings->setSpeedUpDate(speedUpDate);
     m_settings->showFirstPage();
     m_pages->setCurrentIndex(0);
 }
 
-void Tfrm_tischeverwaltung::buildFloorPlan() { m_floorPlan->BuildFloorPlan(); }
+void Tfrm_tischeverwaltung::buildFloorPlan() {
+    m_floorPlan->BuildFloorPlan();
+}
 
-void Tfrm_tischeverwaltung::prepareSaleWindow()
-{
+void Tfrm_tischeverwaltung::prepareSaleWindow() {
     if (m_saleWindow) m_saleWindow->prepare();
 }
 
-void Tfrm_tischeverwaltung::loadButtonPictures()
-{
+void Tfrm_tischeverwaltung::loadButtonPictures() {
     if (m_saleWindow) m_saleWindow->loadButtonPictures();
     const std::pair<QPushButton*, const char*> group[] = {{m_btnHilfe, "hilfe36.png"},
                                                           {m_btnShutdown, "shutdown.png"},
@@ -254,40 +262,41 @@ void Tfrm_tischeverwaltung::loadButtonPictures()
     }
 }
 
-void Tfrm_tischeverwaltung::loadRoomPictures(const QDate& moveDate)
-{
+void Tfrm_tischeverwaltung::loadRoomPictures(const QDate& moveDate) {
     m_floorPlan->LoadRoomPictures();
     m_settings->setMoveDate(moveDate);
     m_settings->setRoomPictureCaptions({m_pages->tabText(0), m_pages->tabText(1), m_pages->tabText(2)});
 }
 
-void Tfrm_tischeverwaltung::resetCardReaderState()
-{
+void Tfrm_tischeverwaltung::resetCardReaderState() {
     if (m_saleWindow) m_saleWindow->resetCardReaderState();
 }
 
-void Tfrm_tischeverwaltung::closeMainWindow() { QTimer::singleShot(0, this, &QWidget::close); }
+void Tfrm_tischeverwaltung::closeMainWindow() {
+    QTimer::singleShot(0, this, &QWidget::close);
+}
 
-void Tfrm_tischeverwaltung::closeSaleWindowOnce()
-{
+void Tfrm_tischeverwaltung::closeSaleWindowOnce() {
     if (!m_saleWindow) return;
     m_saleWindow->show();
     m_saleWindow->close();
 }
 
-QList<StartupHost::ObjectPosition> Tfrm_tischeverwaltung::objectPositions() { return m_floorPlan->placements(); }
+QList<StartupHost::ObjectPosition> Tfrm_tischeverwaltung::objectPositions() {
+    return m_floorPlan->placements();
+}
 
-void Tfrm_tischeverwaltung::openTable(int tableNumber, const QString& title)
-{
+void Tfrm_tischeverwaltung::openTable(int tableNumber, const QString& title) {
     if (!m_saleWindow) return;
     m_saleWindow->setTable(tableNumber, title);
     m_saleWindow->exec();
 }
 
-void Tfrm_tischeverwaltung::btn_schliessenClick() { close(); }
+void Tfrm_tischeverwaltung::btn_schliessenClick() {
+    close();
+}
 
-void Tfrm_tischeverwaltung::btn_shutdownClick()
-{
+void Tfrm_tischeverwaltung::btn_shutdownClick() {
     // It sits beside "Schliessen": one tap too far must not power the computer off.
     if (!Prompter::instance().confirm(
             QStringLiteral("Kasse beenden und Computer herunterfahren?\rClose the till "
@@ -297,8 +306,7 @@ void Tfrm_tischeverwaltung::btn_shutdownClick()
     close();
 }
 
-void Tfrm_tischeverwaltung::btn_hilfeClick()
-{
+void Tfrm_tischeverwaltung::btn_hilfeClick() {
     const int index = AppState::instance().LanguageIndex;
     const QString folder = (index >= 0 && index <= 2) ? QStringLiteral("HTML") : QStringLiteral("HTMLE");
     const QString page = ProgramFolder::file(folder + QStringLiteral("/index.html"));
@@ -325,4 +333,6 @@ bool HtmlViewerKnown() {
     return !query.readAllStandardOutput().trimmed().isEmpty();
 }
 
-void Tfrm_tischeverwaltung::btn_neuertischClick() { m_floorPlan->newTable(m_pages->currentIndex()); }
+void Tfrm_tischeverwaltung::btn_neuertischClick() {
+    m_floorPlan->newTable(m_pages->currentIndex());
+}
