@@ -7,59 +7,58 @@
 #include <cmath>
 
 namespace {
-double roundHalfEven(double v) {
+double roundHalfEven(double v)
+{
     // nearbyint honours the default rounding mode, round-to-nearest-even.
     return std::nearbyint(v);
 }
 } // namespace
 
-double RoundToCents(double x) {
-    return roundHalfEven(x * 100.0) / 100.0;
-}
+double RoundToCents(double x) { return roundHalfEven(x * 100.0) / 100.0; }
 
-double RoundToFiveCents(double x) {
-    return roundHalfEven(x * 20.0) / 20.0;
-}
+double RoundToFiveCents(double x) { return roundHalfEven(x * 20.0) / 20.0; }
 
-double NetFromGross(double rate, double gross) {
+double NetFromGross(double rate, double gross)
+{
     if (rate != 0.0 && rate != -100.0) return gross * 100.0 / (rate + 100.0);
     return gross;
 }
 
-QString StripQuotes(const QString& s) {
+QString StripQuotes(const QString& s)
+{
     QString r = s;
     if (r.startsWith('"')) r.remove(0, 1);
     if (r.endsWith('"')) r.chop(1);
     return r;
 }
 
-QString ReplaceAll(const QString& s, const QString& from, const QString& to) {
+QString ReplaceAll(const QString& s, const QString& from, const QString& to)
+{
     if (from.isEmpty()) return s;
     QString r = s;
     return r.replace(from, to, Qt::CaseSensitive);
 }
 
-QString Base64Encode(const QByteArray& data) {
-    return QString::fromLatin1(data.toBase64());
-}
+QString Base64Encode(const QByteArray& data) { return QString::fromLatin1(data.toBase64()); }
 
-QString FindDriveWithFile(const QString& fileName) {
+QString FindDriveWithFile(const QString& fileName)
+{
     for (char c = 'D'; c <= 'Z'; ++c) {
         if (QFileInfo::exists(ProgramFolder::driveFolder(QChar(c)) + fileName)) return QString(QChar(c));
     }
     return {};
 }
 
-QString RandomDigits() {
-    QRandomGenerator gen(
-        static_cast<quint32>(QDateTime::currentMSecsSinceEpoch() ^ QRandomGenerator::system()->generate()));
+QString RandomDigits()
+{
+    QRandomGenerator gen(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch() ^ QRandomGenerator::system()->generate()));
     QString s;
-    for (int i = 0; i < 10; ++i)
-        s += QChar('0' + gen.bounded(10));
+    for (int i = 0; i < 10; ++i) s += QChar('0' + gen.bounded(10));
     return s;
 }
 
-QString FiscalAmount(double x, int decimals) {
+QString FiscalAmount(double x, int decimals)
+{
     QString s = QString::number(decimals == 2 ? RoundToCents(x) : x, 'f', decimals);
     if (s.startsWith(QLatin1Char('-'))) { // no "-0.00"
         bool zero = true;
@@ -70,7 +69,8 @@ QString FiscalAmount(double x, int decimals) {
     return s;
 }
 
-double ParseDecimal(const QString& text, bool* ok) {
+double ParseDecimal(const QString& text, bool* ok)
+{
     QString t = text.trimmed();
     t.replace(',', '.');
     bool good = false;
