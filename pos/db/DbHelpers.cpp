@@ -57,11 +57,16 @@ QString RandomDigits()
     return s;
 }
 
-QString FiscalAmount(double x)
+QString FiscalAmount(double x, int decimals)
 {
-    double r = RoundToCents(x);
-    if (r == 0.0) r = 0.0; // no "-0.00"
-    return QString::number(r, 'f', 2);
+    QString s = QString::number(decimals == 2 ? RoundToCents(x) : x, 'f', decimals);
+    if (s.startsWith(QLatin1Char('-'))) { // no "-0.00"
+        bool zero = true;
+        for (QChar c : s)
+            if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) zero = false;
+        if (zero) s.remove(0, 1);
+    }
+    return s;
 }
 
 double ParseDecimal(const QString& text, bool* ok)

@@ -20,6 +20,8 @@ QString FindDriveWithFile(const QString& fileName);
 // Ten random decimal digits.
 QString RandomDigits();
 // Fiscal amount text "0.00;-0.00": two decimals, point separator, independent of the locale.
-QString FiscalAmount(double x);
+// Other decimals ("0.000;-0.000", "0.00000;-0.00000") write the value as it is, without rounding
+// to cents first. A value that shows as zero never carries a minus sign.
+QString FiscalAmount(double x, int decimals = 2);
 // Reads a decimal typed by a user: accepts "," and "." as separator. ok=false when not a number.
 double ParseDecimal(const QString& text, bool* ok);

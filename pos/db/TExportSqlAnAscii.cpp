@@ -114,8 +114,10 @@ bool TExportSqlAnAscii::Run() {
             ++record;
             line.clear();
             if (m_line) m_line(m_userData, dataSet, record, line);
-            out.write(line);
-            ++m_written;
+            if (!m_skipEmptyLines || !line.isEmpty()) {
+                out.write(line);
+                ++m_written;
+            }
             if (m_progress) m_progress->setCurrent(record);
         }
         if (dataSet.lastError().isValid()) throw EDatabaseError(dataSet.lastError().text());

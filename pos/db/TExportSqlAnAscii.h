@@ -73,6 +73,8 @@ public:
     // Line break after each line (default "\n") and the file's encoding (default UTF-8).
     void setLineBreak(const QByteArray& lineBreak) { m_lineBreak = lineBreak; }
     void setEncoding(Encoding encoding) { m_encoding = encoding; }
+    // A record whose line text stays empty writes no line (default: an empty line).
+    void setSkipEmptyLines(bool on) { m_skipEmptyLines = on; }
 
     // Writes the file. True when it was written completely. An error of the query or of a callback
     // is shown through the Prompter (with the record number it happened at), the transaction is
@@ -99,6 +101,7 @@ private:
     bool m_finishedMessage = false;
     QByteArray m_lineBreak = QByteArrayLiteral("\n");
     Encoding m_encoding = Encoding::Utf8;
+    bool m_skipEmptyLines = false;
     qint64 m_written = 0;
     QString m_lastError;
 };

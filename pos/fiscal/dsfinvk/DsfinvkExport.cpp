@@ -1,0 +1,473 @@
+#include "DsfinvkExport.h"
+#include "DailyClosing.h"
+#include "DbHelpers.h"
+#include "DsfinvkFormat.h"
+#include "DsfinvkLayout.h"
+#include "Errors.h"
+#include "Prompter.h"
+#include "Sql.h"
+#include "Version.h"
+#include <QDir>
+#include <QHash>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+#include <array>
+#include <functional>
+
+namespace {
+const QString Period = QStringLiteral("Firma = :pfirma and Status >= 1 and\n"
+                                      "Tagesabrechnung >= :pvondatum and Tagesabrechnung < :pbisdatum");
+const QString RegisterPeriod = Period + QStringLiteral(" and\nKassa >= :pvonkassa and Kassa <= :pbiskassa");
+
+// One line per receipt: the closing, the receipt number and the receipt-level columns.
+QString receipts(const QString& columns) {
+    return QStringLiteral("select distinct Tagesabrechnung, TagesabrechnungNummer, Barverkauf_nr, %1\n"
+                          "from BarverkaeufeGastro\nwhere\n%2\n"
+                          "order by Tagesabrechnung, TagesabrechnungNummer, Barverkauf_nr")
+        .arg(columns, Period);
+}
+
+// One line per closing (and the extra grouping columns).
+QString closings(const QString& condition, const QString& extra, const QString& order) {
+    return QStringLiteral("select Firma, Kassa, Tagesabrechnung, TagesabrechnungNummer%1\n"
+                          "from BarverkaeufeGastro\nwhere\n%2\n"
+                          "group by Firma, Kassa, Tagesabrechnung, TagesabrechnungNummer%1\norder by %3")
+        .arg(extra.isEmpty() ? QString() : QStringLiteral(", ") + extra, condition, order);
+}
+
+const std::array<QString, 4> SlotKeys{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                      QStringLiteral("6")};
+
+struct PaymentType {
+    QString typ, name;
+};
+PaymentType paymentType(int code) {
+    static const std::array<PaymentType, 6> types{{
+        {QStringLiteral("Bar"), QStringLiteral("Bar")},
+        {QStringLiteral("ECKARTE"), QStringLiteral("ECKARTE")},
+        {QStringLiteral("KREDITKARTE"), QStringLiteral("KREDITKARTE")},
+        {QStringLiteral("Unbar"), QStringLiteral("SCHECK")},
+        {QStringLiteral("Unbar"), QStringLiteral("RECHNUNG")},
+        {QStringLiteral("Unbar"), QStringLiteral("SONSTIGES")},
+    }};
+    return code >= 0 && code < int(types.size()) ? types[code] : PaymentType{};
+}
+
+struct VatRate {
+    QString key, description;
+};
+VatRate vatRate(double rate) {
+    if (rate == 19) return {QStringLiteral("1"), QStringLiteral("Allgemeiner Steuersatz")};
+    if (rate == 7) return {QStringLiteral("2"), QStringLiteral("Ermäßigter Steuersatz ")};
+    if (qRound64(rate * 10) == 107) return {QStringLiteral("3"), QStringLiteral("Durchschnittsatz ")};
+    if (rate == 5.5) return {QStringLiteral("4"), QStringLiteral("Durchschnittsatz ")};
+    if (rate == 0) return {QStringLiteral("6"), QStringLiteral("Umsatzsteuerfrei")};
+    return {};
+}
+
+QString withoutLineBreaks(QString s) {
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
+    return s;
+}
+
+// The state of one export run shared by the line callbacks.
+class Writer {
+public:
+    Writer(const QSqlDatabase& db, const DsfinvkExportSettings& s) : m_db(db), m_s(s) {
+        m_clientId = Dsfinvk::TextField(s.clientId.trimmed());
+    }
+
+    // Z_KASSE_ID, Z_ERSTELLUNG (the closing's local time) and Z_NR.
+    void closingFields(Dsfinvk::Row& r, const QSqlQuery& q, int timeColumn) {
+        r.raw(m_clientId).raw(closingTime(q.value(timeColumn))).raw(q.value(timeColumn + 1).toString());
+    }
+
+    void lines(const QSqlQuery& q, QString& line) {
+        Dsfinvk::Row r(line);
+        closingFields(r, q, 0);
+        r.raw(q.value(2).toString()).raw(q.value(3).toString()).empty().text(q.value(7).toString());
+        r.raw(QStringLiteral("1")).raw(QStringLiteral("Umsatz")).empty().raw(QStringLiteral("0")).empty();
+        r.raw(QStringLiteral("0")).text(q.value(4).toString()).empty().raw(q.value(9).toString());
+        r.text(q.value(10).toString()).raw(Dsfinvk::Quantity3(q.value(5).toDouble())).empty();
+        r.text(q.value(8).toString()).raw(Dsfinvk::Quantity3(q.value(6).toDouble()));
+    }
+
+    void transactions(const QSqlQuery& q, QString& line) {
+        Dsfinvk::Row r(line);
+        closingFields(r, q, 0);
+        r.raw(q.value(2).toString()).raw(QStringLiteral("Beleg")).empty().raw(QStringLiteral("1")).empty();
+        r.text(q.value(4).toString()).text(q.value(5).toString()).empty(2);
+        r.raw(Dsfinvk::Amount(q.value(3).toDouble())).empty(9);
+    }
+
+    // One row per slot whose net amount is not 0, joined with CR LF; nothing for a receipt without.
+    void transactionsVat(const QSqlQuery& q, QString& line) {
+        for (int slot = 0; slot < 4; ++slot) {
+            const double net = q.value(3 + slot).toDouble();
+            const double vat = q.value(7 + slot).toDouble();
+            if (net == 0) continue;
+            if (!line.isEmpty()) line += QLatin1String("\r\n");
+            Dsfinvk::Row r(line);
+            closingFields(r, q, 0);
+            r.raw(q.value(2).toString()).raw(SlotKeys[slot]).raw(Dsfinvk::Amount5(net + vat));
+            r.raw(Dsfinvk::Amount5(net)).raw(Dsfinvk::Amount5(vat));
+        }
+    }
+
+    void datapayment(const QSqlQuery& q, QString& line) {
+        Dsfinvk::Row r(line);
+        closingFields(r, q, 0);
+        const PaymentType t = paymentType(q.value(3).toInt());
+        const QString amount = Dsfinvk::Amount(q.value(4).toDouble());
+        r.raw(q.value(2).toString())
+            .text(t.typ)
+            .text(t.name)
+            .raw(QStringLiteral("EUR"))
+            .raw(amount)
+            .raw(amount);
+    }
+
+    void transactionsTse(const QSqlQuery& q, QString& line) {
+        Dsfinvk::Row r(line);
+        closingFields(r, q, 0);
+        r.raw(q.value(2).toString());
+        const QString qr = q.value(3).toString();
+        if (qr.size() > 20) {
+            // The receipt's QR text, fields counted from 1: 2 client, 3 process type, 5 transaction,
+            // 6 signature counter, 7 start, 8 end, 11 signature.
+            const Dsfinvk::Items f(qr.trimmed());
+            r.text(f.at(1)).text(f.at(4)).text(f.at(6)).text(f.at(7)).text(f.at(2)).text(f.at(5)).text(
+                f.at(10));
+            r.empty(2);
+        } else {
+            r.empty(7).raw(QStringLiteral("ohne TSE")).empty();
+        }
+    }
+
+    void cashpointclosing(const QSqlQuery& q, QString& line) {
+        Dsfinvk::Row r(line);
+        closingFields(r, q, 2);
+        r.raw(closingDay(q.value(2))).raw(Dsfinvk::TaxonomyVersion);
+        r.raw(q.value(4).toString()).raw(q.value(6).toString());
+        const QString location = q.value(5).toString();
+        if (location.size() >= 6) {
+            const Dsfinvk::Items l(location);
+            r.text(l.at(0)).text(l.at(1)).empty().text(l.at(3)).text(l.at(4)).text(l.at(5)).text(l.at(6));
+        } else {
+            r.empty(7);
+        }
+        r.raw(Dsfinvk::Amount(totals(q).gross)).raw(Dsfinvk::Amount(paymentTotal(q, 0)));
+    }
+
+    void location(const QSqlQuery& q, QString& line) {
+        Dsfinvk::Row r(line);
+        closingFields(r, q, 2);
+        const QString location = q.value(4).toString();
+        if (location.size() >= 6) {
+            const Dsfinvk::Items l(location);
+            r.text(l.at(0)).text(l.at(1)).empty().text(l.at(3)).text(l.at(4)).text(l.at(5));
+        } else {
+            r.empty(6);
+        }
+    }
+
+    void cashregister(const QSqlQuery& q, QString& line) {
+        Dsfinvk::Row r(line);
+        closingFields(r, q, 2);
+        const QString location = q.value(4).toString();
+        if (location.size() >= 6) {
+            const Dsfinvk::Items l(location);
+            r.raw(QStringLiteral("Velmora"))
+                .raw(QStringLiteral("KASSE"))
+                .text(l.at(6))
+                .raw(QStringLiteral("Velmora"));
+            r.text(kVersionText).raw(QStringLiteral("EUR")).empty();
+        } else {
+            r.empty(7);
+        }
+    }
+
+    void vat(const QSqlQuery& q, QString& line) {
+        Dsfinvk::Row r(line);
+        closingFields(r, q, 2);
+        const double rate = q.value(4).toDouble();
+        const VatRate v = vatRate(rate);
+        r.raw(v.key).raw(Dsfinvk::Amount(rate)).text(v.description);
+    }
+
+    void tse(const QSqlQuery& q, QString& line) {
+        Dsfinvk::Row r(line);
+        closingFields(r, q, 2);
+        r.raw(QStringLiteral("1")).text(m_s.tseSerial.trimmed()).text(m_s.tseAlgorithm.trimmed());
+        r.raw(QStringLiteral("unixTime")).raw(QStringLiteral("UTF-8"));
+        const QString certificate = withoutLineBreaks(m_s.tseCertificate);
+        r.text(withoutLineBreaks(m_s.tsePublicKey).trimmed());
+        r.text(certificate.left(1000).trimmed()).text(certificate.mid(1000, 1000).trimmed());
+    }
+
+    // One row per slot whose net total is not 0, joined with CR LF; nothing for a closing without.
+    void businesscases(const QSqlQuery& q, QString& line) {
+        const SlotAmounts t = totals(q);
+        for (int slot = 0; slot < 4; ++slot) {
+            if (t.net[slot] == 0) continue;
+            if (!line.isEmpty()) line += QLatin1String("\r\n");
+            Dsfinvk::Row r(line);
+            closingFields(r, q, 2);
+            r.raw(QStringLiteral("Umsatz")).empty(2).raw(SlotKeys[slot]);
+            r.raw(Dsfinvk::Amount5(t.net[slot] + t.vat[slot])).raw(Dsfinvk::Amount5(t.net[slot]));
+            r.raw(Dsfinvk::Amount5(t.vat[slot]));
+        }
+    }
+
+    void payment(const QSqlQuery& q, QString& line) {
+        Dsfinvk::Row r(line);
+        closingFields(r, q, 2);
+        const int code = q.value(4).toInt();
+        const PaymentType t = paymentType(code);
+        r.text(t.typ).text(t.name).raw(Dsfinvk::Amount(paymentTotal(q, code)));
+    }
+
+    void cashPerCurrency(const QSqlQuery& q, QString& line) {
+        Dsfinvk::Row r(line);
+        closingFields(r, q, 2);
+        r.raw(QStringLiteral("EUR")).raw(Dsfinvk::Amount(totals(q).gross));
+    }
+
+private:
+    // The closing time is read once per closing, not once per line.
+    const QString& closingTime(const QVariant& stored) {
+        const QString raw = stored.toString();
+        if (raw != m_lastTimeRaw) {
+            m_lastTimeRaw = raw;
+            m_lastTime = stored.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        }
+        return m_lastTime;
+    }
+    static QString closingDay(const QVariant& stored) {
+        return stored.toDateTime().toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    // Totals of all payment types of the closing of a per-closing record (Firma, Kassa,
+    // Tagesabrechnung in its first columns); several files ask for the same closing.
+    static QString closingKey(const QSqlQuery& q) {
+        return q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') +
+               q.value(2).toString();
+    }
+    const SlotAmounts& totals(const QSqlQuery& q) {
+        const QString key = closingKey(q);
+        auto it = m_totals.constFind(key);
+        if (it == m_totals.constEnd())
+            it = m_totals.insert(key, ClosingTotals(m_db, q.value(0).toInt(), q.value(1).toInt(), q.value(2),
+                                                    PaymentFilter::all()));
+        return *it;
+    }
+    double paymentTotal(const QSqlQuery& q, int code) {
+        const QString key = closingKey(q) + QLatin1Char('|') + QString::number(code);
+        auto it = m_payments.constFind(key);
+        if (it == m_payments.constEnd())
+            it = m_payments.insert(
+                key, ClosingPaymentTotal(m_db, q.value(0).toInt(), q.value(1).toInt(), q.value(2), code));
+        return *it;
+    }
+
+    QSqlDatabase m_db;
+    const DsfinvkExportSettings& m_s;
+    QString m_clientId;
+    QString m_lastTimeRaw, m_lastTime;
+    QHash<QString, SlotAmounts> m_totals;
+    QHash<QString, double> m_payments;
+};
+
+using Builder = void (Writer::*)(const QSqlQuery&, QString&);
+
+struct FileRun {
+    const QString* sql; // nullptr: the file stays empty
+    bool perRegister;
+    Builder builder;
+};
+
+// How each file of Dsfinvk::Files() is filled, in the same order.
+const std::array<FileRun, 19>& fileRuns() {
+    static const std::array<FileRun, 19> runs{{
+        {&DsfinvkExport::qry_dsfinv_export_lines, false, &Writer::lines},
+        {nullptr, false, nullptr}, // itemamounts
+        {nullptr, false, nullptr}, // subitems
+        {&DsfinvkExport::qry_dsfinv_export_transactions, false, &Writer::transactions},
+        {&DsfinvkExport::qry_dsfinv_export_transactions_vat, false, &Writer::transactionsVat},
+        {nullptr, false, nullptr}, // allocation_groups
+        {&DsfinvkExport::qry_dsfinv_export_datapayment, false, &Writer::datapayment},
+        {nullptr, false, nullptr}, // references
+        {&DsfinvkExport::qry_dsfinv_export_transactions_tse, false, &Writer::transactionsTse},
+        {&DsfinvkExport::qry_dsfinv_export_cashpointclosing, true, &Writer::cashpointclosing},
+        {&DsfinvkExport::qry_dsfinv_export_locations, true, &Writer::location},
+        {&DsfinvkExport::qry_dsfinv_export_locations, true, &Writer::cashregister},
+        {nullptr, false, nullptr}, // slaves
+        {nullptr, false, nullptr}, // pa
+        {&DsfinvkExport::qry_dsfinv_export_vat, true, &Writer::vat},
+        {&DsfinvkExport::qry_dsfinv_export_tse, true, &Writer::tse},
+        {&DsfinvkExport::qry_dsfinv_export_businesscases, false, &Writer::businesscases},
+        {&DsfinvkExport::qry_dsfinv_export_payment, false, &Writer::payment},
+        {&DsfinvkExport::qry_dsfinv_export_cash_per_currency, false, &Writer::cashPerCurrency},
+    }};
+    return runs;
+}
+
+// Name and place of the company from the location text of the register's newest closing of the period.
+std::pair<QString, QString> supplier(const QSqlDatabase& db, const DsfinvkExportSettings& s) {
+    QSqlQuery q = Sql::run(db,
+                           QStringLiteral("select SteuerID from BarverkaeufeGastro\nwhere\n") +
+                               RegisterPeriod + QStringLiteral("\norder by Tagesabrechnung desc\nlimit 1"),
+                           {{":pfirma", 1},
+                            {":pvondatum", QDateTime(s.from, QTime(0, 0))},
+                            {":pbisdatum", QDateTime(s.to.addDays(1), QTime(0, 0))},
+                            {":pvonkassa", s.registerFilter},
+                            {":pbiskassa", s.registerFilter}});
+    const QString location = q.next() ? q.value(0).toString() : QString();
+    const Dsfinvk::Items items(location);
+    if (location.size() < 6 || items.count() < 4) return {s.clientId.trimmed(), QString()};
+    return {items.at(0), items.at(3)};
+}
+
+bool writeWhole(const QString& path, const QByteArray& data) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(data) != data.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+} // namespace
+
+const QString DsfinvkExport::qry_dsfinv_export_leer =
+    QStringLiteral("select * from BarverkaeufeGastro where 1=0");
+const QString DsfinvkExport::qry_dsfinv_export_lines = QStringLiteral(
+    "select b.Tagesabrechnung, b.TagesabrechnungNummer, b.Barverkauf_nr, b.Position_X, b.Artikel,\n"
+    "b.Menge, b.Preis, a.Name_AR, a.Einheit, g.Artikelgruppe, g.Name_AG\n"
+    "from BarverkaeufeGastro b\n"
+    "inner join Artikelstamm a on a.Artikel = b.Artikel\n"
+    "inner join Artikelgruppen g on g.Artikelgruppe = a.Artikelgruppe\n"
+    "where\nb.Firma = :pfirma and b.Status >= 1 and\n"
+    "b.Tagesabrechnung >= :pvondatum and b.Tagesabrechnung < :pbisdatum\n"
+    "order by b.Firma, b.Tagesabrechnung, b.Periode_bv, b.Barverkauf_nr, b.Position_X");
+const QString DsfinvkExport::qry_dsfinv_export_transactions =
+    receipts(QStringLiteral("BarBetrag, hashTransactionItems, sig"));
+const QString DsfinvkExport::qry_dsfinv_export_transactions_vat =
+    receipts(QStringLiteral("NettoABetrag, NettoBBetrag, NettoCBetrag, NettoDBetrag,\n"
+                            "MWSTABetrag, MWSTBBetrag, MWSTCBetrag, MWSTDBetrag"));
+const QString DsfinvkExport::qry_dsfinv_export_datapayment =
+    receipts(QStringLiteral("Zahlungsart, BarBetrag"));
+const QString DsfinvkExport::qry_dsfinv_export_transactions_tse = receipts(QStringLiteral("JWSString"));
+const QString DsfinvkExport::qry_dsfinv_export_cashpointclosing =
+    closings(RegisterPeriod, QStringLiteral("SeqNoTransaction, SteuerID, SteuerIDNr"),
+             QStringLiteral("Tagesabrechnung, Kassa"));
+const QString DsfinvkExport::qry_dsfinv_export_locations =
+    closings(RegisterPeriod, QStringLiteral("SteuerID"), QStringLiteral("Tagesabrechnung, Kassa"));
+const QString DsfinvkExport::qry_dsfinv_export_vat =
+    closings(RegisterPeriod, QStringLiteral("MwStProzent"), QStringLiteral("Tagesabrechnung, Kassa"));
+const QString DsfinvkExport::qry_dsfinv_export_tse =
+    closings(RegisterPeriod, QString(), QStringLiteral("Tagesabrechnung, Kassa"));
+const QString DsfinvkExport::qry_dsfinv_export_businesscases =
+    closings(Period, QString(), QStringLiteral("Tagesabrechnung"));
+const QString DsfinvkExport::qry_dsfinv_export_payment =
+    closings(Period, QStringLiteral("Zahlungsart"), QStringLiteral("Tagesabrechnung, Zahlungsart"));
+const QString DsfinvkExport::qry_dsfinv_export_cash_per_currency =
+    closings(Period, QString(), QStringLiteral("Tagesabrechnung"));
+
+const QString DsfinvkExport::MsgKassenSichVOff = QStringLiteral("TSE muß zuerst aktiviert werden!");
+const QString DsfinvkExport::MsgOpenReceipts = QStringLiteral("Bitte zuerst die Tagesabrechnung machen!");
+const QString DsfinvkExport::MsgNoFolder = QStringLiteral("Ordner für Exportablage existiert nicht!");
+const QString DsfinvkExport::MsgReadOnlyFolder =
+    QStringLiteral("In den Ordner für Exportablage kann nicht geschrieben werden!");
+const QString DsfinvkExport::MsgDone =
+    QStringLiteral("Die Exportdateien für den DSFinV-K Export finden Sie im Ordner: ");
+const QString DsfinvkExport::MsgIncomplete =
+    QStringLiteral("DSFinV-K Export unvollständig! Fehlerhafte Dateien: ");
+
+bool DsfinvkExport::Run(const QSqlDatabase& db, const DsfinvkExportSettings& settings,
+                        ExportProgress* progress) {
+    if (!settings.kassenSichVOn) {
+        Prompter::instance().message(MsgKassenSichVOff);
+        return false;
+    }
+    {
+        QSqlQuery open = Sql::run(db, DailyClosing::qry_tagesbons_abrechnen,
+                                  {{":pfirma", 1}, {":pkassa", settings.bookingRegister}});
+        if (open.next()) {
+            Prompter::instance().message(MsgOpenReceipts);
+            return false;
+        }
+    }
+    const QString folder = StripQuotes(settings.folder);
+    QDir dir(folder);
+    if (folder.trimmed().isEmpty() || !dir.exists()) throw ETestException(MsgNoFolder);
+    {
+        QTemporaryFile probe(dir.filePath(QStringLiteral("dsfinvk_XXXXXX")));
+        if (!probe.open()) throw ETestException(MsgReadOnlyFolder);
+    }
+
+    // An export of earlier days must not mix with this one.
+    QStringList old{QStringLiteral("lines_vat.csv"), Dsfinvk::IndexFileName, Dsfinvk::DtdFileName};
+    for (const Dsfinvk::FileLayout& f : Dsfinvk::Files())
+        old << f.file;
+    for (const QString& name : old)
+        if (dir.exists(name) && !dir.remove(name))
+            throw ETestException(MsgReadOnlyFolder + QLatin1Char(' ') + name);
+
+    Writer writer(db, settings);
+    const QList<std::pair<QString, QVariant>> period{
+        {QStringLiteral(":pfirma"), 1},
+        {QStringLiteral(":pvondatum"), QDateTime(settings.from, QTime(0, 0))},
+        {QStringLiteral(":pbisdatum"), QDateTime(settings.to.addDays(1), QTime(0, 0))}};
+    QList<std::pair<QString, QVariant>> registerPeriod = period;
+    registerPeriod << std::pair<QString, QVariant>{QStringLiteral(":pvonkassa"), settings.registerFilter}
+                   << std::pair<QString, QVariant>{QStringLiteral(":pbiskassa"), settings.registerFilter};
+
+    QStringList failed;
+    for (qsizetype i = 0; i < Dsfinvk::Files().size(); ++i) {
+        const Dsfinvk::FileLayout& file = Dsfinvk::Files().at(i);
+        const FileRun& run = fileRuns().at(i);
+        TExportSqlAnAscii x;
+        x.setHeaderLine(file.header);
+        x.SetExportFile(dir.filePath(file.file)); // a vanished folder ends the export here
+        x.setConnection(db);
+        if (run.sql) {
+            x.setDataSet(db, *run.sql, run.perRegister ? registerPeriod : period);
+            const Builder builder = run.builder;
+            x.setLineCallback([&writer, builder](QObject*, const QSqlQuery& q, qint64, QString& line) {
+                (writer.*builder)(q, line);
+            });
+        } else {
+            x.setDataSet(db, qry_dsfinv_export_leer);
+        }
+        x.setProgress(progress);
+        x.setLineBreak(QByteArrayLiteral("\r\n"));
+        x.setEncoding(TExportSqlAnAscii::Encoding::Windows1252);
+        x.setSkipEmptyLines(true);
+        bool written = false;
+        try {
+            written = x.Run();
+        } catch (const EDatencheck&) {
+            throw;
+        } catch (const PosError& e) { // the file itself could not be written (disk full)
+            Prompter::instance().message(e.message());
+        }
+        if (!written) failed << file.file;
+    }
+
+    if (failed.isEmpty()) {
+        const auto [name, place] = supplier(db, settings);
+        if (!writeWhole(dir.filePath(Dsfinvk::DtdFileName), Dsfinvk::Dtd()))
+            failed << Dsfinvk::DtdFileName;
+        else if (!writeWhole(dir.filePath(Dsfinvk::IndexFileName),
+                             Dsfinvk::IndexXml(settings.from, settings.to, name, place)))
+            failed << Dsfinvk::IndexFileName;
+    }
+    if (!failed.isEmpty()) {
+        Prompter::instance().message(MsgIncomplete + failed.join(QStringLiteral(", ")));
+        return false;
+    }
+    Prompter::instance().message(MsgDone + folder);
+    return true;
+}

@@ -1,0 +1,657 @@
+// The DSFinV-K export over receipts written and closed the way booking and the daily closing write
+// them: the files read back as the auditor's import reads them (Windows-1252, ";", CR LF, quoted
+// texts), their index.xml checked against its DTD and against the files' header lines.
+#include "ClosingFixture.h"
+#include "DsfinvkExport.h"
+#include "DsfinvkFormat.h"
+#include "DsfinvkLayout.h"
+#include "MainWindowSettings.h"
+#include "WindowSettings.h"
+#include "kassensichv/ProcessData.h"
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+using Rows = QList<QStringList>;
+
+const QString Location = DailyClosing::LocationText(
+    QStringLiteral("Gasthof Zur Post"), QStringLiteral("Hauptstr. 1"), QStringLiteral("80331 München"),
+    QStringLiteral("143/123/45678"), QStringLiteral("KASSE1"));
+
+// A file as the import reads it: records split at CR LF outside quotes, fields at ";" outside
+// quotes, quotes removed and doubled quotes made single. endsWithBreak tells whether every
+// record, the last included, ends with CR LF.
+struct CsvFile {
+    QStringList header;
+    Rows rows;
+    bool endsWithBreak = false;
+    bool cleanBreaks = true; // no CR or LF outside quotes but as CR LF
+};
+
+CsvFile parseCsv(const QByteArray& bytes) {
+    const QString text = QStringDecoder("Windows-1252").decode(bytes);
+    CsvFile out;
+    Rows records;
+    QStringList fields;
+    QString field;
+    bool quoted = false, inRecord = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        inRecord = true;
+        if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(';')) {
+            fields << field;
+            field.clear();
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+            fields << field;
+            records << fields;
+            fields.clear();
+            field.clear();
+            inRecord = false;
+            ++i;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            out.cleanBreaks = false;
+        } else {
+            field += c;
+        }
+    }
+    out.endsWithBreak = !inRecord;
+    if (inRecord) records << (fields << field);
+    if (!records.isEmpty()) out.header = records.takeFirst();
+    out.rows = records;
+    return out;
+}
+
+struct DsfinvkFixture : ClosingFixture {
+    ScriptedPrompter prompter;
+    QString exportDir = folder.file(QStringLiteral("Finanzpruefung"));
+    DsfinvkExportSettings settings;
+
+    DsfinvkFixture() {
+        settings.kassenSichVOn = true;
+        settings.folder = exportDir;
+        settings.from = QDate(2024, 3, 1);
+        settings.to = QDate(2024, 3, 10);
+        settings.clientId = QStringLiteral(" KASSE1 ");
+        settings.tseSerial = QStringLiteral(" 8e2f00aa ");
+        settings.tseAlgorithm = QStringLiteral("ecdsa-plain-SHA384");
+        settings.tsePublicKey = QStringLiteral("BHhW\r\nQk0=");
+        settings.tseCertificate = QStringLiteral("MIIB");
+        addGroup(91, QStringLiteral("Getränke"));
+        addArticle(QStringLiteral("A1"), QStringLiteral("Helles 0,5"), 91, QStringLiteral("Stk"));
+        addArticle(QStringLiteral("A2"), QStringLiteral("Apfelschorle"), 91, QStringLiteral("l"));
+        addArticle(QStringLiteral("A3"), QStringLiteral("Brezn"), 91, QStringLiteral("Stk"));
+    }
+
+    // Runs the export expecting exactly one message, and returns it.
+    QString run() {
+        prompter.expectMessage();
+        DsfinvkExport::Run(dm.db(), settings, nullptr);
+        return prompter.shown().isEmpty() ? QString() : prompter.shown().last();
+    }
+    // Closes the open receipts of a register at the given time with the location text.
+    void close(int kassa, const QDateTime& at, const QString& location = Location) {
+        DailyClosing(dm).CloseRegister(1, kassa, CashFigures{}, location, at);
+    }
+    void setFiscal(int nr, const QString& qrText, const QString& start = QString(),
+                   const QString& end = QString()) {
+        Sql::run(dm.db(),
+                 QStringLiteral(
+                     "update BarverkaeufeGastro set JWSString = :q, hashTransactionItems = :s, sig = :e "
+                     "where Barverkauf_nr = :nr"),
+                 {{":q", qrText}, {":s", start}, {":e", end}, {":nr", nr}});
+    }
+    QByteArray bytes(const QString& file) const {
+        QFile f(QDir(exportDir).filePath(file));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    CsvFile csv(const QString& file) const { return parseCsv(bytes(file)); }
+    Rows rows(const QString& file) const { return csv(file).rows; }
+    bool exists(const QString& file) const { return QDir(exportDir).exists(file); }
+
+    // Receipt 1: three lines on slots A and B, cash; receipt 2: a cancellation of -3, card.
+    void bookTwoReceipts(int kassa = 1) {
+        Receipt r;
+        r.kassa = kassa;
+        r.nummer = 1;
+        r.amounts.gross = 10.7;
+        r.amounts.vat = {1.2, 0.21, 0, 0};
+        r.amounts.net = {6.3, 2.99, 0, 0};
+        r.lines = {Line{QStringLiteral("A1"), 1.5, 4.2, 0, 19}, Line{QStringLiteral("A2"), 1, 2.349, 0, 7},
+                   Line{QStringLiteral("A3"), 1, 1.5, 0, 19}};
+        addReceipt(r);
+        Receipt c;
+        c.kassa = kassa;
+        c.nummer = 2;
+        c.zahlungsart = 1;
+        c.erfassung = r.erfassung.addSecs(60);
+        c.amounts = slotA(-3, -0.48);
+        c.lines = {Line{QStringLiteral("A3"), -2, 1.5, 0, 19}};
+        addReceipt(c);
+    }
+};
+
+QStringList fieldsOf(const QString& header) {
+    return header.split(QLatin1Char(';'));
+}
+} // namespace
+
+class TestDsfinvk : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formats_data();
+    void formats();
+    void items_data();
+    void items();
+    void periodWithoutClosingsGivesHeadersOnly();
+    void guards_data();
+    void guards();
+    void receiptOfThreeLinesAndACancellation();
+    void tseFields_data();
+    void tseFields();
+    void registerFilterOnlyForThePerRegisterFiles();
+    void paymentFilterOfTheClosingsPageIsIgnored();
+    void vatRates();
+    void tseMasterData();
+    void hostileArticleNames();
+    void failingRecordLeavesTheExportIncomplete_data();
+    void failingRecordLeavesTheExportIncomplete();
+    void everyRowHasItsHeadersFieldsAndIndexDescribesThem();
+    void indexXmlIsValidAgainstTheDtd();
+};
+
+void TestDsfinvk::formats_data() {
+    QTest::addColumn<QString>("got");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("amount") << Dsfinvk::Amount(12.5) << "12.50";
+    QTest::newRow("amount negative") << Dsfinvk::Amount(-3) << "-3.00";
+    QTest::newRow("amount tiny negative") << Dsfinvk::Amount(-0.001) << "0.00";
+    QTest::newRow("amount5") << Dsfinvk::Amount5(8.4) << "8.40000";
+    QTest::newRow("amount5 negative") << Dsfinvk::Amount5(-0.48) << "-0.48000";
+    QTest::newRow("amount5 tiny negative") << Dsfinvk::Amount5(-0.000001) << "0.00000";
+    QTest::newRow("quantity3") << Dsfinvk::Quantity3(1.5) << "1.500";
+    QTest::newRow("quantity3 rounds to cents") << Dsfinvk::Quantity3(2.349) << "2.350";
+    QTest::newRow("quantity3 negative") << Dsfinvk::Quantity3(-2) << "-2.000";
+    QTest::newRow("text plain") << Dsfinvk::TextField(QStringLiteral("Weißbier €")) << "Weißbier €";
+    QTest::newRow("text separator") << Dsfinvk::TextField(QStringLiteral("a;b")) << "\"a;b\"";
+    QTest::newRow("text quote") << Dsfinvk::TextField(QStringLiteral("18\" Pizza")) << "\"18\"\" Pizza\"";
+    QTest::newRow("text line break") << Dsfinvk::TextField(QStringLiteral("a\r\nb")) << "\"a\r\nb\"";
+    QTest::newRow("text outside 1252") << Dsfinvk::TextField(QStringLiteral("Tee 🍵 中")) << "Tee ? ?";
+    QTest::newRow("text combining mark") << Dsfinvk::TextField(QStringLiteral("Mu\u0308sli")) << "Müsli";
+}
+
+void TestDsfinvk::formats() {
+    QFETCH(QString, got);
+    QFETCH(QString, expected);
+    QCOMPARE(got, expected);
+}
+
+void TestDsfinvk::items_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("trailing separator adds none") << "a; b ;" << QStringList{"a", "b", ""};
+    QTest::newRow("last item without separator") << "a;b" << QStringList{"a", "b", ""};
+    QTest::newRow("empty item between") << "a;;c" << QStringList{"a", "", "c", ""};
+    QTest::newRow("empty text") << "" << QStringList{""};
+}
+
+void TestDsfinvk::items() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, items);
+    const Dsfinvk::Items got(text);
+    QCOMPARE(got.count(), items.size());
+    for (int i = 0; i < items.size(); ++i)
+        QCOMPARE(got.at(i), items.at(i));
+    QVERIFY_THROWS_EXCEPTION(ETestException, got.at(items.size()));
+}
+
+void TestDsfinvk::periodWithoutClosingsGivesHeadersOnly() {
+    DsfinvkFixture f;
+    // Files of an earlier export, among them one this export no longer writes.
+    for (const QString& stale : {QStringLiteral("lines.csv"), QStringLiteral("lines_vat.csv")}) {
+        QFile old(QDir(f.exportDir).filePath(stale));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old;data\r\n");
+    }
+    // Closed receipts outside the period: the day after the last day.
+    f.bookTwoReceipts();
+    f.close(1, QDateTime(QDate(2024, 3, 11), QTime(0, 0)));
+
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+    QVERIFY(f.prompter.unexpected().isEmpty());
+    QVERIFY(!f.exists(QStringLiteral("lines_vat.csv")));
+    QCOMPARE(Dsfinvk::Files().size(), 19);
+    for (const Dsfinvk::FileLayout& file : Dsfinvk::Files())
+        QCOMPARE(f.bytes(file.file), file.header.toLatin1() + "\r\n");
+    QVERIFY(f.exists(Dsfinvk::IndexFileName));
+    QVERIFY(f.exists(Dsfinvk::DtdFileName));
+}
+
+void TestDsfinvk::guards_data() {
+    QTest::addColumn<bool>("kassenSichV");
+    QTest::addColumn<int>("openOnRegister"); // 0: no open receipt
+    QTest::addColumn<QString>("folder");     // "<export>" stands for the export folder
+    QTest::addColumn<QString>("message");    // shown through the prompter
+    QTest::addColumn<QString>("error");      // raised as ETestException
+    QTest::newRow("KassenSichV off") << false << 0 << "<export>" << DsfinvkExport::MsgKassenSichVOff << "";
+    QTest::newRow("open receipt of the booking register")
+        << true << 1 << "<export>" << DsfinvkExport::MsgOpenReceipts << "";
+    QTest::newRow("open receipt of another register")
+        << true << 2 << "<export>" << DsfinvkExport::MsgDone + "<export>"
+        << "";
+    QTest::newRow("folder in quotes") << true << 0 << "\"<export>\"" << DsfinvkExport::MsgDone + "<export>"
+                                      << "";
+    QTest::newRow("missing folder") << true << 0 << "<export>/fehlt"
+                                    << "" << DsfinvkExport::MsgNoFolder;
+    QTest::newRow("empty folder") << true << 0 << ""
+                                  << "" << DsfinvkExport::MsgNoFolder;
+    QTest::newRow("read-only folder") << true << 0 << "/proc"
+                                      << "" << DsfinvkExport::MsgReadOnlyFolder;
+}
+
+void TestDsfinvk::guards() {
+    QFETCH(bool, kassenSichV);
+    QFETCH(int, openOnRegister);
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    QFETCH(QString, error);
+    DsfinvkFixture f;
+    f.settings.kassenSichVOn = kassenSichV;
+    f.settings.folder = QString(folder).replace(QStringLiteral("<export>"), f.exportDir);
+    message.replace(QStringLiteral("<export>"), f.exportDir);
+    // A stale file shows whether the folder was touched.
+    QFile stale(QDir(f.exportDir).filePath(QStringLiteral("lines.csv")));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    // The open receipt lies long before the period.
+    ClosingFixture::Receipt open;
+    open.kassa = openOnRegister;
+    open.erfassung = QDateTime(QDate(2023, 1, 2), QTime(12, 0));
+    if (openOnRegister) f.addReceipt(open);
+
+    if (!error.isEmpty()) {
+        try {
+            DsfinvkExport::Run(f.dm.db(), f.settings, nullptr);
+            QFAIL("no error raised");
+        } catch (const ETestException& e) {
+            QCOMPARE(e.message(), error);
+        }
+        QVERIFY(f.prompter.shown().isEmpty());
+    } else {
+        QCOMPARE(f.run(), message);
+    }
+    const bool written = message.startsWith(DsfinvkExport::MsgDone);
+    QCOMPARE(f.bytes(QStringLiteral("lines.csv")).isEmpty(), !written);
+    QCOMPARE(f.exists(Dsfinvk::IndexFileName), written);
+}
+
+void TestDsfinvk::receiptOfThreeLinesAndACancellation() {
+    DsfinvkFixture f;
+    f.bookTwoReceipts();
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 5, 9)));
+    f.setFiscal(1, QStringLiteral("A"), QStringLiteral("2024-03-10T18:00:01.000Z"),
+                QStringLiteral("2024-03-10T18:00:02.000Z"));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+
+    const QString z = QStringLiteral("KASSE1;2024-03-10T23:05:09;1;");
+    auto joined = [](const Rows& rows) {
+        QStringList out;
+        for (const QStringList& r : rows)
+            out << r.join(QLatin1Char(';'));
+        return out;
+    };
+    QCOMPARE(joined(f.rows(QStringLiteral("lines.csv"))),
+             (QStringList{z + "1;1;;Helles 0,5;1;Umsatz;;0;;0;A1;;91;Getränke;1.500;;Stk;4.200",
+                          z + "1;2;;Apfelschorle;1;Umsatz;;0;;0;A2;;91;Getränke;1.000;;l;2.350",
+                          z + "1;3;;Brezn;1;Umsatz;;0;;0;A3;;91;Getränke;1.000;;Stk;1.500",
+                          z + "2;1;;Brezn;1;Umsatz;;0;;0;A3;;91;Getränke;-2.000;;Stk;1.500"}));
+    QCOMPARE(
+        joined(f.rows(QStringLiteral("transactions.csv"))),
+        (QStringList{z + "1;Beleg;;1;;2024-03-10T18:00:01.000Z;2024-03-10T18:00:02.000Z;;;10.70;;;;;;;;;",
+                     z + "2;Beleg;;1;;;;;;-3.00;;;;;;;;;"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("transactions_vat.csv"))),
+             (QStringList{z + "1;1;7.50000;6.30000;1.20000", z + "1;2;3.20000;2.99000;0.21000",
+                          z + "2;1;-3.00000;-2.52000;-0.48000"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("datapayment.csv"))),
+             (QStringList{z + "1;Bar;Bar;EUR;10.70;10.70", z + "2;ECKARTE;ECKARTE;EUR;-3.00;-3.00"}));
+    QCOMPARE(f.rows(QStringLiteral("transactions_tse.csv")).size(), 2);
+    QCOMPARE(
+        joined(f.rows(QStringLiteral("cashpointclosing.csv"))),
+        (QStringList{z + "2024-03-10;2.0;1;2;Gasthof Zur Post;Hauptstr. 1;;80331 München;DE;143/123/45678;"
+                         "KASSE1;7.70;10.70"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("location.csv"))),
+             (QStringList{z + "Gasthof Zur Post;Hauptstr. 1;;80331 München;DE;143/123/45678"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("cashregister.csv"))),
+             (QStringList{z + "Velmora;KASSE;KASSE1;Velmora;VELMORA 01.09.2023;EUR;"}));
+    QCOMPARE(
+        joined(f.rows(QStringLiteral("businesscases.csv"))),
+        (QStringList{z + "Umsatz;;;1;4.50000;3.78000;0.72000", z + "Umsatz;;;2;3.20000;2.99000;0.21000"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("payment.csv"))),
+             (QStringList{z + "Bar;Bar;10.70", z + "ECKARTE;ECKARTE;-3.00"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("cash_per_currency.csv"))), (QStringList{z + "EUR;7.70"}));
+}
+
+void TestDsfinvk::tseFields_data() {
+    QTest::addColumn<QString>("qrText");
+    QTest::addColumn<QStringList>("fields"); // TSE_ID … TSE_TA_VORGANGSDATEN
+    const QString qr = QrText(
+        {QStringLiteral("KASSE1"), ReceiptProcessData({10.7, 0, 0, 0}, 10.7, QStringLiteral("Bar")), 17, 42,
+         QStringLiteral("2024-03-10T18:00:01.000Z"), QStringLiteral("2024-03-10T18:00:02.000Z"),
+         QStringLiteral("ecdsa-plain-SHA384"), QStringLiteral("MEUCIQD+sig/=="), QStringLiteral("BHhWQk0=")});
+    QTest::newRow("signed receipt") << qr
+                                    << QStringList{"KASSE1",
+                                                   "17",
+                                                   "2024-03-10T18:00:01.000Z",
+                                                   "2024-03-10T18:00:02.000Z",
+                                                   "Kassenbeleg-V1",
+                                                   "42",
+                                                   "MEUCIQD+sig/==",
+                                                   "",
+                                                   ""};
+    QTest::newRow("surrounding blanks") << "  " + qr + "  "
+                                        << QStringList{"KASSE1",
+                                                       "17",
+                                                       "2024-03-10T18:00:01.000Z",
+                                                       "2024-03-10T18:00:02.000Z",
+                                                       "Kassenbeleg-V1",
+                                                       "42",
+                                                       "MEUCIQD+sig/==",
+                                                       "",
+                                                       ""};
+    const QStringList without{"", "", "", "", "", "", "", "ohne TSE", ""};
+    QTest::newRow("booked without TSE") << "A" << without;
+    QTest::newRow("empty") << "" << without;
+    QTest::newRow("twenty characters") << QString(20, QLatin1Char(';')) << without;
+}
+
+void TestDsfinvk::tseFields() {
+    QFETCH(QString, qrText);
+    QFETCH(QStringList, fields);
+    DsfinvkFixture f;
+    f.bookTwoReceipts();
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)));
+    f.setFiscal(1, qrText);
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+    const QStringList row = f.rows(QStringLiteral("transactions_tse.csv")).value(0);
+    QCOMPARE(row.mid(0, 4), (QStringList{"KASSE1", "2024-03-10T23:00:00", "1", "1"}));
+    QCOMPARE(row.mid(4), fields);
+}
+
+void TestDsfinvk::registerFilterOnlyForThePerRegisterFiles() {
+    DsfinvkFixture f;
+    f.bookTwoReceipts(1);
+    f.close(1, QDateTime(QDate(2024, 3, 9), QTime(23, 0)));
+    ClosingFixture::Receipt other;
+    other.kassa = 2;
+    other.nummer = 3;
+    other.amounts = ClosingFixture::slotA(5, 0.8);
+    other.erfassung = QDateTime(QDate(2024, 3, 10), QTime(12, 0));
+    f.addReceipt(other);
+    f.close(2, QDateTime(QDate(2024, 3, 10), QTime(22, 0)));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+
+    // Z_NR of each row: closing 1 is register 1's, closing 2 register 2's.
+    struct Case {
+        QString file;
+        QStringList closings;
+    };
+    const QList<Case> cases{{"lines.csv", {"1", "1", "1", "1", "2"}},
+                            {"transactions.csv", {"1", "1", "2"}},
+                            {"transactions_tse.csv", {"1", "1", "2"}},
+                            {"businesscases.csv", {"1", "1", "2"}},
+                            {"payment.csv", {"1", "1", "2"}},
+                            {"cash_per_currency.csv", {"1", "2"}},
+                            {"cashpointclosing.csv", {"1"}},
+                            {"location.csv", {"1"}},
+                            {"cashregister.csv", {"1"}},
+                            {"tse.csv", {"1"}},
+                            {"vat.csv", {"1", "1"}}};
+    for (const Case& c : cases) {
+        QStringList closings;
+        for (const QStringList& row : f.rows(c.file))
+            closings << row.value(2);
+        QVERIFY2(closings == c.closings, qPrintable(c.file + ": " + closings.join(',')));
+    }
+}
+
+void TestDsfinvk::paymentFilterOfTheClosingsPageIsIgnored() {
+    DsfinvkFixture f;
+    PaymentFilter::only(1).store(saleWindowSettings()); // only "EC-CARD" ticked on the closings page
+    ClosingFixture::Receipt cash, card, cheque;
+    cash.nummer = 1;
+    cash.amounts = ClosingFixture::slotA(11.9, 1.9);
+    card.nummer = 2;
+    card.zahlungsart = 1;
+    card.amounts = ClosingFixture::slotA(23.8, 3.8);
+    cheque.nummer = 3;
+    cheque.zahlungsart = 3;
+    cheque.amounts.gross = 10.7;
+    cheque.amounts.vat[1] = 0.7;
+    cheque.amounts.net[1] = 10;
+    for (const auto& r : {cash, card, cheque})
+        f.addReceipt(r);
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+
+    QCOMPARE(f.rows(QStringLiteral("cashpointclosing.csv")).value(0).mid(14),
+             (QStringList{"46.40", "11.90"}));
+    QCOMPARE(f.rows(QStringLiteral("cash_per_currency.csv")).value(0).value(4), QStringLiteral("46.40"));
+    QStringList cases;
+    for (const QStringList& row : f.rows(QStringLiteral("businesscases.csv")))
+        cases << row.mid(6).join(QLatin1Char(';'));
+    QCOMPARE(cases, (QStringList{"1;35.70000;30.00000;5.70000", "2;10.70000;10.00000;0.70000"}));
+    QStringList payments;
+    for (const QStringList& row : f.rows(QStringLiteral("payment.csv")))
+        payments << row.mid(3).join(QLatin1Char(';'));
+    QCOMPARE(payments, (QStringList{"Bar;Bar;11.90", "ECKARTE;ECKARTE;23.80", "Unbar;SCHECK;10.70"}));
+}
+
+void TestDsfinvk::vatRates() {
+    DsfinvkFixture f;
+    ClosingFixture::Receipt r;
+    for (double rate : {19.0, 7.0, 10.7, 5.5, 0.0, 16.0})
+        r.lines << ClosingFixture::Line{QStringLiteral("A1"), 1, 1, 0, rate};
+    r.lines.removeFirst();
+    f.addReceipt(r);
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+    QStringList got;
+    for (const QStringList& row : f.rows(QStringLiteral("vat.csv")))
+        got << row.mid(3).join(QLatin1Char('|'));
+    got.sort();
+    QStringList expected{"1|19.00|Allgemeiner Steuersatz", "2|7.00|Ermäßigter Steuersatz ",
+                         "3|10.70|Durchschnittsatz ",      "4|5.50|Durchschnittsatz ",
+                         "6|0.00|Umsatzsteuerfrei",        "|16.00|"};
+    expected.sort();
+    QCOMPARE(got, expected);
+}
+
+void TestDsfinvk::tseMasterData() {
+    DsfinvkFixture f;
+    QString certificate;
+    for (int i = 0; i < 1500; ++i)
+        certificate += QChar(u'A' + i % 26);
+    // A line break every 64 characters, as a PEM text has them: they are not part of the fields.
+    QString wrapped;
+    for (int i = 0; i < certificate.size(); i += 64)
+        wrapped += certificate.mid(i, 64) + QStringLiteral("\r\n");
+    f.settings.tseCertificate = wrapped;
+    f.bookTwoReceipts();
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+    const QStringList row = f.rows(QStringLiteral("tse.csv")).value(0);
+    QCOMPARE(row.mid(3, 6),
+             (QStringList{"1", "8e2f00aa", "ecdsa-plain-SHA384", "unixTime", "UTF-8", "BHhWQk0="}));
+    QCOMPARE(row.value(9), certificate.left(1000));
+    QCOMPARE(row.value(10), certificate.mid(1000));
+}
+
+void TestDsfinvk::hostileArticleNames() {
+    DsfinvkFixture f;
+    const QStringList names{QStringLiteral("Wurst;Brot"),        QStringLiteral("18\" Pizza \"Diavolo\""),
+                            QStringLiteral("Zwei\r\nZeilen"),    QStringLiteral("Nur\nLF"),
+                            QStringLiteral("Käse-Spätzle groß"), QString(50, QChar(u'ß')),
+                            QStringLiteral("\"; ;\"\r\n")};
+    f.addGroup(92, QStringLiteral("Speisen; warm"));
+    ClosingFixture::Receipt r;
+    r.lines.clear();
+    for (int i = 0; i < names.size(); ++i) {
+        const QString artikel = QStringLiteral("H%1").arg(i);
+        f.addArticle(artikel, names.at(i), 92, QStringLiteral("\"Stk\""));
+        r.lines << ClosingFixture::Line{artikel, 1, 1};
+    }
+    f.addArticle(QStringLiteral("H9"), QStringLiteral("Tee 🍵"), 92);
+    r.lines << ClosingFixture::Line{QStringLiteral("H9"), 1, 1};
+    f.addReceipt(r);
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+
+    const CsvFile lines = f.csv(QStringLiteral("lines.csv"));
+    QVERIFY(lines.cleanBreaks);
+    QCOMPARE(lines.rows.size(), names.size() + 1);
+    for (int i = 0; i < names.size(); ++i) {
+        const QStringList& row = lines.rows.at(i);
+        QCOMPARE(row.size(), 21);
+        QCOMPARE(row.at(6), names.at(i));
+        QCOMPARE(row.at(16), QStringLiteral("Speisen; warm"));
+        QCOMPARE(row.at(19), QStringLiteral("\"Stk\""));
+        QCOMPARE(row.at(20), QStringLiteral("1.000"));
+    }
+    QCOMPARE(lines.rows.last().at(6), QStringLiteral("Tee ?"));
+    QVERIFY(f.bytes(QStringLiteral("lines.csv")).contains("K\xe4se-Sp\xe4tzle gro\xdf")); // Windows-1252
+}
+
+void TestDsfinvk::failingRecordLeavesTheExportIncomplete_data() {
+    QTest::addColumn<QString>("qrText");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QStringList>("failed");
+    QTest::newRow("QR text of another format")
+        << "Kein QR-Code dieses Formats" << Location << QStringList{"transactions_tse.csv"};
+    QTest::newRow("location text without items")
+        << "A"
+        << "Gasthof Zur Post" << QStringList{"cashpointclosing.csv", "location.csv", "cashregister.csv"};
+}
+
+void TestDsfinvk::failingRecordLeavesTheExportIncomplete() {
+    QFETCH(QString, qrText);
+    QFETCH(QString, location);
+    QFETCH(QStringList, failed);
+    DsfinvkFixture f;
+    f.bookTwoReceipts();
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)), location);
+    f.setFiscal(1, qrText);
+    // One rollback message per failed file, then the final one.
+    for (int i = 0; i < failed.size(); ++i)
+        f.prompter.expectMessage();
+    QCOMPARE(f.run(), DsfinvkExport::MsgIncomplete + failed.join(QStringLiteral(", ")));
+    QVERIFY(f.prompter.unexpected().isEmpty());
+    for (const Dsfinvk::FileLayout& file : Dsfinvk::Files())
+        QCOMPARE(f.exists(file.file), !failed.contains(file.file));
+    QVERIFY(!f.exists(Dsfinvk::IndexFileName));
+    QVERIFY(!f.exists(Dsfinvk::DtdFileName));
+}
+
+void TestDsfinvk::everyRowHasItsHeadersFieldsAndIndexDescribesThem() {
+    DsfinvkFixture f;
+    f.bookTwoReceipts();
+    f.addArticle(QStringLiteral("X1"), QStringLiteral("Mit;Semikolon\r\nund \"Zeile\""), 91);
+    ClosingFixture::Receipt r;
+    r.nummer = 3;
+    r.zahlungsart = 4;
+    r.amounts.gross = 1;
+    r.amounts.net[3] = 1;
+    r.lines = {ClosingFixture::Line{QStringLiteral("X1"), 1, 1, 0, 0}};
+    f.addReceipt(r);
+    f.close(1, QDateTime(QDate(2024, 3, 9), QTime(23, 0)));
+    f.setFiscal(
+        1, QrText({QStringLiteral("KASSE1"), QStringLiteral("Beleg^1.00_0.00_0.00_0.00_0.00^1.00:Bar"), 1, 2,
+                   QStringLiteral("2024-03-09T18:00:01.000Z"), QStringLiteral("2024-03-09T18:00:02.000Z"),
+                   QStringLiteral("ecdsa-plain-SHA384"), QStringLiteral("c2ln"), QStringLiteral("a2V5")}));
+    ClosingFixture::Receipt zero; // a receipt without turnover: no VAT rows, no business case
+    zero.nummer = 4;
+    zero.erfassung = QDateTime(QDate(2024, 3, 10), QTime(9, 0));
+    f.addReceipt(zero);
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)), QStringLiteral("kurz"));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+
+    // The index: table URL → column names in order.
+    QFile index(QDir(f.exportDir).filePath(Dsfinvk::IndexFileName));
+    QVERIFY(index.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&index);
+    QMap<QString, QStringList> indexColumns;
+    QString url, parent;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        const QString name = xml.name().toString();
+        if (name == QLatin1String("URL"))
+            url = xml.readElementText();
+        else if (name == QLatin1String("VariablePrimaryKey") || name == QLatin1String("VariableColumn"))
+            parent = name;
+        else if (name == QLatin1String("ForeignKey"))
+            parent.clear();
+        else if (name == QLatin1String("Name") && !parent.isEmpty()) {
+            indexColumns[url] << xml.readElementText();
+            parent.clear();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(indexColumns.size(), 19);
+
+    int dataRows = 0;
+    for (const Dsfinvk::FileLayout& file : Dsfinvk::Files()) {
+        const CsvFile csv = f.csv(file.file);
+        QVERIFY2(csv.endsWithBreak && csv.cleanBreaks, qPrintable(file.file));
+        QCOMPARE(csv.header, fieldsOf(file.header));
+        QCOMPARE(indexColumns.value(file.file), csv.header);
+        for (const QStringList& row : csv.rows) {
+            QVERIFY2(row.size() == csv.header.size(), qPrintable(file.file + ": " + row.join(';')));
+            ++dataRows;
+        }
+    }
+    QVERIFY(dataRows > 30);
+    // The zero receipt and the closing of it give no VAT row and no business case.
+    for (const QStringList& row : f.rows(QStringLiteral("transactions_vat.csv")))
+        QVERIFY(row.at(3) != QLatin1String("4"));
+    for (const QStringList& row : f.rows(QStringLiteral("businesscases.csv")))
+        QCOMPARE(row.at(2), QStringLiteral("1"));
+    // The short location text leaves the closing's address fields empty.
+    QCOMPARE(f.rows(QStringLiteral("location.csv")).value(1),
+             (QStringList{"KASSE1", "2024-03-10T23:00:00", "2", "", "", "", "", "", ""}));
+}
+
+void TestDsfinvk::indexXmlIsValidAgainstTheDtd() {
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty()) QSKIP("xmllint is not installed (package libxml2-utils): index.xml not validated");
+    DsfinvkFixture f;
+    f.bookTwoReceipts();
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+    QProcess p;
+    p.setWorkingDirectory(f.exportDir);
+    p.start(xmllint, {QStringLiteral("--valid"), QStringLiteral("--noout"), Dsfinvk::IndexFileName});
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    const QByteArray xml = f.bytes(Dsfinvk::IndexFileName);
+    QVERIFY(xml.contains("<ANSI/>"));
+    QVERIFY(xml.contains("<Name>Gasthof Zur Post</Name>"));
+    QVERIFY(xml.contains("<From>01.03.2024</From>"));
+}
+
+QTEST_GUILESS_MAIN(TestDsfinvk)
+#include "tst_dsfinvk.moc"
