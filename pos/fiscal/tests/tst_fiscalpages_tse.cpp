@@ -4,9 +4,12 @@
 #include "FiscalInstallation.h"
 #include "MainWindowSettings.h"
 #include "TseFixture.h"
+#include "dsfinvk/DsfinvkExport.h"
+#include "pages/DsfinvkExportPanel.h"
 #include "pages/KassenSichVPage.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,6 +119,43 @@ private Q_SLOTS:
                              out.path()});
         QVERIFY(QFileInfo(out.filePath(QStringLiteral("Export_010920231405.tar"))).size() > 0);
         QVERIFY(w.named<QPushButton>("btn_tse_export")->isEnabled());
+    }
+
+    // "Export DSFinV-K": folder and period are stored as typed, the period opens on the current year
+    // when none is stored, and the export writes the files and their description into the folder.
+    void theDsfinvkExportWritesThePeriodIntoTheTypedFolder() {
+        TseFixture f;
+        Windows w;
+        switchKassenSichV(true);
+        saleWindowSettings().setValue(QStringLiteral("ed_dsfinv_von.Text"), QString());
+        saleWindowSettings().setValue(QStringLiteral("ed_dsfinv_bis.Text"), QString());
+        w.page->visitShown();
+        QCOMPARE(w.named<QDateEdit>("ed_dsfinv_von")->date(), QDate(2023, 1, 1));
+        QCOMPARE(w.named<QDateEdit>("ed_dsfinv_bis")->date(), QDate(2023, 9, 1));
+        int asked = 0;
+        w.page->dsfinvkExport()->setRegisterFilterSource([&asked] {
+            ++asked;
+            return 1;
+        });
+        QTemporaryDir out;
+        QLineEdit* folder = w.named<QLineEdit>("ed_dsfinv");
+        folder->clear();
+        QTest::keyClicks(folder, out.path());
+        w.named<QDateEdit>("ed_dsfinv_von")->setDate(QDate(2023, 8, 1));
+        QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_dsfinv.Text")), out.path());
+        QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_dsfinv_von.Text")),
+                 QStringLiteral("01.08.2023"));
+        f.prompter.expectMessage();
+        w.named<QPushButton>("btn_dsfinv_export")->click();
+        QCOMPARE(f.prompter.shown(), QStringList{DsfinvkExport::MsgDone + out.path()});
+        QCOMPARE(asked, 1);
+        for (const char* file : {"lines.csv", "transactions.csv", "cash_per_currency.csv", "index.xml"})
+            QVERIFY2(QFileInfo::exists(out.filePath(QLatin1String(file))), file);
+        // Read again at the next visit as stored.
+        w.named<QDateEdit>("ed_dsfinv_von")->setDate(QDate(2020, 1, 1));
+        saleWindowSettings().setValue(QStringLiteral("ed_dsfinv_von.Text"), QStringLiteral("01.08.2023"));
+        w.page->visitShown();
+        QCOMPARE(w.named<QDateEdit>("ed_dsfinv_von")->date(), QDate(2023, 8, 1));
     }
 };
 

@@ -16,6 +16,7 @@
 #include "Tfrm_kuecheninfo.h"
 #include "Version.h"
 #include "pages/ArtikeljournalPage.h"
+#include "pages/DsfinvkExportPanel.h"
 #include "pages/KassePage.h"
 #include "pages/KassenSichVPage.h"
 #include "pages/KassenjournalPage.h"
@@ -83,6 +84,7 @@ Tfrm_barverkauf_g::Tfrm_barverkauf_g(QWidget* parent) : QDialog(parent), m_scree
     connect(m_kasse, &KassePage::zeroReceiptsRequested, this, &Tfrm_barverkauf_g::btn_nullbelegeClick);
     connect(m_kasse, &KassePage::taxOfficeExportRequested, m_closingPage,
             &TagesabrechnungPage::btn_finanzamtClick);
+    m_tsePage->dsfinvkExport()->setRegisterFilterSource([this] { return m_closingPage->registerFilter(); });
     registerGridTitles(m_kasse->grid()->positionsModel(), GridTitles::salePositions);
 
     resize(fittingSize());

@@ -1,5 +1,6 @@
 #include "KassenSichVPage.h"
 #include "ApplicationErrors.h"
+#include "DsfinvkExportPanel.h"
 #include "FiscalModes.h"
 #include "MainWindowSettings.h"
 #include "TseCredentials.h"
@@ -111,6 +112,8 @@ KassenSichVPage::KassenSichVPage(QWidget* parent)
 
     // The exports for the tax audit.
     pc_export = named(new QTabWidget(this), "pc_export");
+    m_dsfinvkExport = new DsfinvkExportPanel(pc_export);
+    pc_export->addTab(m_dsfinvkExport, QStringLiteral("Export DSFinV-K"));
     m_tseExport = new TseExportPanel(pc_export);
     pc_export->addTab(m_tseExport, QStringLiteral("Export TSE"));
     layout->addWidget(pc_export);
@@ -209,6 +212,7 @@ void KassenSichVPage::showTseState(const TseState& state) {
 
 void KassenSichVPage::visitShown() {
     loadSettings();
+    m_dsfinvkExport->loadSettings();
     m_tseExport->loadSettings();
     FiscalModes* fiscal = FiscalModes::installed();
     if (fiscal && fiscal->kassenSichV()) showTseState(fiscal->kassenSichV()->state());

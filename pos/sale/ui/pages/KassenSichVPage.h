@@ -13,6 +13,7 @@ class QSlider;
 class QSpinBox;
 class QTabWidget;
 class TseExportPanel;
+class DsfinvkExportPanel;
 class QWidget;
 class TseStartHost;
 struct TseState;
@@ -36,6 +37,7 @@ public:
     void visitShown() override;
     // "TSE initialisieren".
     void btn_neuekarte2Click();
+    DsfinvkExportPanel* dsfinvkExport() const { return m_dsfinvkExport; }
 
 private:
     void loadSettings();
@@ -64,4 +66,5 @@ private:
     QPushButton* btn_neuekarte2 = nullptr;
     QTabWidget* pc_export = nullptr;
     TseExportPanel* m_tseExport = nullptr;
+    DsfinvkExportPanel* m_dsfinvkExport = nullptr;
 };

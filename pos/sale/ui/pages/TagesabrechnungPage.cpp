@@ -584,3 +584,7 @@ void TagesabrechnungPage::btn_finanzamtClick() {
     period.to = m_core->to();
     RksvDep::exportForTaxOffice(Tdm_datenbank::instance().db(), period);
 }
+
+int TagesabrechnungPage::registerFilter() const {
+    return m_core ? m_core->tillFilter() : tillNumber();
+}

@@ -51,6 +51,9 @@ public:
     void btn_tagesabrechnungenClick();
     // "FA" (page "Kasse", Austrian mode): the DEP of the closings list's period and register.
     void btn_finanzamtClick();
+    // The register of the closings list (ed_kassafilter); the booking register before the page was
+    // first shown.
+    int registerFilter() const;
 
     ClosingPage* core() const { return m_core.get(); }
 
