@@ -291,8 +291,12 @@ QString TTSESwissBit::LogMessageCertificate() {
 }
 
 int TTSESwissBit::SetTime(const QDateTime& at) {
+    // The TSE counts whole seconds on from the second it is given. Rounded up, its clock never falls
+    // behind the till's own: a receipt whose transaction began at the table's start time (read from
+    // the till's clock) cannot end before it began.
+    const qint64 seconds = (at.toMSecsSinceEpoch() + 999) / 1000;
     return need(m_fn->worm_transaction_openStore,
-                "worm_transaction_openStore")(m_context, static_cast<worm_uint>(at.toSecsSinceEpoch()));
+                "worm_transaction_openStore")(m_context, static_cast<worm_uint>(seconds));
 }
 
 TTransaktionStart TTSESwissBit::TransactionStart(const QString& clientId, const QString& processData,

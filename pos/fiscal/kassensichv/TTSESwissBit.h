@@ -108,7 +108,8 @@ public:
     QString SerialNumberHex();
     // The log-message certificate text; empty when the library reports an error.
     QString LogMessageCertificate();
-    // Sets the TSE clock (the store's time update) to the moment as true Unix seconds.
+    // Sets the TSE clock (the store's time update) to the moment as true Unix seconds, a part second
+    // rounded up.
     int SetTime(const QDateTime& at);
 
     // A failed start shows and logs "Fehler worm_transaction_start:" + code; the record keeps -1.

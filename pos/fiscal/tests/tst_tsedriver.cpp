@@ -254,6 +254,29 @@ private Q_SLOTS:
         QVERIFY(!mode.tse()->hasEntryPoint(QStringLiteral("worm_transaction_start")));
     }
 
+    // The clock is set to whole seconds: a part second counts as the next one, never the last, so the
+    // TSE's time does not fall behind the till's.
+    void theClockIsSetToTheNextWholeSecond_data() {
+        QTest::addColumn<int>("msecs");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("whole second") << 0 << FixedNowUnix;
+        QTest::newRow("1 ms later") << 1 << FixedNowUnix + 1;
+        QTest::newRow("999 ms later") << 999 << FixedNowUnix + 1;
+        QTest::newRow("1000 ms later") << 1000 << FixedNowUnix + 1;
+    }
+    void theClockIsSetToTheNextWholeSecond() {
+        QFETCH(int, msecs);
+        QFETCH(qint64, expected);
+        TseFixture f;
+        QVERIFY(f.startMode());
+        TTSESwissBit& tse = *f.mode->tse();
+        QCOMPARE(tse.SetTime(fixedNow().addMSecs(msecs)), 0);
+        const qint64 logTime =
+            tse.TransactionStart(QStringLiteral("KASSE1"), QString(), ProcessTypeOrder).logTime;
+        QVERIFY2(logTime == expected || logTime == expected + 1,
+                 qPrintable(QString::number(logTime - expected)));
+    }
+
     void failedTransactionCallsKeepTheirRecordsUnknown() {
         TseFixture f;
         QVERIFY(f.startMode());
