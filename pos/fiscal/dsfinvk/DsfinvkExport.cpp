@@ -85,6 +85,17 @@ public:
     }
 
     void lines(const QSqlQuery& q, QString& line) {
+        // Receipts and closings met on the way give the progress maximum of the later files.
+        const QString receipt = q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() +
+                                QLatin1Char('|') + q.value(2).toString();
+        if (receipt != m_lastReceipt) {
+            m_lastReceipt = receipt;
+            ++receiptsSeen;
+            if (q.value(0).toString() != m_lastClosing) {
+                m_lastClosing = q.value(0).toString();
+                ++closingsSeen;
+            }
+        }
         Dsfinvk::Row r(line);
         closingFields(r, q, 0);
         r.raw(q.value(2).toString()).raw(q.value(3).toString()).empty().text(q.value(7).toString());
@@ -93,6 +104,8 @@ public:
         r.text(q.value(10).toString()).raw(Dsfinvk::Quantity3(q.value(5).toDouble())).empty();
         r.text(q.value(8).toString()).raw(Dsfinvk::Quantity3(q.value(6).toDouble()));
     }
+
+    qint64 receiptsSeen = 0, closingsSeen = 0;
 
     void transactions(const QSqlQuery& q, QString& line) {
         Dsfinvk::Row r(line);
@@ -248,57 +261,82 @@ private:
     static QString closingDay(const QVariant& stored) {
         return stored.toDateTime().toString(QStringLiteral("yyyy-MM-dd"));
     }
-    // Totals of all payment types of the closing of a per-closing record (Firma, Kassa,
-    // Tagesabrechnung in its first columns); several files ask for the same closing.
-    static QString closingKey(const QSqlQuery& q) {
-        return q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') +
-               q.value(2).toString();
+    // The totals of every closing of the period, read in two passes when first needed instead of
+    // one statement per closing and payment type (Firma, Kassa, Tagesabrechnung in the record's
+    // first columns).
+    static QString closingKey(const QVariant& firma, const QVariant& kassa, const QVariant& time) {
+        return firma.toString() + QLatin1Char('|') + kassa.toString() + QLatin1Char('|') + time.toString();
     }
-    const SlotAmounts& totals(const QSqlQuery& q) {
-        const QString key = closingKey(q);
-        auto it = m_totals.constFind(key);
-        if (it == m_totals.constEnd())
-            it = m_totals.insert(key, ClosingTotals(m_db, q.value(0).toInt(), q.value(1).toInt(), q.value(2),
-                                                    PaymentFilter::all()));
-        return *it;
+    static QString closingKey(const QSqlQuery& q) { return closingKey(q.value(0), q.value(1), q.value(2)); }
+    void readTotals() {
+        if (m_totalsRead) return;
+        m_totalsRead = true;
+        const std::initializer_list<std::pair<const char*, QVariant>> params{
+            {":pfirma", 1},
+            {":pvondatum", QDateTime(m_s.from, QTime(0, 0))},
+            {":pbisdatum", QDateTime(m_s.to.addDays(1), QTime(0, 0))}};
+        QSqlQuery t = Sql::run(m_db, DsfinvkExport::qry_dsfinv_export_closing_totals, params);
+        while (t.next()) {
+            SlotAmounts a;
+            a.gross = RoundToCents(t.value(3).toDouble());
+            for (int i = 0; i < 4; ++i) {
+                a.vat[i] = RoundToCents(t.value(4 + i).toDouble());
+                a.net[i] = RoundToCents(t.value(8 + i).toDouble());
+            }
+            m_totals.insert(closingKey(t.value(0), t.value(1), t.value(2)), a);
+        }
+        QSqlQuery p = Sql::run(m_db, DsfinvkExport::qry_dsfinv_export_payment_totals, params);
+        while (p.next())
+            m_payments.insert(closingKey(p.value(0), p.value(1), p.value(2)) + QLatin1Char('|') +
+                                  p.value(3).toString(),
+                              RoundToCents(p.value(4).toDouble()));
+    }
+    SlotAmounts totals(const QSqlQuery& q) {
+        readTotals();
+        return m_totals.value(closingKey(q));
     }
     double paymentTotal(const QSqlQuery& q, int code) {
-        const QString key = closingKey(q) + QLatin1Char('|') + QString::number(code);
-        auto it = m_payments.constFind(key);
-        if (it == m_payments.constEnd())
-            it = m_payments.insert(
-                key, ClosingPaymentTotal(m_db, q.value(0).toInt(), q.value(1).toInt(), q.value(2), code));
-        return *it;
+        readTotals();
+        return m_payments.value(closingKey(q) + QLatin1Char('|') + QString::number(code));
     }
 
     QSqlDatabase m_db;
     const DsfinvkExportSettings& m_s;
     QString m_clientId;
     QString m_lastTimeRaw, m_lastTime;
+    QString m_lastReceipt, m_lastClosing;
+    bool m_totalsRead = false;
     QHash<QString, SlotAmounts> m_totals;
     QHash<QString, double> m_payments;
 };
 
 using Builder = void (Writer::*)(const QSqlQuery&, QString&);
 
+// What a file's records are, for the progress maximum: the period's rows, its receipts or its
+// closings as met while writing lines.csv, or not known in advance (the bar shows "busy").
+enum class Count { Unknown, Rows, Receipts, Closings };
+
 struct FileRun {
     const QString* sql; // nullptr: the file stays empty
     bool perRegister;
     Builder builder;
+    Count count = Count::Unknown;
 };
 
 // How each file of Dsfinvk::Files() is filled, in the same order.
 const std::array<FileRun, 19>& fileRuns() {
     static const std::array<FileRun, 19> runs{{
-        {&DsfinvkExport::qry_dsfinv_export_lines, false, &Writer::lines},
+        {&DsfinvkExport::qry_dsfinv_export_lines, false, &Writer::lines, Count::Rows},
         {nullptr, false, nullptr}, // itemamounts
         {nullptr, false, nullptr}, // subitems
-        {&DsfinvkExport::qry_dsfinv_export_transactions, false, &Writer::transactions},
-        {&DsfinvkExport::qry_dsfinv_export_transactions_vat, false, &Writer::transactionsVat},
+        {&DsfinvkExport::qry_dsfinv_export_transactions, false, &Writer::transactions, Count::Receipts},
+        {&DsfinvkExport::qry_dsfinv_export_transactions_vat, false, &Writer::transactionsVat,
+         Count::Receipts},
         {nullptr, false, nullptr}, // allocation_groups
-        {&DsfinvkExport::qry_dsfinv_export_datapayment, false, &Writer::datapayment},
+        {&DsfinvkExport::qry_dsfinv_export_datapayment, false, &Writer::datapayment, Count::Receipts},
         {nullptr, false, nullptr}, // references
-        {&DsfinvkExport::qry_dsfinv_export_transactions_tse, false, &Writer::transactionsTse},
+        {&DsfinvkExport::qry_dsfinv_export_transactions_tse, false, &Writer::transactionsTse,
+         Count::Receipts},
         {&DsfinvkExport::qry_dsfinv_export_cashpointclosing, true, &Writer::cashpointclosing},
         {&DsfinvkExport::qry_dsfinv_export_locations, true, &Writer::location},
         {&DsfinvkExport::qry_dsfinv_export_locations, true, &Writer::cashregister},
@@ -306,9 +344,10 @@ const std::array<FileRun, 19>& fileRuns() {
         {nullptr, false, nullptr}, // pa
         {&DsfinvkExport::qry_dsfinv_export_vat, true, &Writer::vat},
         {&DsfinvkExport::qry_dsfinv_export_tse, true, &Writer::tse},
-        {&DsfinvkExport::qry_dsfinv_export_businesscases, false, &Writer::businesscases},
+        {&DsfinvkExport::qry_dsfinv_export_businesscases, false, &Writer::businesscases, Count::Closings},
         {&DsfinvkExport::qry_dsfinv_export_payment, false, &Writer::payment},
-        {&DsfinvkExport::qry_dsfinv_export_cash_per_currency, false, &Writer::cashPerCurrency},
+        {&DsfinvkExport::qry_dsfinv_export_cash_per_currency, false, &Writer::cashPerCurrency,
+         Count::Closings},
     }};
     return runs;
 }
@@ -375,6 +414,28 @@ const QString DsfinvkExport::qry_dsfinv_export_payment =
 const QString DsfinvkExport::qry_dsfinv_export_cash_per_currency =
     closings(Period, QString(), QStringLiteral("Tagesabrechnung"));
 
+namespace {
+QString closingSums(const QString& extra) {
+    const QString amounts =
+        QStringLiteral("MWSTABetrag, MWSTBBetrag, MWSTCBetrag, MWSTDBetrag, NettoABetrag, "
+                       "NettoBBetrag, NettoCBetrag, NettoDBetrag");
+    QString sums = QStringLiteral("sum(BarBetrag)");
+    for (const QString& c : amounts.split(QStringLiteral(", ")))
+        sums += QStringLiteral(", sum(%1)").arg(c);
+    return QStringLiteral(
+               "select Firma, Kassa, Tagesabrechnung%1, %2\nfrom (select distinct Firma, Kassa, "
+               "Tagesabrechnung%1, Periode_bv, Barverkauf_nr, Erfassung, BarBetrag,\n%3\n"
+               "from BarverkaeufeGastro\nwhere\n%4) zv_belege\ngroup by Firma, Kassa, Tagesabrechnung%1")
+        .arg(extra.isEmpty() ? QString() : QStringLiteral(", ") + extra, sums, amounts, Period);
+}
+} // namespace
+
+const QString DsfinvkExport::qry_dsfinv_export_closing_totals = closingSums(QString());
+const QString DsfinvkExport::qry_dsfinv_export_payment_totals = closingSums(QStringLiteral("Zahlungsart"));
+const QString DsfinvkExport::qry_dsfinv_export_rows =
+    QStringLiteral("select count(*) from BarverkaeufeGastro\nwhere\n"
+                   "Tagesabrechnung >= :pvondatum and Tagesabrechnung < :pbisdatum and Status >= 1");
+
 const QString DsfinvkExport::MsgKassenSichVOff = QStringLiteral("TSE muß zuerst aktiviert werden!");
 const QString DsfinvkExport::MsgOpenReceipts = QStringLiteral("Bitte zuerst die Tagesabrechnung machen!");
 const QString DsfinvkExport::MsgNoFolder = QStringLiteral("Ordner für Exportablage existiert nicht!");
@@ -424,6 +485,14 @@ bool DsfinvkExport::Run(const QSqlDatabase& db, const DsfinvkExportSettings& set
     registerPeriod << std::pair<QString, QVariant>{QStringLiteral(":pvonkassa"), settings.registerFilter}
                    << std::pair<QString, QVariant>{QStringLiteral(":pbiskassa"), settings.registerFilter};
 
+    // Each file's progress is shown here rather than by the export object, which would count the
+    // records of every file in a pass of its own: that doubled the reading of the receipt rows.
+    qint64 rows = 0;
+    if (progress)
+        rows = Sql::scalar(db, qry_dsfinv_export_rows,
+                           {{":pvondatum", period.at(1).second}, {":pbisdatum", period.at(2).second}})
+                   .toLongLong();
+
     QStringList failed;
     for (qsizetype i = 0; i < Dsfinvk::Files().size(); ++i) {
         const Dsfinvk::FileLayout& file = Dsfinvk::Files().at(i);
@@ -432,16 +501,26 @@ bool DsfinvkExport::Run(const QSqlDatabase& db, const DsfinvkExportSettings& set
         x.setHeaderLine(file.header);
         x.SetExportFile(dir.filePath(file.file)); // a vanished folder ends the export here
         x.setConnection(db);
+        if (progress) {
+            const qint64 total = run.count == Count::Rows       ? rows
+                                 : run.count == Count::Receipts ? writer.receiptsSeen
+                                 : run.count == Count::Closings ? writer.closingsSeen
+                                                                : 0;
+            progress->setTotal(run.sql ? total : 0);
+            progress->setCurrent(0);
+            progress->setStatus(TExportSqlAnAscii::StatusStarted);
+        }
         if (run.sql) {
             x.setDataSet(db, *run.sql, run.perRegister ? registerPeriod : period);
             const Builder builder = run.builder;
-            x.setLineCallback([&writer, builder](QObject*, const QSqlQuery& q, qint64, QString& line) {
-                (writer.*builder)(q, line);
-            });
+            x.setLineCallback(
+                [&writer, builder, progress](QObject*, const QSqlQuery& q, qint64 record, QString& line) {
+                    (writer.*builder)(q, line);
+                    if (progress) progress->setCurrent(record);
+                });
         } else {
             x.setDataSet(db, qry_dsfinv_export_leer);
         }
-        x.setProgress(progress);
         x.setLineBreak(QByteArrayLiteral("\r\n"));
         x.setEncoding(TExportSqlAnAscii::Encoding::Windows1252);
         x.setSkipEmptyLines(true);
@@ -454,6 +533,7 @@ bool DsfinvkExport::Run(const QSqlDatabase& db, const DsfinvkExportSettings& set
             Prompter::instance().message(e.message());
         }
         if (!written) failed << file.file;
+        if (progress) progress->setStatus(TExportSqlAnAscii::StatusFinished);
     }
 
     if (failed.isEmpty()) {

@@ -39,6 +39,13 @@ public:
     static const QString qry_dsfinv_export_businesscases;
     static const QString qry_dsfinv_export_payment;
     static const QString qry_dsfinv_export_cash_per_currency;
+    // The totals of every closing of the period over its distinct receipts (gross, VAT and net of
+    // slots A to D), and per payment type: what ClosingTotals and ClosingPaymentTotal give for one
+    // closing, for all of them in one pass.
+    static const QString qry_dsfinv_export_closing_totals;
+    static const QString qry_dsfinv_export_payment_totals;
+    // The closed rows of the period (index only): the progress maximum of lines.csv.
+    static const QString qry_dsfinv_export_rows;
 
     static const QString MsgKassenSichVOff; // "TSE muß zuerst aktiviert werden!"
     static const QString MsgOpenReceipts;   // "Bitte zuerst die Tagesabrechnung machen!"

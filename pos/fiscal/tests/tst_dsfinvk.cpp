@@ -168,6 +168,7 @@ private Q_SLOTS:
     void registerFilterOnlyForThePerRegisterFiles();
     void paymentFilterOfTheClosingsPageIsIgnored();
     void vatRates();
+    void progressFollowsEachFile();
     void tseMasterData();
     void hostileArticleNames();
     void failingRecordLeavesTheExportIncomplete_data();
@@ -460,6 +461,12 @@ void TestDsfinvk::paymentFilterOfTheClosingsPageIsIgnored() {
     for (const QStringList& row : f.rows(QStringLiteral("payment.csv")))
         payments << row.mid(3).join(QLatin1Char(';'));
     QCOMPARE(payments, (QStringList{"Bar;Bar;11.90", "ECKARTE;ECKARTE;23.80", "Unbar;SCHECK;10.70"}));
+    // The same figures as the closings page's totals with every box ticked.
+    const QVariant closing =
+        Sql::scalar(f.dm.db(), QStringLiteral("select max(Tagesabrechnung) from BarverkaeufeGastro"));
+    QCOMPARE(Dsfinvk::Amount(ClosingTotals(f.dm.db(), 1, 1, closing, PaymentFilter::all()).gross),
+             QStringLiteral("46.40"));
+    QCOMPARE(Dsfinvk::Amount(ClosingPaymentTotal(f.dm.db(), 1, 1, closing, 3)), QStringLiteral("10.70"));
 }
 
 void TestDsfinvk::vatRates() {
@@ -480,6 +487,36 @@ void TestDsfinvk::vatRates() {
                          "6|0.00|Umsatzsteuerfrei",        "|16.00|"};
     expected.sort();
     QCOMPARE(got, expected);
+}
+
+// The page's progress bar: per file a maximum and one step per record up to it.
+void TestDsfinvk::progressFollowsEachFile() {
+    struct Recording : ExportProgress {
+        QList<std::pair<qint64, qint64>> files; // maximum, last step
+        void setStatus(const QString&) override {}
+        void setTotal(qint64 n) override { files.append({n, 0}); }
+        void setCurrent(qint64 r) override {
+            if (!files.isEmpty()) files.last().second = r;
+        }
+    } progress;
+    DsfinvkFixture f;
+    f.bookTwoReceipts();
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)));
+    f.prompter.expectMessage();
+    QVERIFY(DsfinvkExport::Run(f.dm.db(), f.settings, &progress));
+    QCOMPARE(progress.files.size(), 19);
+    const QMap<QString, std::pair<qint64, qint64>> expected{{"lines.csv", {4, 4}},
+                                                            {"transactions.csv", {2, 2}},
+                                                            {"transactions_vat.csv", {2, 2}},
+                                                            {"datapayment.csv", {2, 2}},
+                                                            {"transactions_tse.csv", {2, 2}},
+                                                            {"businesscases.csv", {1, 1}},
+                                                            {"cash_per_currency.csv", {1, 1}},
+                                                            {"pa.csv", {0, 0}}};
+    for (int i = 0; i < 19; ++i) {
+        const QString file = Dsfinvk::Files().at(i).file;
+        if (expected.contains(file)) QCOMPARE(progress.files.at(i), expected.value(file));
+    }
 }
 
 void TestDsfinvk::tseMasterData() {
