@@ -7,10 +7,13 @@
 #include "Texts.h"
 #include "Version.h"
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QSqlRecord>
+#include <QTranslator>
 
 namespace {
 const QStringList kWindowSections = {
@@ -331,8 +334,33 @@ void registerGridTitles(QAbstractItemModel* model, const GridColumnKeys& columns
     applyGridTitles(model, columns);
 }
 
+namespace {
+// Qt's own texts (the Yes/No of a question, the buttons of the file dialogs) in the chosen language;
+// English and the own translation keep Qt's English.
+void installQtTexts(int index) {
+    static QTranslator* installed = nullptr;
+    if (!QCoreApplication::instance()) return;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    static const char* const locales[] = {"de", "de", "de", nullptr, "es", "it", "fr", "el", nullptr};
+    const char* locale = index >= 0 && index < 9 ? locales[index] : nullptr;
+    if (!locale) return;
+    auto* translator = new QTranslator;
+    if (translator->load(QStringLiteral("qtbase_") + QLatin1String(locale),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator))
+        installed = translator;
+    else
+        delete translator; // not installed here: Qt's English stays
+}
+} // namespace
+
 void LoadTexts(int index) {
     prune();
+    installQtTexts(index);
     const LanguageFile file = LanguageFile::read(ProgramFolder::file(languageFileName(index)));
     loadTextTable(file, QStringLiteral("Strings"));
     loadTextTable(file, QStringLiteral("Reports"));

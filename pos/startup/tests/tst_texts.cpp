@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -200,6 +201,27 @@ private Q_SLOTS:
         registerTranslatable(QStringLiteral("Tischeverwaltung"), &main.window);
         LoadTexts(index);
         QCOMPARE(main.intro->toPlainText(), key.isEmpty() ? QStringLiteral("design intro") : Texts::get(key));
+    }
+
+    // Qt's own buttons (the Yes/No of every question) speak the chosen language too.
+    void qtButtonsFollowTheLanguage_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("yes");
+        QTest::newRow("Deutsch") << 0 << "&Ja";
+        QTest::newRow("Schweiz") << 2 << "&Ja";
+        QTest::newRow("English") << 3 << "&Yes";
+        QTest::newRow("Français") << 6 << "&Oui";
+        QTest::newRow("Selftranslation") << 8 << "&Yes";
+    }
+    void qtButtonsFollowTheLanguage() {
+        QFETCH(int, index);
+        QFETCH(QString, yes);
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                           QStringLiteral("/qtbase_de.qm")))
+            QSKIP("Qt's translations are not installed (qt6-translations-l10n)");
+        LoadTexts(0);
+        LoadTexts(index); // a switch replaces the earlier language
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), yes);
     }
 
     void switchingLanguageRenamesObjectKinds() {
