@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
 
 namespace {
@@ -70,6 +71,26 @@ private Q_SLOTS:
         QCOMPARE(f.figure(QStringLiteral("ed_summeentnahmen")), QStringLiteral("0,00"));
         QCOMPARE(f.figure(QStringLiteral("ed_kassenstand")), QStringLiteral("111,90"));
         QVERIFY(f.control<QLineEdit>(QStringLiteral("ed_beleg"))->hasFocus());
+    }
+
+    // "Vortrag": the reason lists start with the delivered reasons; a line typed there is stored
+    // (empty lines dropped) and offered in the entry panel at once.
+    void reasonListsAreEditedOnTheirSheet() {
+        CashBookPageFixture f;
+        auto* deposits = f.control<QPlainTextEdit>(QStringLiteral("me_vorgangeinlagen"));
+        auto* withdrawals = f.control<QPlainTextEdit>(QStringLiteral("me_vorgangentnahmen"));
+        QVERIFY(deposits && withdrawals);
+        QVERIFY(deposits->toPlainText().startsWith(QStringLiteral("Anfangsbestand\nPrivateinlage")));
+        QVERIFY(withdrawals->toPlainText().startsWith(QStringLiteral("Privatentnahme")));
+        deposits->setPlainText(QStringLiteral("Wechselgeld\n\n  Trinkgeld  \n"));
+        QCOMPARE(saleWindowSettings().lines(QStringLiteral("me_vorgangeinlagen.Lines")),
+                 (QStringList{QStringLiteral("Wechselgeld"), QStringLiteral("Trinkgeld")}));
+        auto* box = f.control<QComboBox>(QStringLiteral("ed_einlage"));
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(1), QStringLiteral("Trinkgeld"));
+        // The withdrawal reasons are untouched.
+        QCOMPARE(f.control<QComboBox>(QStringLiteral("ed_entnahme"))->itemText(0),
+                 QStringLiteral("Privatentnahme"));
     }
 
     // A deposit raises, a withdrawal lowers "Kassenstand"; an amount that is no number is refused

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableView>
@@ -176,6 +177,33 @@ KassenjournalPage::KassenjournalPage(QWidget* parent)
     panel->setColumnStretch(1, 2);
     entryRow->addWidget(pnl_erfassung, 1);
     listLayout->addLayout(entryRow);
+
+    // The reasons offered in the entry panel, one per line.
+    auto* reasonSheet = new QWidget(sheets);
+    reasonSheet->setObjectName(QStringLiteral("ts_vortrag"));
+    sheets->addTab(reasonSheet, QStringLiteral("Vortrag"));
+    auto* reasonLayout = new QHBoxLayout(reasonSheet);
+    auto reasonMemo = [this, reasonSheet, reasonLayout](const char* name, const QString& caption) {
+        auto* column = new QVBoxLayout;
+        auto* memo = new QPlainTextEdit(reasonSheet);
+        memo->setObjectName(QLatin1String(name));
+        column->addWidget(labelFor(memo, caption));
+        column->addWidget(memo);
+        reasonLayout->addLayout(column);
+        const QString key = QLatin1String(name) + QStringLiteral(".Lines");
+        memo->setPlainText(saleWindowSettings().lines(key).join(QLatin1Char('\n')));
+        // Stored as typed, without empty lines; the entry panel offers them at once.
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, key] {
+            QStringList lines;
+            for (const QString& line : memo->toPlainText().split(QLatin1Char('\n')))
+                if (!line.trimmed().isEmpty()) lines << line.trimmed();
+            saleWindowSettings().setValue(key, lines);
+            fillChoices();
+        });
+        return memo;
+    };
+    me_vorgangeinlagen = reasonMemo("me_vorgangeinlagen", QStringLiteral("Vorträge Einlagen"));
+    me_vorgangentnahmen = reasonMemo("me_vorgangentnahmen", QStringLiteral("Vorträge Entnahmen"));
 
     // The switch that puts the cash book in use.
     auto* switchSheet = new QWidget(sheets);

@@ -6,6 +6,7 @@ class CashBookPage;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QPlainTextEdit;
 class QDateEdit;
 class QFrame;
 class QLabel;
@@ -63,5 +64,7 @@ private:
     QComboBox* ed_einlage = nullptr;
     QComboBox* ed_entnahme = nullptr;
     QComboBox* ed_mwstsatz = nullptr;
+    QPlainTextEdit* me_vorgangeinlagen = nullptr;
+    QPlainTextEdit* me_vorgangentnahmen = nullptr;
     QLineEdit* ed_brutto = nullptr;
 };
