@@ -110,7 +110,9 @@ public:
     void transactions(const QSqlQuery& q, QString& line) {
         Dsfinvk::Row r(line);
         closingFields(r, q, 0);
-        r.raw(q.value(2).toString()).raw(QStringLiteral("Beleg")).empty().raw(QStringLiteral("1")).empty();
+        // BON_ID and BON_NR: the receipt number is both the receipt's key and its printed number.
+        r.raw(q.value(2).toString()).raw(q.value(2).toString());
+        r.raw(QStringLiteral("Beleg")).empty().raw(QStringLiteral("1")).empty();
         r.text(q.value(4).toString()).text(q.value(5).toString()).empty(2);
         r.raw(Dsfinvk::Amount(q.value(3).toDouble())).empty(9);
     }

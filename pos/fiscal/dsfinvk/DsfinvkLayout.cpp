@@ -71,9 +71,10 @@ const QList<FileLayout>& Files() {
                             "ZI_BASISPREIS_UST"),
          QStringLiteral("Bonpos_Zusatzinfo"), 6, QStringLiteral("Bonpos"), 5},
         {QStringLiteral("transactions.csv"),
-         Z + QStringLiteral("BON_ID;BON_TYP;BON_NAME;TERMINAL_ID;BON_STORNO;BON_START;BON_ENDE;BEDIENER_ID;"
-                            "BEDIENER_NAME;UMS_BRUTTO;KUNDE_NAME;KUNDE_ID;KUNDE_TYP;KUNDE_STRASSE;KUNDE_PLZ;"
-                            "KUNDE_ORT;KUNDE_LAND;KUNDE_USTID;BON_NOTIZ"),
+         Z + QStringLiteral(
+                 "BON_ID;BON_NR;BON_TYP;BON_NAME;TERMINAL_ID;BON_STORNO;BON_START;BON_ENDE;BEDIENER_ID;"
+                 "BEDIENER_NAME;UMS_BRUTTO;KUNDE_NAME;KUNDE_ID;KUNDE_TYP;KUNDE_STRASSE;KUNDE_PLZ;"
+                 "KUNDE_ORT;KUNDE_LAND;KUNDE_USTID;BON_NOTIZ"),
          Receipt, 4, Closing, 3},
         {QStringLiteral("transactions_vat.csv"),
          Z + QStringLiteral("BON_ID;UST_SCHLUESSEL;BON_BRUTTO;BON_NETTO;BON_UST"),
@@ -107,9 +108,9 @@ const QList<FileLayout>& Files() {
                             "TERMINAL_SW_VERSION"),
          QStringLiteral("Stamm_Terminals"), 4, Closing, 3},
         {QStringLiteral("pa.csv"),
-         QStringLiteral("AGENTUR_ID;AGENTUR_NAME;AGENTUR_STRASSE;AGENTUR_PLZ;AGENTUR_ORT;AGENTUR_LAND;"
-                        "AGENTUR_STNR;AGENTUR_USTID"),
-         QStringLiteral("Stamm_Agenturen"), 1, QString(), 0},
+         Z + QStringLiteral("AGENTUR_ID;AGENTUR_NAME;AGENTUR_STRASSE;AGENTUR_PLZ;AGENTUR_ORT;AGENTUR_LAND;"
+                            "AGENTUR_STNR;AGENTUR_USTID"),
+         QStringLiteral("Stamm_Agenturen"), 4, Closing, 3},
         {QStringLiteral("vat.csv"), Z + QStringLiteral("UST_SCHLUESSEL;UST_SATZ;UST_BESCHR"),
          QStringLiteral("Stamm_USt"), 4, Closing, 3},
         {QStringLiteral("tse.csv"),

@@ -174,6 +174,7 @@ private Q_SLOTS:
     void failingRecordLeavesTheExportIncomplete_data();
     void failingRecordLeavesTheExportIncomplete();
     void everyRowHasItsHeadersFieldsAndIndexDescribesThem();
+    void everyFileHasTheTaxonomysColumnsInItsOrder();
     void indexXmlIsValidAgainstTheDtd();
 };
 
@@ -324,8 +325,8 @@ void TestDsfinvk::receiptOfThreeLinesAndACancellation() {
                           z + "2;1;;Brezn;1;Umsatz;;0;;0;A3;;91;Getränke;-2.000;;Stk;1.500"}));
     QCOMPARE(
         joined(f.rows(QStringLiteral("transactions.csv"))),
-        (QStringList{z + "1;Beleg;;1;;2024-03-10T18:00:01.000Z;2024-03-10T18:00:02.000Z;;;10.70;;;;;;;;;",
-                     z + "2;Beleg;;1;;;;;;-3.00;;;;;;;;;"}));
+        (QStringList{z + "1;1;Beleg;;1;;2024-03-10T18:00:01.000Z;2024-03-10T18:00:02.000Z;;;10.70;;;;;;;;;",
+                     z + "2;2;Beleg;;1;;;;;;-3.00;;;;;;;;;"}));
     QCOMPARE(joined(f.rows(QStringLiteral("transactions_vat.csv"))),
              (QStringList{z + "1;1;7.50000;6.30000;1.20000", z + "1;2;3.20000;2.99000;0.21000",
                           z + "2;1;-3.00000;-2.52000;-0.48000"}));
@@ -602,6 +603,23 @@ void TestDsfinvk::failingRecordLeavesTheExportIncomplete() {
         QCOMPARE(f.exists(file.file), !failed.contains(file.file));
     QVERIFY(!f.exists(Dsfinvk::IndexFileName));
     QVERIFY(!f.exists(Dsfinvk::DtdFileName));
+}
+
+// The auditor's import checks each file against the taxonomy's column list: none may be missing or
+// out of order (the receipt number BON_NR and pa.csv's closing fields included).
+void TestDsfinvk::everyFileHasTheTaxonomysColumnsInItsOrder() {
+    QFile table(QStringLiteral(":/dsfinvk/columns.tsv"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    QHash<QString, QStringList> official;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() > 2 && fields[0].endsWith(".csv"))
+            official[QString::fromUtf8(fields[0])] << QString::fromUtf8(fields[2]);
+    }
+    QCOMPARE(Dsfinvk::Files().size(), 19);
+    for (const Dsfinvk::FileLayout& file : Dsfinvk::Files())
+        QVERIFY2(file.columns() == official.value(file.file),
+                 qPrintable(file.file + QStringLiteral(": ") + file.header));
 }
 
 void TestDsfinvk::everyRowHasItsHeadersFieldsAndIndexDescribesThem() {
