@@ -5,6 +5,7 @@
 #include "FloorPlanRules.h"
 #include "Prompter.h"
 #include "Sql.h"
+#include "TableClaims.h"
 #include "Tdm_datenbank.h"
 #include <QSqlRecord>
 
@@ -198,6 +199,11 @@ std::optional<int> Tdm_tischeverwaltung::prepareOpening(const QString& currentTa
         checkedNumber(currentTableNumber, {QStringLiteral("No allowed tablenumber!"),
                                            QStringLiteral("Tablenumber must be between 1 and 1000!")});
     if (!n) return std::nullopt;
+    // Another till has the table open: its marks are left alone.
+    if (!TableClaims(m_db).claim(*n)) {
+        Prompter::instance().message(TableClaims::MsgHeldElsewhere.arg(*n));
+        return std::nullopt;
+    }
     clearMarks(*n);
     return n;
 }

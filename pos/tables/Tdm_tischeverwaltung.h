@@ -77,7 +77,9 @@ public:
     // Reads a table number typed or kept as text; nullopt when it is not an integer.
     static std::optional<int> parseNumber(const QString& text);
 
-    // Opening a table: the number checks and the reset of the marks. Returns the number to open.
+    // Opening a table: the number checks, the claim on the table (refused with a message while another
+    // till holds it) and the reset of the marks. Returns the number to open; the caller gives the
+    // claim back when the table is closed (TableClaims::release).
     std::optional<int> prepareOpening(const QString& currentTableNumber);
 
     enum class DeleteOutcome { Refused, NotFound, Declined, Deleted };

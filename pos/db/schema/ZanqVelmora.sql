@@ -19,6 +19,7 @@ CREATE TABLE GastroObjekte (
   Guthaben DOUBLE PRECISION,
   StartZeitUnix INTEGER,
   Transaktionsnummer INTEGER,
+  GeblocktSeit INTEGER,
   PRIMARY KEY (Tischnummer)
 );
 

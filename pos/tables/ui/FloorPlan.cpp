@@ -5,6 +5,9 @@
 #include "KindPictures.h"
 #include "Prompter.h"
 #include "RoomPictures.h"
+#include "Sql.h"
+#include "TableClaims.h"
+#include "Tdm_datenbank.h"
 #include "Tfrm_tischerzeugen.h"
 #include "ttisch.h"
 #include <QCheckBox>
@@ -13,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -51,6 +55,11 @@ FloorPlan::FloorPlan(QWidget* mainWindow, std::array<QWidget*, 3> roomPanels, Wi
     m_menu->addSeparator();
     QAction* name = m_menu->addAction(QStringLiteral("Name"), this, &FloorPlan::nameClick);
     name->setObjectName(QStringLiteral("mi_name"));
+
+    m_refresh = new QTimer(this);
+    m_refresh->setInterval(RefreshMilliseconds);
+    connect(m_refresh, &QTimer::timeout, this, &FloorPlan::refreshFromOtherTills);
+    m_refresh->start();
 }
 
 FloorPlan::~FloorPlan() {
@@ -262,18 +271,81 @@ ttisch* FloorPlan::addNewObject(int tableNumber, int room, const ObjectKind& kin
     return object;
 }
 
+namespace {
+bool databaseOpen() {
+    return Tdm_datenbank::exists() && Tdm_datenbank::instance().isConnected();
+}
+
+// While the table is open its claim is renewed; it is given back however the window ends.
+class HeldTable {
+public:
+    explicit HeldTable(int table) : m_table(table) {
+        m_renew.setInterval(TableClaims::RenewMilliseconds);
+        QObject::connect(&m_renew, &QTimer::timeout, [table] {
+            try {
+                if (databaseOpen()) TableClaims(Tdm_datenbank::instance().db()).renew(table);
+            } catch (const std::exception&) {
+                // the next renewal tries again; the claim lasts longer than two intervals
+            }
+        });
+        m_renew.start();
+    }
+    ~HeldTable() {
+        m_renew.stop();
+        try {
+            if (databaseOpen()) TableClaims(Tdm_datenbank::instance().db()).release(m_table);
+        } catch (const std::exception&) {
+            // an unreleased claim expires by itself
+        }
+    }
+
+private:
+    int m_table;
+    QTimer m_renew;
+};
+} // namespace
+
 void FloorPlan::openCurrentTable() {
     if (!m_fixed) return;
     try {
         Tdm_tischeverwaltung dm;
         const auto n = dm.prepareOpening(m_current);
         if (!n) return;
-        const ttisch* object = objectSlot(*n);
-        const QString title = object ? object->title() : QString();
-        if (m_opener) m_opener(*n, title);
+        {
+            const HeldTable held(*n);
+            const ttisch* object = objectSlot(*n);
+            const QString title = object ? object->title() : QString();
+            if (m_opener) m_opener(*n, title);
+        }
         RefreshTableObject(*n);
     } catch (const std::exception& e) {
         handleError(e);
+    }
+}
+
+void FloorPlan::refreshFromOtherTills() {
+    if (!databaseOpen()) return;
+    try {
+        QSqlDatabase db = Tdm_datenbank::instance().db();
+        // SQLite counts the commits of other connections: nothing new, nothing to read — but now and
+        // then the claims are read anyway, since one that expires changes no data.
+        if (db.driverName() == QLatin1String("QSQLITE")) {
+            const qint64 version = Sql::scalar(db, QStringLiteral("PRAGMA data_version")).toLongLong();
+            if (version == m_seenDataVersion && ++m_quietRounds < 10) return;
+            m_seenDataVersion = version;
+            m_quietRounds = 0;
+        }
+        Tdm_tischeverwaltung tables(db);
+        const std::vector<double> amounts = tables.TableAmounts(AppState::instance().RoundingMode);
+        const QSet<int> held = TableClaims(db).heldElsewhere();
+        for (int n = FloorPlanRules::MinTableNumber; n <= FloorPlanRules::MaxTableNumber; ++n) {
+            ttisch* object = objectSlot(n);
+            if (!object) continue;
+            if (n < int(amounts.size())) showAmount(object, amounts[n]);
+            object->setHeldElsewhere(held.contains(n));
+        }
+    } catch (const std::exception&) {
+        // a busy or vanished database: the next round tries again
     }
 }
 

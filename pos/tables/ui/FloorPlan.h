@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QMenu;
+class QTimer;
 class QWidget;
 class RoomPicture;
 class Tfrm_tischerzeugen;
@@ -73,8 +74,12 @@ public:
     static void handleError(const std::exception& error);
 
 public Q_SLOTS:
-    // Object click: opens the current table when positions are fixed.
+    // Object click: opens the current table when positions are fixed. The table is claimed for this
+    // till while its sale window is open and given back when it closes.
     void openCurrentTable();
+    // What other tills sharing the database changed: amounts and colours of every object, and which
+    // tables they have open. Runs every RefreshMilliseconds; reads only.
+    void refreshFromOtherTills();
     // Context menu commands on the current table.
     void tischLoeschenClick();
     void nameClick();
@@ -82,6 +87,7 @@ public Q_SLOTS:
     void focusNext(ttisch* from, Qt::Key direction);
 
 public:
+    static constexpr int RefreshMilliseconds = 3000;
     // What a tap in designer mode says (near the object, as a tooltip).
     static QString designerHint();
 
@@ -117,4 +123,7 @@ private:
     QString m_current;
     bool m_fixed = true;
     bool m_draggedSincePress = false;
+    QTimer* m_refresh = nullptr;
+    qint64 m_seenDataVersion = -1;
+    int m_quietRounds = 0;
 };

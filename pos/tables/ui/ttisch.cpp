@@ -98,6 +98,12 @@ ttisch::ttisch(int tableNumber, QWidget* roomPanel) : QFrame(roomPanel), m_table
     lbl_guthaben = label(this, "lbl_guthaben", 5, 72, QStringLiteral(" "));
     lbl_guthaben->setStyleSheet(QStringLiteral("color: green"));
     lbl_guthaben->hide();
+    lbl_inarbeit = label(this, "lbl_inarbeit", 5, 38, QStringLiteral("in Arbeit"));
+    lbl_inarbeit->setFixedWidth(65);
+    lbl_inarbeit->setAlignment(Qt::AlignCenter);
+    lbl_inarbeit->setStyleSheet(
+        QStringLiteral("color: white; background-color: rgb(0, 70, 160); font-weight: bold;"));
+    lbl_inarbeit->hide();
     pnl_mittag = marker(this, "pnl_mittag", 5, QColor(0, 206, 0));
     pnl_abend = marker(this, "pnl_abend", 16, QColor(47, 187, 255));
 
@@ -135,6 +141,16 @@ void ttisch::setTitle(const QString& title) {
 void ttisch::setKindPicture(int bild) {
     m_bild = bild;
     imagetisch->setPixmap(KindPictures::picture(bild, devicePixelRatioF()));
+}
+
+void ttisch::setHeldElsewhere(bool held) {
+    if (held == m_heldElsewhere) return;
+    m_heldElsewhere = held;
+    lbl_inarbeit->setVisible(held);
+    if (held) lbl_inarbeit->raise();
+    const QString why = QStringLiteral("an einer anderen Kasse geöffnet");
+    setToolTip(held ? why : QString());
+    setAccessibleDescription(held ? why : QString());
 }
 
 void ttisch::setOccupied(bool occupied) {

@@ -28,6 +28,9 @@ public:
     // Red when occupied, FREE_TABLE_COLOUR otherwise.
     void setOccupied(bool occupied);
     bool occupied() const { return m_occupied; }
+    // Open at another till: marked "in Arbeit" (and said so to screen readers).
+    void setHeldElsewhere(bool held);
+    bool heldElsewhere() const { return m_heldElsewhere; }
 
     QLabel* imagetisch;
     QLabel* lbl_tischconst;
@@ -35,6 +38,7 @@ public:
     QLabel* lbl_info1;
     QLabel* lbl_info2;
     QLabel* lbl_guthaben;
+    QLabel* lbl_inarbeit;
     QFrame* pnl_mittag;
     QFrame* pnl_abend;
 
@@ -69,6 +73,7 @@ private:
     QString m_title;
     int m_bild = 0;
     bool m_occupied = false;
+    bool m_heldElsewhere = false;
     QPoint m_pressPoint;
     QPoint m_pressGlobal;
     bool m_leftDown = false;
