@@ -22,8 +22,6 @@ const QString Tdm_datenbank::qry_barverkaeufegastro_aelter_loeschen =
     QStringLiteral("delete \nfrom BarverkaeufeGastro\nwhere\nErfassung < :pdatum");
 const QString Tdm_datenbank::qry_barverkaeufefelderGastro =
     QStringLiteral("select * from BarverkaeufeGastro where 1=0");
-const QString Tdm_datenbank::qry_VorherigerBelegGastro =
-    QStringLiteral("select * from BarverkaeufeGastro\norder by ID_Barverkaufspositionen desc\nlimit 1");
 const QString Tdm_datenbank::qry_Barverkaufspositionen_Neue_ID_Ermitteln =
     QStringLiteral("SELECT MAX(ID_Barverkaufspositionen)  AS MaxNummer\nFROM BarverkaeufeGastro");
 const QString Tdm_datenbank::qry_Kassenbuch_Neue_ID_Ermitteln =
@@ -302,17 +300,40 @@ ArticleRecord Tdm_datenbank::ReadArticleRecordByName(const QString& pattern)
     return articleFrom(q);
 }
 
-PreviousReceiptSignature Tdm_datenbank::ReadPreviousReceiptSignature()
+namespace {
+// The Kassen-ID of an Austrian receipt code "_R1-<ZDA>_<Kassen-ID>_…"; empty for any other text.
+QString codeKassenId(const QString& code)
+{
+    if (!code.startsWith(QLatin1String("_R1-"))) return QString();
+    const QStringList fields = code.split(QLatin1Char('_'));
+    return fields.size() > 2 ? fields[2] : QString();
+}
+} // namespace
+
+PreviousReceiptSignature Tdm_datenbank::ReadPreviousReceiptSignature(const QString& kassenId)
 {
     PreviousReceiptSignature p;
-    QSqlQuery q = Sql::run(m_main, qry_VorherigerBelegGastro);
-    if (!q.next()) return p;
-    const QSqlRecord r = q.record();
-    p.found = true;
-    p.JWSSignatur = str(r, "JWSSignatur");
-    p.JWSString = str(r, "JWSString");
-    p.Umsatzzaehler = num(r, "Umsatzzaehler");
-    return p;
+    const QString own = kassenId.trimmed();
+    // Pages of the newest rows: with one register the first row is the one.
+    for (qint64 offset = 0;; offset += 50) {
+        QSqlQuery q = Sql::run(m_main,
+                               QStringLiteral("select JWSSignatur, JWSString, Umsatzzaehler from BarverkaeufeGastro\n"
+                                              "order by ID_Barverkaufspositionen desc\nlimit 50 offset :poffset"),
+                               {{":poffset", offset}});
+        bool any = false;
+        while (q.next()) {
+            any = true;
+            const QSqlRecord r = q.record();
+            const QString other = codeKassenId(str(r, "JWSString").trimmed());
+            if (!own.isEmpty() && !other.isEmpty() && other != own) continue; // another register's chain
+            p.found = true;
+            p.JWSSignatur = str(r, "JWSSignatur");
+            p.JWSString = str(r, "JWSString");
+            p.Umsatzzaehler = num(r, "Umsatzzaehler");
+            return p;
+        }
+        if (!any || own.isEmpty()) return p;
+    }
 }
 
 int Tdm_datenbank::nextFromMax(QSqlQuery& executed, int noRow)

@@ -13,7 +13,6 @@ public:
     static const QString qry_protokoll_loeschen;
     static const QString qry_barverkaeufegastro_aelter_loeschen;
     static const QString qry_barverkaeufefelderGastro;
-    static const QString qry_VorherigerBelegGastro;
     static const QString qry_Barverkaufspositionen_Neue_ID_Ermitteln;
     static const QString qry_Kassenbuch_Neue_ID_Ermitteln;
     static const QString qry_Artikelpositionen_Lokal_Neue_ID_Ermitteln;
@@ -55,7 +54,9 @@ public:
     bool IsTableNotStarted(const QString& tableNumber);
     ArticleRecord ReadArticleRecord(const QString& article);
     ArticleRecord ReadArticleRecordByName(const QString& pattern);
-    PreviousReceiptSignature ReadPreviousReceiptSignature();
+    // The newest receipt row. With a Kassen-ID, rows signed under another Kassen-ID are passed over:
+    // two registers sharing the database keep a signing chain each.
+    PreviousReceiptSignature ReadPreviousReceiptSignature(const QString& kassenId = QString());
 
     int NextReceiptLineId();
     int NextReceiptNumber();

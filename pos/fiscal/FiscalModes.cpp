@@ -181,7 +181,7 @@ bool FiscalModes::readyForReceipt(bool cancellation) {
     // The settings are what the signature uses (the Kassen-ID may have been changed on the page).
     loadCardSettings();
     if (!Rksv::cardReadyForBooking(m_card, cancellation, m_dm)) return false;
-    m_previous = m_dm.ReadPreviousReceiptSignature();
+    m_previous = m_dm.ReadPreviousReceiptSignature(m_card.kassenId);
     return true;
 }
 
@@ -197,8 +197,8 @@ void FiscalModes::recordReceipt(const FiscalReceipt& receipt) {
             RksvReceiptAmounts amounts;
             amounts.total = receipt.total;
             amounts.net = receipt.gross; // VAT already in: each slot's gross is signed as it is
-            const RksvReceiptKind kind = m_zeroModes && m_zeroModes->startReceipt ? RksvReceiptKind::Start
-                                                                                  : RksvReceiptKind::Normal;
+            const RksvReceiptKind kind =
+                m_zeroModes && m_zeroModes->startReceipt ? RksvReceiptKind::Start : RksvReceiptKind::Normal;
             Rksv::signAndStoreReceipt(m_dm.db(), m_tool, m_card, previous, ref, kind, receipt.bookingTime,
                                       amounts);
         }

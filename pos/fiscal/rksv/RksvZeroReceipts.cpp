@@ -116,7 +116,7 @@ bool RksvZeroReceipts::run(const QString& kassenId) {
     const std::optional<RksvZeroKind> kind = m_host.chooseKind();
     if (!kind) return false;
     if (!prompter.confirm(confirmQuestion(*kind))) return false;
-    if (*kind == RksvZeroKind::Start && Rksv::isChainable(m_dm.ReadPreviousReceiptSignature())) {
+    if (*kind == RksvZeroKind::Start && Rksv::isChainable(m_dm.ReadPreviousReceiptSignature(kassenId))) {
         prompter.message(startExists);
         return false;
     }

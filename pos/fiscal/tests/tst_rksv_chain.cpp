@@ -132,6 +132,51 @@ private Q_SLOTS:
 
     // Start receipt, a receipt with two rates on three rows, a receipt of 12,50 and its
     // cancellation: each code as RKSV prescribes it, signed, chained and stored on every row.
+    // Two registers sharing the database keep a chain each: a receipt of Kassen-ID K1 chains to K1's
+    // last receipt, never to K2's that came after it. Rows without an Austrian code still count.
+    void eachKassenIdChainsToItsOwnLastReceipt_data() {
+        QTest::addColumn<QStringList>("rows"); // oldest first: a Kassen-ID, or "-" for a row without code
+        QTest::addColumn<QString>("kassenId");
+        QTest::addColumn<int>("expected"); // index of the row found, -1 none
+        QTest::newRow("own last before another's") << QStringList{"K1", "K2"} << "K1" << 0;
+        QTest::newRow("the other one's") << QStringList{"K1", "K2"} << "K2" << 1;
+        QTest::newRow("no Kassen-ID: the newest") << QStringList{"K1", "K2"} << "" << 1;
+        QTest::newRow("a row without code") << QStringList{"K1", "-"} << "K1" << 1;
+        QTest::newRow("a new register") << QStringList{"K2", "K2"} << "K1" << -1;
+        QTest::newRow("empty database") << QStringList{} << "K1" << -1;
+        QStringList many{"K1"};
+        for (int i = 0; i < 120; ++i)
+            many << "K2";
+        QTest::newRow("behind many of the other's") << many << "K1" << 0;
+    }
+    void eachKassenIdChainsToItsOwnLastReceipt() {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, kassenId);
+        QFETCH(int, expected);
+        Till t;
+        for (int i = 0; i < rows.size(); ++i) {
+            const QString code =
+                rows[i] == QLatin1String("-")
+                    ? QStringLiteral("A")
+                    : QStringLiteral("_R1-AT100_%1_2024-%2_2024-03-01T18:00:00_0,00_0,00_0,00_0,00_0,"
+                                     "00_AAAA_1a2b_AAAA")
+                          .arg(rows[i])
+                          .arg(i);
+            Sql::run(t.db(),
+                     QStringLiteral(
+                         "insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Periode_bv, "
+                         "Barverkauf_nr, Position_X, JWSString, JWSSignatur) values (:pid, 1, 20240301, "
+                         ":pnr, 1, :pcode, :pjws)"),
+                     {{":pid", i + 1},
+                      {":pnr", i + 1},
+                      {":pcode", code},
+                      {":pjws", QStringLiteral("jws%1").arg(i)}});
+        }
+        const TVorherigerBeleg previous = t.dm().ReadPreviousReceiptSignature(kassenId);
+        QCOMPARE(previous.found, expected >= 0);
+        if (expected >= 0) QCOMPARE(previous.JWSSignatur, QStringLiteral("jws%1").arg(expected));
+    }
+
     void receiptsFormAVerifiableChain() {
         Till t;
         const RksvCardState card = t.readyCard();
