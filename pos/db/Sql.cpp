@@ -3,66 +3,87 @@
 #include "Logging.h"
 #include <QSqlError>
 
+namespace {
+// PostgreSQL quotes the statement around the fault ("LINE 1: …" and a caret line); that part stays
+// in the log, the message shown keeps only the server's words.
+QString shown(const QSqlError& error) {
+    const QStringList lines = error.text().split(QLatin1Char('\n'));
+    QStringList out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QLatin1String("LINE "))) {
+            if (i + 1 < lines.size() && lines[i + 1].trimmed() == QLatin1String("^")) ++i;
+            continue;
+        }
+        out << lines[i];
+    }
+    return out.join(QLatin1Char('\n'));
+}
+} // namespace
+
 namespace Sql {
 
 // The error shown to the user is the database's own text; the statement goes to the log only.
-QSqlQuery prepare(const QSqlDatabase& db, const QString& sql)
-{
+QSqlQuery prepare(const QSqlDatabase& db, const QString& sql) {
     if (!db.isOpen()) throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank"));
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         qCWarning(lcDb).noquote() << "statement refused:" << q.lastError().text() << '[' << sql.simplified()
                                   << ']';
-        throw EDatabaseError(q.lastError().text());
+        throw EDatabaseError(shown(q.lastError()));
     }
     return q;
 }
 
-void exec(QSqlQuery& query)
-{
+void exec(QSqlQuery& query) {
     if (!query.exec()) {
         qCWarning(lcDb).noquote() << "statement failed:" << query.lastError().text() << '['
                                   << query.lastQuery().simplified() << ']';
-        throw EDatabaseError(query.lastError().text());
+        throw EDatabaseError(shown(query.lastError()));
     }
 }
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql,
-              std::initializer_list<std::pair<const char*, QVariant>> params)
-{
+              std::initializer_list<std::pair<const char*, QVariant>> params) {
     QSqlQuery q = prepare(db, sql);
-    for (const auto& [name, value] : params) q.bindValue(QString::fromLatin1(name), value);
+    for (const auto& [name, value] : params)
+        q.bindValue(QString::fromLatin1(name), value);
     exec(q);
     return q;
 }
 
+void execute(const QSqlDatabase& db, const QString& sql) {
+    if (!db.isOpen()) throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        qCWarning(lcDb).noquote() << "statement failed:" << q.lastError().text() << '[' << sql.simplified()
+                                  << ']';
+        throw EDatabaseError(shown(q.lastError()));
+    }
+}
+
 QVariant scalar(const QSqlDatabase& db, const QString& sql,
-                std::initializer_list<std::pair<const char*, QVariant>> params)
-{
+                std::initializer_list<std::pair<const char*, QVariant>> params) {
     QSqlQuery q = run(db, sql, params);
     return q.next() ? q.value(0) : QVariant();
 }
 
 } // namespace Sql
 
-Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
-{
+Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db)) {
     if (!m_db.transaction())
         throw EDatabaseError(QStringLiteral("Transaktion kann nicht begonnen werden: ") +
                              m_db.lastError().text());
     m_active = true;
 }
 
-Transaction::~Transaction()
-{
-    if (m_active && !m_db.rollback())
-        qCWarning(lcDb) << "rollback failed:" << m_db.lastError().text();
+Transaction::~Transaction() {
+    if (m_active && !m_db.rollback()) qCWarning(lcDb) << "rollback failed:" << m_db.lastError().text();
 }
 
-void Transaction::commit()
-{
+void Transaction::commit() {
     if (!m_active) return;
-    if (!m_db.commit()) throw EDatabaseError(QStringLiteral("Commit gescheitert: ") + m_db.lastError().text());
+    if (!m_db.commit())
+        throw EDatabaseError(QStringLiteral("Commit gescheitert: ") + m_db.lastError().text());
     m_active = false;
 }

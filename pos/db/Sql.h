@@ -11,6 +11,9 @@ void exec(QSqlQuery& query);
 // Prepares, binds the named values in order of the pairs and runs the statement.
 QSqlQuery run(const QSqlDatabase& db, const QString& sql,
               std::initializer_list<std::pair<const char*, QVariant>> params = {});
+// Runs a statement without parameters as it stands, unprepared: PostgreSQL prepares only queries
+// and data changes, not CREATE, ALTER or SET.
+void execute(const QSqlDatabase& db, const QString& sql);
 // First column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase& db, const QString& sql,
                 std::initializer_list<std::pair<const char*, QVariant>> params = {});

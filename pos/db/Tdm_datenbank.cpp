@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Logging.h"
 #include "ProgramFolder.h"
+#include "Schema.h"
 #include "Sql.h"
 #include "TextComparison.h"
 #include <QFile>
@@ -14,8 +15,9 @@
 #include <atomic>
 
 const QString Tdm_datenbank::qry_einstellungen = QStringLiteral("select * from Einstellungen");
-const QString Tdm_datenbank::qry_protokoll = QStringLiteral(
-    "insert into Protokoll (DatumZeit, Aufzeichnung, Benutzer)\nvalues (:pdatumzeit, :paufzeichnung, :pbenutzer)");
+const QString Tdm_datenbank::qry_protokoll =
+    QStringLiteral("insert into Protokoll (DatumZeit, Aufzeichnung, Benutzer)\nvalues (:pdatumzeit, "
+                   ":paufzeichnung, :pbenutzer)");
 const QString Tdm_datenbank::qry_protokoll_loeschen =
     QStringLiteral("delete from Protokoll\nwhere\nDatumZeit <:pdatum");
 const QString Tdm_datenbank::qry_barverkaeufegastro_aelter_loeschen =
@@ -28,21 +30,23 @@ const QString Tdm_datenbank::qry_Kassenbuch_Neue_ID_Ermitteln =
     QStringLiteral("SELECT MAX(ID_Kassenbuch)  AS MaxNummer\nFROM Kassenbuch\nwhere\nFirma=:pfirma");
 const QString Tdm_datenbank::qry_Artikelpositionen_Lokal_Neue_ID_Ermitteln =
     QStringLiteral("select MAX(ID_Artikelposition) as MaxNummer\nfrom Artikelpositionen");
-const QString Tdm_datenbank::qry_artikel = QStringLiteral("select * from Artikelstamm\nwhere\nArtikel =:partikel");
+const QString Tdm_datenbank::qry_artikel =
+    QStringLiteral("select * from Artikelstamm\nwhere\nArtikel =:partikel");
 const QString Tdm_datenbank::qry_artikelLike =
     QStringLiteral("select * from Artikelstamm\nwhere\nName_AR like :partikel");
 const QString Tdm_datenbank::qry_tischtypen = QStringLiteral("select * from GastroObjektTypen");
 const QString Tdm_datenbank::qry_naechste_belegnummer =
     QStringLiteral("select Max(Barverkauf_nr) as LetzteNummer\nfrom BarverkaeufeGastro");
-const QString Tdm_datenbank::qry_naechste_tagesabrechnung =
-    QStringLiteral("select Max(TagesabrechnungNummer) as MaxID\nfrom BarverkaeufeGastro\nwhere\nFirma =:pfirma");
+const QString Tdm_datenbank::qry_naechste_tagesabrechnung = QStringLiteral(
+    "select Max(TagesabrechnungNummer) as MaxID\nfrom BarverkaeufeGastro\nwhere\nFirma =:pfirma");
 const QString Tdm_datenbank::qry_tisch =
     QStringLiteral("Select * from GastroObjekte\nwhere\nTischnummer =:ptischnummer");
-const QString Tdm_datenbank::qry_tisch_start = QStringLiteral(
-    "update GastroObjekte\nset StartZeitUnix = :pStartZeitUnix,\nTransaktionsnummer =:pTransaktionsnummer\nwhere\n"
-    "Tischnummer = :ptischnummer");
-const QString Tdm_datenbank::qry_tisch_nicht_gestartet =
-    QStringLiteral("select StartZeitUnix,Transaktionsnummer\nfrom GastroObjekte\nwhere\nTischnummer =:ptischnummer");
+const QString Tdm_datenbank::qry_tisch_start =
+    QStringLiteral("update GastroObjekte\nset StartZeitUnix = :pStartZeitUnix,\nTransaktionsnummer "
+                   "=:pTransaktionsnummer\nwhere\n"
+                   "Tischnummer = :ptischnummer");
+const QString Tdm_datenbank::qry_tisch_nicht_gestartet = QStringLiteral(
+    "select StartZeitUnix,Transaktionsnummer\nfrom GastroObjekte\nwhere\nTischnummer =:ptischnummer");
 
 namespace {
 Tdm_datenbank* g_current = nullptr;
@@ -99,28 +103,30 @@ QSqlDatabase openSqlite(const QString& name, const QString& file, const QString&
     return db;
 }
 
-QString str(const QSqlRecord& r, const char* name, const QString& def = QString())
-{
+// PostgreSQL names a row's place ctid where SQLite says rowid.
+QString firstSettingsRow(const QSqlDatabase& db, QString sql) {
+    return DatabaseTarget::isPostgres(db) ? sql.replace(QStringLiteral("rowid"), QStringLiteral("ctid"))
+                                          : sql;
+}
+
+QString str(const QSqlRecord& r, const char* name, const QString& def = QString()) {
     const int i = r.indexOf(QLatin1String(name));
     if (i < 0 || r.isNull(i)) return def;
     return r.value(i).toString();
 }
-double dbl(const QSqlRecord& r, const QString& name, double def = 0)
-{
+double dbl(const QSqlRecord& r, const QString& name, double def = 0) {
     const int i = r.indexOf(name);
     if (i < 0 || r.isNull(i)) return def;
     return r.value(i).toDouble();
 }
-qint64 num(const QSqlRecord& r, const char* name, qint64 def = 0)
-{
+qint64 num(const QSqlRecord& r, const char* name, qint64 def = 0) {
     const int i = r.indexOf(QLatin1String(name));
     if (i < 0 || r.isNull(i)) return def;
     return r.value(i).toLongLong();
 }
 } // namespace
 
-Tdm_datenbank::Tdm_datenbank()
-{
+Tdm_datenbank::Tdm_datenbank() {
     const int n = ++g_serial;
     m_mainName = QStringLiteral("Datenbank_Verbindung_%1").arg(n);
     m_localName = QStringLiteral("Datenbank_Verbindung_Lokal_%1").arg(n);
@@ -129,8 +135,7 @@ Tdm_datenbank::Tdm_datenbank()
     g_current = this;
 }
 
-Tdm_datenbank::~Tdm_datenbank()
-{
+Tdm_datenbank::~Tdm_datenbank() {
     closeAll();
     m_main = QSqlDatabase();
     m_local = QSqlDatabase();
@@ -139,42 +144,68 @@ Tdm_datenbank::~Tdm_datenbank()
     if (g_current == this) g_current = nullptr;
 }
 
-Tdm_datenbank& Tdm_datenbank::instance()
-{
+Tdm_datenbank& Tdm_datenbank::instance() {
     if (!g_current) throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank"));
     return *g_current;
 }
 
-bool Tdm_datenbank::exists() { return g_current != nullptr; }
+bool Tdm_datenbank::exists() {
+    return g_current != nullptr;
+}
 
-void Tdm_datenbank::openMain(const QString& file)
-{
+void Tdm_datenbank::resetMainConnection(const QString& driver) {
+    closeMain();
+    if (m_main.driverName() == driver) return;
+    m_main = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_mainName);
+    m_main = QSqlDatabase::addDatabase(driver, m_mainName);
+}
+
+void Tdm_datenbank::openMain(const DatabaseTarget& target) {
+    if (!target.isPostgres()) return openMain(target.file());
+    closeMain();
+    m_main = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_mainName);
+    m_mainFile.clear();
+    m_main = target.openPostgres(m_mainName);
+    try {
+        Sql::execute(m_main, QStringLiteral("SET lock_timeout = %1").arg(NormalBusyTimeoutMs));
+        if (Sql::scalar(m_main, QStringLiteral("select to_regclass('einstellungen') is not null")).toBool())
+            return;
+    } catch (...) {
+        m_main.close();
+        throw;
+    }
+    m_main.close();
+    throw EDatabaseError(QStringLiteral("Keine Datenbank der Kasse: ") + target.describe());
+}
+
+void Tdm_datenbank::openMain(const QString& file) {
+    resetMainConnection(QStringLiteral("QSQLITE"));
     m_mainFile = file.isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb")) : file;
     m_main = openSqlite(m_mainName, m_mainFile, QStringLiteral("Einstellungen"));
 }
 
-void Tdm_datenbank::openLocal(const QString& file)
-{
+void Tdm_datenbank::openLocal(const QString& file) {
     m_local = openSqlite(m_localName,
                          file.isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora_Lokal.mdb")) : file,
                          QStringLiteral("ArtikelpositionMerken"));
 }
 
-void Tdm_datenbank::closeMain()
-{
+void Tdm_datenbank::closeMain() {
     if (m_main.isOpen()) m_main.close();
 }
 
-void Tdm_datenbank::closeAll()
-{
+void Tdm_datenbank::closeAll() {
     closeMain();
     if (m_local.isOpen()) m_local.close();
 }
 
-bool Tdm_datenbank::isConnected() const { return m_main.isOpen(); }
+bool Tdm_datenbank::isConnected() const {
+    return m_main.isOpen();
+}
 
-TEinstellungen Tdm_datenbank::ReadSettingsRecord()
-{
+TEinstellungen Tdm_datenbank::ReadSettingsRecord() {
     TEinstellungen s;
     QSqlQuery q = Sql::run(m_main, qry_einstellungen);
     if (!q.next()) return s;
@@ -191,25 +222,24 @@ TEinstellungen Tdm_datenbank::ReadSettingsRecord()
     return s;
 }
 
-void Tdm_datenbank::WriteTillId(const QString& tillId)
-{
+void Tdm_datenbank::WriteTillId(const QString& tillId) {
     // Einstellungen holds one row; rowid picks the first should a copy ever hold more.
     Sql::run(m_main,
-             QStringLiteral("update Einstellungen set KassenID = :pkassenid\nwhere rowid = (select min(rowid) from "
-                            "Einstellungen)"),
+             firstSettingsRow(m_main,
+                              QStringLiteral("update Einstellungen set KassenID = :pkassenid\nwhere rowid = "
+                                             "(select min(rowid) from Einstellungen)")),
              {{":pkassenid", tillId}});
 }
 
-void Tdm_datenbank::WriteRksvFlag(bool on)
-{
+void Tdm_datenbank::WriteRksvFlag(bool on) {
     Sql::run(m_main,
-             QStringLiteral(
-                 "update Einstellungen set RKSV = :prksv\nwhere rowid = (select min(rowid) from Einstellungen)"),
+             firstSettingsRow(m_main,
+                              QStringLiteral("update Einstellungen set RKSV = :prksv\nwhere rowid = (select "
+                                             "min(rowid) from Einstellungen)")),
              {{":prksv", on ? 1 : 0}});
 }
 
-TableRecord Tdm_datenbank::ReadTableRecord(int tableNumber)
-{
+TableRecord Tdm_datenbank::ReadTableRecord(int tableNumber) {
     TableRecord t;
     QSqlQuery q = Sql::run(m_main, qry_tisch, {{":ptischnummer", tableNumber}});
     if (!q.next()) return t;
@@ -225,24 +255,23 @@ TableRecord Tdm_datenbank::ReadTableRecord(int tableNumber)
     return t;
 }
 
-void Tdm_datenbank::SetTableStart(const QString& tableNumber, qint64 transactionNumber, qint64 startTimeUnix)
-{
+void Tdm_datenbank::SetTableStart(const QString& tableNumber, qint64 transactionNumber,
+                                  qint64 startTimeUnix) {
     Sql::run(m_main, qry_tisch_start,
              {{":pStartZeitUnix", startTimeUnix},
               {":pTransaktionsnummer", transactionNumber},
               {":ptischnummer", tableNumber.trimmed().toInt()}});
 }
 
-bool Tdm_datenbank::IsTableNotStarted(const QString& tableNumber)
-{
-    QSqlQuery q = Sql::run(m_main, qry_tisch_nicht_gestartet, {{":ptischnummer", tableNumber.trimmed().toInt()}});
+bool Tdm_datenbank::IsTableNotStarted(const QString& tableNumber) {
+    QSqlQuery q =
+        Sql::run(m_main, qry_tisch_nicht_gestartet, {{":ptischnummer", tableNumber.trimmed().toInt()}});
     if (!q.next()) return true;
     return q.value(0).toLongLong() <= 0;
 }
 
 namespace {
-ArticleRecord articleFrom(QSqlQuery& q)
-{
+ArticleRecord articleFrom(QSqlQuery& q) {
     ArticleRecord a;
     if (!q.next()) return a;
     const QSqlRecord r = q.record();
@@ -269,11 +298,13 @@ ArticleRecord articleFrom(QSqlQuery& q)
     a.FremdartikelnummerLieferant2 = str(r, "FremdartikelnummerLieferant2");
     a.Lagerbestand = dbl(r, QStringLiteral("Lagerbestand"));
     a.ID_GS = static_cast<int>(num(r, "ID_GS", -1));
-    for (int i = 0; i < 30; ++i) a.Lager[i] = dbl(r, QStringLiteral("Lager%1").arg(i + 1));
+    for (int i = 0; i < 30; ++i)
+        a.Lager[i] = dbl(r, QStringLiteral("Lager%1").arg(i + 1));
     a.IstKuechenArtikel = static_cast<int>(num(r, "IstKuechenArtikel"));
     a.IstSchankArtikel = static_cast<int>(num(r, "IstSchankArtikel"));
     a.Lagerfuehrung = num(r, "Lagerfuehrung") == 1;
-    for (int i = 0; i < 6; ++i) a.Preis[i] = dbl(r, QStringLiteral("Preis%1").arg(i + 1));
+    for (int i = 0; i < 6; ++i)
+        a.Preis[i] = dbl(r, QStringLiteral("Preis%1").arg(i + 1));
     for (int i = 0; i < 3; ++i) {
         a.Betrag_Verminderung[i] = dbl(r, QStringLiteral("Betrag_Verminderung_%1").arg(i + 1));
         a.Menge_Verminderung[i] = dbl(r, QStringLiteral("Menge_Verminderung_%1").arg(i + 1));
@@ -288,30 +319,26 @@ ArticleRecord articleFrom(QSqlQuery& q)
 }
 } // namespace
 
-ArticleRecord Tdm_datenbank::ReadArticleRecord(const QString& article)
-{
+ArticleRecord Tdm_datenbank::ReadArticleRecord(const QString& article) {
     QSqlQuery q = Sql::run(m_main, qry_artikel, {{":partikel", article}});
     return articleFrom(q);
 }
 
-ArticleRecord Tdm_datenbank::ReadArticleRecordByName(const QString& pattern)
-{
+ArticleRecord Tdm_datenbank::ReadArticleRecordByName(const QString& pattern) {
     QSqlQuery q = Sql::run(m_main, qry_artikelLike, {{":partikel", pattern}});
     return articleFrom(q);
 }
 
 namespace {
 // The Kassen-ID of an Austrian receipt code "_R1-<ZDA>_<Kassen-ID>_…"; empty for any other text.
-QString codeKassenId(const QString& code)
-{
+QString codeKassenId(const QString& code) {
     if (!code.startsWith(QLatin1String("_R1-"))) return QString();
     const QStringList fields = code.split(QLatin1Char('_'));
     return fields.size() > 2 ? fields[2] : QString();
 }
 } // namespace
 
-PreviousReceiptSignature Tdm_datenbank::ReadPreviousReceiptSignature(const QString& kassenId)
-{
+PreviousReceiptSignature Tdm_datenbank::ReadPreviousReceiptSignature(const QString& kassenId) {
     PreviousReceiptSignature p;
     const QString own = kassenId.trimmed();
     // Pages of the newest rows: with one register the first row is the one.
@@ -336,32 +363,38 @@ PreviousReceiptSignature Tdm_datenbank::ReadPreviousReceiptSignature(const QStri
     }
 }
 
-int Tdm_datenbank::nextFromMax(QSqlQuery& executed, int noRow)
-{
+int Tdm_datenbank::nextFromMax(QSqlQuery& executed, int noRow) {
     if (!executed.next()) return noRow;
     return executed.value(0).toInt() + 1; // NULL reads as 0
 }
 
-int Tdm_datenbank::NextReceiptLineId()
-{
+void Tdm_datenbank::LockNumberSequence(NumberSequence sequence, int key) {
+    if (!isPostgres()) return;
+    // Two-part key: the till's own range (0x5a56….) and the sequence, then the company.
+    Sql::run(m_main, QStringLiteral("select pg_advisory_xact_lock(:psequence, :pkey)"),
+             {{":psequence", 0x5a560000 + static_cast<int>(sequence)}, {":pkey", key}});
+}
+
+int Tdm_datenbank::NextReceiptLineId() {
+    LockNumberSequence(NumberSequence::ReceiptLineId);
     QSqlQuery q = Sql::run(m_main, qry_Barverkaufspositionen_Neue_ID_Ermitteln);
     return nextFromMax(q, -1);
 }
 
-int Tdm_datenbank::NextReceiptNumber()
-{
+int Tdm_datenbank::NextReceiptNumber() {
+    LockNumberSequence(NumberSequence::ReceiptNumber);
     QSqlQuery q = Sql::run(m_main, qry_naechste_belegnummer);
     return nextFromMax(q, -1);
 }
 
-int Tdm_datenbank::NextDailyClosingNumber(int company)
-{
+int Tdm_datenbank::NextDailyClosingNumber(int company) {
+    LockNumberSequence(NumberSequence::DailyClosingNumber, company);
     QSqlQuery q = Sql::run(m_main, qry_naechste_tagesabrechnung, {{":pfirma", company}});
     return nextFromMax(q, 1);
 }
 
-int Tdm_datenbank::NextCashBookId(int company)
-{
+int Tdm_datenbank::NextCashBookId(int company) {
+    LockNumberSequence(NumberSequence::CashBookId, company);
     QSqlQuery q = Sql::run(m_main, qry_Kassenbuch_Neue_ID_Ermitteln, {{":pfirma", company}});
     return nextFromMax(q, -1);
 }
@@ -370,18 +403,21 @@ void Tdm_datenbank::setBusyTimeout(int milliseconds) {
     for (QSqlDatabase* db : {&m_main, &m_local}) {
         if (!db->isOpen()) continue;
         try {
-            Sql::run(*db, QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds));
+            if (DatabaseTarget::isPostgres(*db))
+                Sql::execute(*db, QStringLiteral("SET lock_timeout = %1").arg(milliseconds));
+            else
+                Sql::run(*db, QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds));
         } catch (const std::exception& e) {
             qCWarning(lcDb) << "busy time-out not set:" << e.what();
         }
     }
 }
 
-void Tdm_datenbank::WriteAuditLog(const QString& user, const QString& message, const QDateTime& time)
-{
+void Tdm_datenbank::WriteAuditLog(const QString& user, const QString& message, const QDateTime& time) {
     try {
-        Sql::run(m_main, qry_protokoll,
-                 {{":pdatumzeit", time}, {":paufzeichnung", message.left(150)}, {":pbenutzer", user.left(50)}});
+        Sql::run(
+            m_main, qry_protokoll,
+            {{":pdatumzeit", time}, {":paufzeichnung", message.left(150)}, {":pbenutzer", user.left(50)}});
     } catch (const std::exception& e) {
         qCWarning(lcDb) << "audit entry not written:" << e.what();
         if (m_auditFallback.isEmpty()) return;
@@ -419,18 +455,15 @@ void Tdm_datenbank::WritePendingAudit(const QString& path) {
     }
 }
 
-void Tdm_datenbank::audit(const QString& message)
-{
+void Tdm_datenbank::audit(const QString& message) {
     WriteAuditLog(AppState::instance().AuditUser, message.left(150), Clock::instance().now());
 }
 
-void Tdm_datenbank::DeleteAuditOlderThan(const QDateTime& before)
-{
+void Tdm_datenbank::DeleteAuditOlderThan(const QDateTime& before) {
     Sql::run(m_main, qry_protokoll_loeschen, {{":pdatum", before}});
 }
 
-QStringList Tdm_datenbank::UpgradeSchema()
-{
+QStringList Tdm_datenbank::UpgradeSchema() {
     static const std::pair<const char*, const char*> steps[] = {
         {"Signaturzertifikat",
          "ALTER TABLE BarverkaeufeGastro ADD Signaturzertifikat TEXT COLLATE NOCASE Default 'A'"},
@@ -442,15 +475,22 @@ QStringList Tdm_datenbank::UpgradeSchema()
     };
     QStringList added;
     // The archive table gets the same columns, so archived receipts keep their fiscal values.
-    for (const QString& table : {QStringLiteral("BarverkaeufeGastro"), QStringLiteral("BarverkaeufeGastroVerschieben")}) {
-        const QSqlRecord columns = m_main.record(table);
+    for (const QString& table :
+         {QStringLiteral("BarverkaeufeGastro"), QStringLiteral("BarverkaeufeGastroVerschieben")}) {
+        // PostgreSQL keeps unquoted names in lower case, and its catalogue compares them exactly.
+        const QSqlRecord columns = m_main.record(isPostgres() ? table.toLower() : table);
         if (columns.isEmpty()) continue;
         for (const auto& [column, ddl] : steps) {
             if (columns.indexOf(QLatin1String(column)) >= 0) continue; // matched without regard to case
-            QSqlQuery qry_feldhinzufuegen = Sql::prepare(
-                m_main, QString::fromLatin1(ddl).replace(QStringLiteral("TABLE BarverkaeufeGastro "),
-                                                         QStringLiteral("TABLE ") + table + QLatin1Char(' ')));
-            Sql::exec(qry_feldhinzufuegen);
+            const QString sql =
+                QString::fromLatin1(ddl).replace(QStringLiteral("TABLE BarverkaeufeGastro "),
+                                                 QStringLiteral("TABLE ") + table + QLatin1Char(' '));
+            if (isPostgres()) {
+                Sql::execute(m_main, Schema::toPostgres(sql));
+            } else {
+                QSqlQuery qry_feldhinzufuegen = Sql::prepare(m_main, sql);
+                Sql::exec(qry_feldhinzufuegen);
+            }
             if (table == QLatin1String("BarverkaeufeGastro")) added << QString::fromLatin1(column);
         }
     }

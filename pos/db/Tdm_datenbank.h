@@ -1,4 +1,5 @@
 #pragma once
+#include "DatabaseTarget.h"
 #include "Records.h"
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -37,6 +38,9 @@ public:
     // Opens ZanqVelmora.mdb / ZanqVelmora_Lokal.mdb of the program folder (or the given file).
     // Throws EDatabaseError when the file is missing or not a database.
     void openMain(const QString& file = QString());
+    // Opens the main database where target says: its SQLite file, or its PostgreSQL server. Throws
+    // EDatabaseError when the server cannot be reached or its database holds no till schema.
+    void openMain(const DatabaseTarget& target);
     void openLocal(const QString& file = QString());
     void closeMain();
     void closeAll();
@@ -44,7 +48,9 @@ public:
 
     QSqlDatabase& db() { return m_main; }
     QSqlDatabase& localDb() { return m_local; }
-    QString mainFile() const { return m_mainFile; }
+    QString mainFile() const { return m_mainFile; } // empty while the main database is on a server
+    // Whether the main connection speaks to PostgreSQL; the local database is always SQLite.
+    bool isPostgres() const { return DatabaseTarget::isPostgres(m_main); }
 
     TEinstellungen ReadSettingsRecord();
     void WriteTillId(const QString& tillId);
@@ -57,6 +63,20 @@ public:
     // The newest receipt row. With a Kassen-ID, rows signed under another Kassen-ID are passed over:
     // two registers sharing the database keep a signing chain each.
     PreviousReceiptSignature ReadPreviousReceiptSignature(const QString& kassenId = QString());
+
+    // The numbers drawn as MAX+1. Each draw belongs in the transaction that writes the number:
+    // on PostgreSQL it first takes a transaction-level lock on its sequence (per company where the
+    // numbers are), so a second till waits for the first one's commit and then reads the new
+    // highest number; on SQLite the database's write lock serialises the tills.
+    enum class NumberSequence {
+        ReceiptLineId = 1,
+        ReceiptNumber,
+        DailyClosingNumber,
+        CashBookId,
+        PositionNumber,
+        ArticleGroup,
+    };
+    void LockNumberSequence(NumberSequence sequence, int key = 0);
 
     int NextReceiptLineId();
     int NextReceiptNumber();
@@ -89,4 +109,5 @@ private:
     QSqlDatabase m_local;
     QString m_mainName, m_localName, m_mainFile;
     QString m_auditFallback;
+    void resetMainConnection(const QString& driver);
 };

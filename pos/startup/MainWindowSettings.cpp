@@ -50,6 +50,11 @@ std::vector<SettingKey> mainKeys() {
         {s("ed_itemtip.Text"), QString()},
         {s("sp_tip.Value"), 10},
         {s("cb_intransaktion.Checked"), false},
+        // A PostgreSQL server shared by several tills; no server: the SQLite file of the program folder.
+        {s("ed_dbserver.Text"), QString()},
+        {s("ed_dbport.Text"), QString()},
+        {s("ed_dbname.Text"), QString()},
+        {s("ed_dbuser.Text"), QString()},
     };
     for (int room = 1; room <= 3; ++room) {
         k.push_back({QStringLiteral("cb_g%1_1.Checked").arg(room), false});

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "Backup.h"
 #include "Clock.h"
+#include "DatabaseConnection.h"
 #include "Errors.h"
 #include "Languages.h"
 #include "Logging.h"
@@ -64,12 +65,20 @@ void StartupSequence::firstStart()
 
 void StartupSequence::connect()
 {
+    DatabaseTarget target;
     try {
-        m_dm.openMain();
+        target = ConfiguredDatabase();
     } catch (...) {
         Prompter::instance().message(Texts::get(QStringLiteral("sm_2")));
-        // A damaged file is offered for the repair; the till goes on when it opens afterwards.
-        if (!DatabaseMaintenance(m_dm).offerRepairAtStart()) throw;
+        throw;
+    }
+    try {
+        m_dm.openMain(target);
+    } catch (...) {
+        Prompter::instance().message(Texts::get(QStringLiteral("sm_2")));
+        // A damaged file is offered for the repair; the till goes on when it opens afterwards. A
+        // server's database is the server's own to repair.
+        if (target.isPostgres() || !DatabaseMaintenance(m_dm).offerRepairAtStart()) throw;
     }
     try {
         m_dm.openLocal();

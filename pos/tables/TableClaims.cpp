@@ -1,6 +1,8 @@
 #include "TableClaims.h"
 #include "Clock.h"
 #include "ProgramFolder.h"
+#include "DatabaseTarget.h"
+#include "Schema.h"
 #include "Sql.h"
 #include <QCryptographicHash>
 #include <QSqlRecord>
@@ -29,12 +31,17 @@ qint64 TableClaims::now() const {
 }
 
 bool TableClaims::hasColumn() const {
-    return m_db.record(QStringLiteral("GastroObjekte")).indexOf(QStringLiteral("GeblocktSeit")) >= 0;
+    // PostgreSQL keeps unquoted names in lower case.
+    const QString table =
+        DatabaseTarget::isPostgres(m_db) ? QStringLiteral("gastroobjekte") : QStringLiteral("GastroObjekte");
+    return m_db.record(table).indexOf(QStringLiteral("GeblocktSeit")) >= 0;
 }
 
 void TableClaims::ensureColumn() {
     // Databases from before claims were kept get the column with the first claim.
-    if (!hasColumn()) Sql::run(m_db, QStringLiteral("ALTER TABLE GastroObjekte ADD GeblocktSeit INTEGER"));
+    if (hasColumn()) return;
+    const QString ddl = QStringLiteral("ALTER TABLE GastroObjekte ADD GeblocktSeit INTEGER");
+    Sql::execute(m_db, DatabaseTarget::isPostgres(m_db) ? Schema::toPostgres(ddl) : ddl);
 }
 
 bool TableClaims::claim(int table) {

@@ -1,44 +1,84 @@
 #include "Backup.h"
 #include "Errors.h"
+#include "PostgresCluster.h"
+#include "Schema.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "TestFixtures.h"
 #include "TextComparison.h"
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QSqlRecord>
 #include <QtTest>
+#include <future>
+#include <optional>
+#include <thread>
 
 class TestDatabase : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempProgramFolder> m_folder;
     std::unique_ptr<Tdm_datenbank> m_dm;
+    PostgresCluster m_pg; // started by the first PostgreSQL case
+    QString m_schema;     // a database with the delivered schema, copied for each case
+    QString m_database;   // the PostgreSQL case's own database
 
-    void insertLine(int id, int nr, int company = 1, int closing = 0)
-    {
-        Sql::run(m_dm->db(),
-                 QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Barverkauf_nr, "
-                                "TagesabrechnungNummer) values (:id, :firma, :nr, :ta)"),
-                 {{":id", id}, {":firma", company}, {":nr", nr}, {":ta", closing}});
+    void insertLine(int id, int nr, int company = 1, int closing = 0) {
+        Sql::run(
+            m_dm->db(),
+            QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Barverkauf_nr, "
+                           "TagesabrechnungNummer) values (:id, :firma, :nr, :ta)"),
+            {{":id", id}, {":firma", company}, {":nr", nr}, {":ta", closing}});
     }
     int count(const QString& sql) { return Sql::scalar(m_dm->db(), sql).toInt(); }
+    QStringList column(const QString& sql) {
+        QStringList out;
+        QSqlQuery q = Sql::run(m_dm->db(), sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    bool hasColumn(const QString& table, const QString& name) {
+        return Sql::run(m_dm->db(), QStringLiteral("select * from %1 where 1=0").arg(table))
+            .record()
+            .contains(name);
+    }
 
 private Q_SLOTS:
-    void init()
-    {
+    // Every case runs on both engines; those about one engine's own matters skip the other.
+    void initTestCase_data() {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgres") << true;
+    }
+    void init() {
+        QFETCH_GLOBAL(bool, postgres);
         m_folder = std::make_unique<TempProgramFolder>(false);
         m_dm = std::make_unique<Tdm_datenbank>();
-        m_dm->openMain();
+        if (postgres) {
+            const QString missing = m_pg.start();
+            if (!missing.isEmpty()) QSKIP(qPrintable(missing));
+            if (m_schema.isEmpty()) {
+                const QString schema = m_pg.createDatabase();
+                QVERIFY(Schema::createMainDatabase(m_pg.target(schema), false));
+                m_schema = schema;
+            }
+            m_database = m_pg.createDatabase(m_schema);
+            m_dm->openMain(m_pg.target(m_database));
+            QVERIFY(m_dm->isPostgres());
+        } else {
+            m_dm->openMain();
+            QVERIFY(!m_dm->isPostgres());
+        }
         m_dm->openLocal();
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_dm.reset();
         m_folder.reset();
     }
+    void cleanupTestCase() { m_pg.stop(); }
 
-    void deliveredDatabaseCarriesVersionAndKinds()
-    {
+    void deliveredDatabaseCarriesVersionAndKinds() {
         const TEinstellungen s = m_dm->ReadSettingsRecord();
         QVERIFY(s.found);
         QCOMPARE(s.WebShopServerName, QStringLiteral("VELMORA 01.09.2023"));
@@ -46,6 +86,8 @@ private Q_SLOTS:
     }
 
     void missingFileIsRefusedWithoutCreatingIt() {
+        QFETCH_GLOBAL(bool, postgres);
+        if (postgres) QSKIP("a file of its own: SQLite only");
         Tdm_datenbank dm;
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.openMain(m_folder->file("fehlt.mdb")));
         QVERIFY(!QFile::exists(m_folder->file("fehlt.mdb")));
@@ -59,6 +101,8 @@ private Q_SLOTS:
         QTest::newRow("local database as main") << "local";
     }
     void foreignFileIsRefusedAndLeftUntouched() {
+        QFETCH_GLOBAL(bool, postgres);
+        if (postgres) QSKIP("a file of its own: SQLite only");
         QFETCH(QString, kind);
         const QString path = m_folder->file("fremd.mdb");
         if (kind == "local") {
@@ -96,20 +140,19 @@ private Q_SLOTS:
         QCOMPARE(fingerprint(), before);
     }
 
-    void numberingOnEmptyTablesStartsAtOne()
-    {
+    void numberingOnEmptyTablesStartsAtOne() {
         QCOMPARE(m_dm->NextReceiptLineId(), 1);
         QCOMPARE(m_dm->NextReceiptNumber(), 1);
         QCOMPARE(m_dm->NextDailyClosingNumber(1), 1);
         QCOMPARE(m_dm->NextCashBookId(1), 1);
     }
 
-    void numberingFollowsTheHighestValue()
-    {
+    void numberingFollowsTheHighestValue() {
         insertLine(7, 41, 1, 3);
         insertLine(9, -3, 1, 0); // a pro-forma receipt never wins the maximum
         insertLine(8, 12, 2, 11);
-        Sql::run(m_dm->db(), QStringLiteral("insert into Kassenbuch (Firma, ID_Kassenbuch) values (1, 5), (2, 50)"));
+        Sql::run(m_dm->db(),
+                 QStringLiteral("insert into Kassenbuch (Firma, ID_Kassenbuch) values (1, 5), (2, 50)"));
         QCOMPARE(m_dm->NextReceiptLineId(), 10);
         QCOMPARE(m_dm->NextReceiptNumber(), 42);
         QCOMPARE(m_dm->NextDailyClosingNumber(1), 4);
@@ -118,48 +161,52 @@ private Q_SLOTS:
         QCOMPARE(m_dm->NextCashBookId(3), 1);
     }
 
-    void numberingWithoutAnyRowAnswersItsFallback()
-    {
+    void numberingWithoutAnyRowAnswersItsFallback() {
         QSqlQuery none = Sql::run(m_dm->db(), QStringLiteral("select 1 where 1=0"));
         QCOMPARE(Tdm_datenbank::nextFromMax(none, -1), -1);
         QSqlQuery none2 = Sql::run(m_dm->db(), QStringLiteral("select 1 where 1=0"));
         QCOMPARE(Tdm_datenbank::nextFromMax(none2, 1), 1);
     }
 
-    void upgradeAddsExactlyTheMissingColumns()
-    {
+    void upgradeAddsExactlyTheMissingColumns() {
         QVERIFY(m_dm->UpgradeSchema().isEmpty()); // complete table left alone
-        Sql::run(m_dm->db(), QStringLiteral("alter table BarverkaeufeGastro drop column Umsatzzaehler"));
-        Sql::run(m_dm->db(), QStringLiteral("alter table BarverkaeufeGastro drop column JWSString"));
+        Sql::execute(m_dm->db(), QStringLiteral("alter table BarverkaeufeGastro drop column Umsatzzaehler"));
+        Sql::execute(m_dm->db(), QStringLiteral("alter table BarverkaeufeGastro drop column JWSString"));
         const int before = Sql::run(m_dm->db(), Tdm_datenbank::qry_barverkaeufefelderGastro).record().count();
         QCOMPARE(m_dm->UpgradeSchema(), (QStringList{"JWSString", "Umsatzzaehler"}));
         const QSqlRecord after = Sql::run(m_dm->db(), Tdm_datenbank::qry_barverkaeufefelderGastro).record();
         QCOMPARE(after.count(), before + 2);
         // old rows read "A" (not signed) in the new text column
         insertLine(1, 1);
-        QCOMPARE(Sql::scalar(m_dm->db(), QStringLiteral("select JWSString from BarverkaeufeGastro")).toString(),
-                 QStringLiteral("A"));
-        const QString type = Sql::scalar(m_dm->db(), QStringLiteral("select type from pragma_table_info("
-                                                                    "'BarverkaeufeGastro') where name='Umsatzzaehler'"))
-                                 .toString();
-        QCOMPARE(type, QStringLiteral("INTEGER"));
+        QCOMPARE(
+            Sql::scalar(m_dm->db(), QStringLiteral("select JWSString from BarverkaeufeGastro")).toString(),
+            QStringLiteral("A"));
+        QFETCH_GLOBAL(bool, postgres);
+        const QString type =
+            Sql::scalar(
+                m_dm->db(),
+                postgres
+                    ? QStringLiteral("select data_type from information_schema.columns where "
+                                     "table_name = 'barverkaeufegastro' and column_name = 'umsatzzaehler'")
+                    : QStringLiteral("select type from pragma_table_info('BarverkaeufeGastro') where "
+                                     "name='Umsatzzaehler'"))
+                .toString();
+        QCOMPARE(type, postgres ? QStringLiteral("bigint") : QStringLiteral("INTEGER"));
         QVERIFY(m_dm->UpgradeSchema().isEmpty());
     }
 
-    void upgradeGivesTheArchiveTheSameColumns()
-    {
-        Sql::run(m_dm->db(), QStringLiteral("alter table BarverkaeufeGastroVerschieben drop column JWSSignatur"));
+    void upgradeGivesTheArchiveTheSameColumns() {
+        Sql::execute(m_dm->db(),
+                     QStringLiteral("alter table BarverkaeufeGastroVerschieben drop column JWSSignatur"));
         QVERIFY(m_dm->UpgradeSchema().isEmpty()); // the receipt table was complete
-        QCOMPARE(count(QStringLiteral("select count(*) from pragma_table_info('BarverkaeufeGastroVerschieben') "
-                                      "where name = 'JWSSignatur'")),
-                 1);
+        QVERIFY(hasColumn(QStringLiteral("BarverkaeufeGastroVerschieben"), QStringLiteral("JWSSignatur")));
     }
 
-    void auditCutsTextsAndNeverFailsVisibly()
-    {
+    void auditCutsTextsAndNeverFailsVisibly() {
         const QDateTime t(QDate(2026, 3, 1), QTime(12, 0));
         m_dm->WriteAuditLog(QString(80, 'u'), QString(300, 'm'), t);
-        QSqlQuery q = Sql::run(m_dm->db(), QStringLiteral("select Aufzeichnung, Benutzer, DatumZeit from Protokoll"));
+        QSqlQuery q =
+            Sql::run(m_dm->db(), QStringLiteral("select Aufzeichnung, Benutzer, DatumZeit from Protokoll"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString().size(), 150);
         QCOMPARE(q.value(1).toString().size(), 50);
@@ -168,17 +215,15 @@ private Q_SLOTS:
         m_dm->WriteAuditLog(QStringLiteral("ZanqPro"), QStringLiteral("weg"), t); // no throw
     }
 
-    void auditCleanUpDeletesOnlyOlderRows()
-    {
+    void auditCleanUpDeletesOnlyOlderRows() {
         m_dm->WriteAuditLog("u", "alt", QDateTime(QDate(2010, 1, 1), QTime(8, 0)));
         m_dm->WriteAuditLog("u", "neu", QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
         m_dm->DeleteAuditOlderThan(QDateTime(QDate(2016, 12, 14), QTime(0, 0)));
-        QCOMPARE(Sql::scalar(m_dm->db(), QStringLiteral("select group_concat(Aufzeichnung) from Protokoll")).toString(),
-                 QStringLiteral("neu"));
+        QCOMPARE(column(QStringLiteral("select Aufzeichnung from Protokoll")),
+                 QStringList{QStringLiteral("neu")});
     }
 
-    void tableStartAndRecords()
-    {
+    void tableStartAndRecords() {
         Sql::run(m_dm->db(), QStringLiteral("insert into GastroObjekte (Tischnummer, Ort, Titel, Gesperrt, "
                                             "StartZeitUnix) values (12, 2, 'Fenster', 1, 0)"));
         QVERIFY(m_dm->IsTableNotStarted(QStringLiteral("12")));
@@ -192,8 +237,7 @@ private Q_SLOTS:
         QCOMPARE(m_dm->ReadTableRecord(13).Ort, -1);
     }
 
-    void settingsRowWritesGoToTheOneRow()
-    {
+    void settingsRowWritesGoToTheOneRow() {
         m_dm->WriteTillId(QStringLiteral("KASSE-7"));
         m_dm->WriteRksvFlag(true);
         const TEinstellungen s = m_dm->ReadSettingsRecord();
@@ -201,10 +245,10 @@ private Q_SLOTS:
         QCOMPARE(s.RKSV, 1);
     }
 
-    void articleRecordDefaultsWhenMissing()
-    {
-        Sql::run(m_dm->db(), QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, MWST, Preis3, PreisAenderbar) "
-                                            "values ('A1', 'Radler', 2, 3.5, 0)"));
+    void articleRecordDefaultsWhenMissing() {
+        Sql::run(m_dm->db(),
+                 QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, MWST, Preis3, PreisAenderbar) "
+                                "values ('A1', 'Radler', 2, 3.5, 0)"));
         const ArticleRecord a = m_dm->ReadArticleRecord(QStringLiteral("A1"));
         QVERIFY(a.found);
         QCOMPARE(a.Preis[2], 3.5);
@@ -240,7 +284,7 @@ private Q_SLOTS:
         QTest::newRow("upper") << "select count(*) from Artikelstamm where upper(Name_AR) = 'KÄSESPÄTZLE'"
                                << 2;
         QTest::newRow("group by")
-            << "select count(*) from (select Name_AR from Artikelstamm group by Name_AR)" << 2;
+            << "select count(*) from (select Name_AR from Artikelstamm group by Name_AR) as g" << 2;
     }
     void articleNumbersAndNamesCompareWithoutCase() {
         QFETCH(QString, sql);
@@ -263,6 +307,8 @@ private Q_SLOTS:
             EDatabaseError,
             Sql::run(m_dm->db(), QStringLiteral("insert into Artikelstamm (Artikel) values ('AB1')")));
         // A backup rebuilds the indexes of the text columns by the same rule.
+        QFETCH_GLOBAL(bool, postgres);
+        if (postgres) return;
         QVERIFY(
             BackupDatabase(*m_dm, m_folder->file("Sicherungen"), QDateTime(QDate(2026, 3, 1), QTime(12, 0))));
     }
@@ -295,26 +341,26 @@ private Q_SLOTS:
                                          << "🍺x" << true;
     }
     void likePatterns() {
+        QFETCH_GLOBAL(bool, postgres);
+        if (postgres) QSKIP("the rule itself, without a database");
         QFETCH(QString, pattern);
         QFETCH(QString, text);
         QFETCH(bool, matches);
         QCOMPARE(TextComparison::like(pattern, text), matches);
     }
 
-    void caseOfNamesDoesNotMatter()
-    {
-        Sql::run(m_dm->db(), QStringLiteral("insert into Gastropositionen (tischnummer, position_x) values (1, 1)"));
+    void caseOfNamesDoesNotMatter() {
+        Sql::run(m_dm->db(),
+                 QStringLiteral("insert into Gastropositionen (tischnummer, position_x) values (1, 1)"));
         QCOMPARE(count(QStringLiteral("select count(*) from GastroPositionen where Tischnummer = 1")), 1);
     }
 
-    void receiptLineIdIsGuardedAgainstDuplicates()
-    {
+    void receiptLineIdIsGuardedAgainstDuplicates() {
         insertLine(1, 1);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, insertLine(1, 2));
     }
 
-    void transactionRollsBackUnlessCommitted()
-    {
+    void transactionRollsBackUnlessCommitted() {
         {
             Transaction tx(m_dm->db());
             insertLine(1, 1);
@@ -329,17 +375,153 @@ private Q_SLOTS:
     }
 
     void failingSqlThrowsWithoutShowingTheStatement() {
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, Sql::run(m_dm->db(), QStringLiteral("select * from Nirgendwo")));
+        try {
+            Sql::run(m_dm->db(), QStringLiteral("select * from Nirgendwo"));
+            QFAIL("unknown table accepted");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(!errorMessage(e).contains(QLatin1String("select")), qPrintable(errorMessage(e)));
+        }
         try {
             insertLine(1, 1);
             insertLine(1, 2);
             QFAIL("duplicate accepted");
         } catch (const EDatabaseError& e) {
             const QString text = errorMessage(e);
-            QVERIFY2(text.contains(QLatin1String("UNIQUE")), qPrintable(text));
+            QVERIFY2(text.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive), qPrintable(text));
             QVERIFY2(!text.contains(QLatin1String("insert"), Qt::CaseInsensitive), qPrintable(text));
             QVERIFY2(!text.contains(QLatin1String(":firma")), qPrintable(text));
         }
+    }
+
+    void valuesComeBackAsWritten() {
+        // Late evening in summer: a date-time stored in another zone would land on the next day.
+        const QDateTime late(QDate(2026, 7, 1), QTime(23, 30, 15, 250));
+        Sql::run(
+            m_dm->db(),
+            QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Erfassung, Menge, "
+                           "Umsatzzaehler, Tischbezeichnung, Status) values (1, :perfassung, 1.5, :pzaehler, "
+                           "'Stüberl', 0)"),
+            {{":perfassung", late}, {":pzaehler", 5000000000LL}});
+        QSqlQuery q =
+            Sql::run(m_dm->db(), QStringLiteral("select Erfassung, Menge, Umsatzzaehler, Tischbezeichnung, "
+                                                "JWSString, Tagesabrechnung from BarverkaeufeGastro"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toDateTime(), late);
+        QCOMPARE(q.value(1).toDouble(), 1.5);
+        QCOMPARE(q.value(2).toLongLong(), 5000000000LL);
+        QCOMPARE(q.value(3).toString(), QStringLiteral("Stüberl"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("A")); // the column's default
+        QVERIFY(q.isNull(5));                                 // no closing yet
+        const auto countFrom = [&](const QDateTime& from) {
+            return Sql::scalar(
+                       m_dm->db(),
+                       QStringLiteral("select count(*) from BarverkaeufeGastro where Erfassung >= :pvon"),
+                       {{":pvon", from}})
+                .toInt();
+        };
+        QCOMPARE(countFrom(QDateTime(QDate(2026, 7, 1), QTime(23, 30))), 1);
+        QCOMPARE(countFrom(QDateTime(QDate(2026, 7, 2), QTime(0, 0))), 0);
+    }
+
+    void numberDrawsOfTwoTillsFollowEachOther() {
+        QFETCH_GLOBAL(bool, postgres);
+        if (!postgres) QSKIP("SQLite: the database's write lock serialises the tills");
+        const DatabaseTarget target = m_pg.target(m_database);
+        std::optional<Transaction> first(std::in_place, m_dm->db());
+        QCOMPARE(m_dm->NextReceiptNumber(), 1);
+        insertLine(1, 1);
+
+        std::promise<int> drawn;
+        std::future<int> second = drawn.get_future();
+        std::thread till2([&] {
+            try {
+                Tdm_datenbank other;
+                other.openMain(target);
+                Transaction tx(other.db());
+                const int number = other.NextReceiptNumber();
+                Sql::run(
+                    other.db(),
+                    QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Barverkauf_nr) "
+                                   "values (2, :pnr)"),
+                    {{":pnr", number}});
+                tx.commit();
+                drawn.set_value(number);
+            } catch (...) {
+                drawn.set_exception(std::current_exception());
+            }
+        });
+        // The second till's draw waits on the sequence's lock while the first transaction is open.
+        bool waiting = false;
+        for (int i = 0; i < 3000 && !waiting; ++i) {
+            waiting = count(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' "
+                                           "and not granted")) == 1;
+            if (!waiting) QThread::msleep(10);
+        }
+        const bool drewEarly = second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        first->commit();
+        first.reset();
+        till2.join();
+        QVERIFY2(waiting, "the second draw never waited");
+        QVERIFY(!drewEarly);
+        QCOMPARE(second.get(), 2);
+        QCOMPARE(m_dm->NextReceiptNumber(), 3);
+    }
+
+    void prepareFillsOnlyAnEmptyServerDatabase() {
+        QFETCH_GLOBAL(bool, postgres);
+        if (!postgres) QSKIP("the file case is a test of its own");
+        const auto prepare = [&](const QString& database, const QString& folder) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ZANQVELMORA_DATABASE"), m_pg.uri(database));
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(ZV_PREPARE), {m_folder->file(folder)});
+            if (!p.waitForFinished(60000) || p.exitCode() != 0)
+                return QStringLiteral("failed: ") + QString::fromUtf8(p.readAllStandardError());
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        const QString empty = m_pg.createDatabase();
+        const QString first = prepare(empty, QStringLiteral("eins"));
+        QVERIFY2(first.contains(QStringLiteral("created ") + m_pg.target(empty).describe()),
+                 qPrintable(first));
+        QVERIFY(first.contains(QStringLiteral("created ZanqVelmora_Lokal.mdb")));
+        QVERIFY(!QFile::exists(m_folder->file(QStringLiteral("eins/ZanqVelmora.mdb"))));
+        Tdm_datenbank dm;
+        dm.openMain(m_pg.target(empty));
+        QCOMPARE(dm.ReadSettingsRecord().WebShopServerName, QStringLiteral("VELMORA 01.09.2023"));
+        QCOMPARE(dm.ReadArticleRecordByName(QStringLiteral("KÄSESPÄTZLE")).Artikel, QStringLiteral("203"));
+        dm.WriteTillId(QStringLiteral("KASSE-2"));
+        // A second till prepared against the same database keeps what is there.
+        const QString again = prepare(empty, QStringLiteral("zwei"));
+        QVERIFY2(again.contains(QStringLiteral("kept ")), qPrintable(again));
+        QCOMPARE(dm.ReadSettingsRecord().KassenID, QStringLiteral("KASSE-2"));
+        QCOMPARE(Sql::scalar(dm.db(), QStringLiteral("select count(*) from Einstellungen")).toInt(), 1);
+        dm.closeAll();
+
+        // A database of something else is never touched.
+        const QString foreign = m_pg.createDatabase();
+        {
+            Tdm_datenbank probe;
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, probe.openMain(m_pg.target(foreign)));
+        }
+        const QString name = QStringLiteral("fremd");
+        {
+            QSqlDatabase other = m_pg.target(foreign).openPostgres(name);
+            Sql::execute(other, QStringLiteral("create table Kunden (Name text)"));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QVERIFY2(prepare(foreign, QStringLiteral("drei")).contains(QStringLiteral("kept ")),
+                 "foreign database");
+        {
+            QSqlDatabase other = m_pg.target(foreign).openPostgres(name);
+            QCOMPARE(Sql::scalar(other, QStringLiteral("select count(*) from information_schema.tables where "
+                                                       "table_schema = current_schema()"))
+                         .toInt(),
+                     1);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 };
 

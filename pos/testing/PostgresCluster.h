@@ -1,0 +1,37 @@
+#pragma once
+#include "DatabaseTarget.h"
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// A throw-away PostgreSQL server for the tests of one executable: a cluster in a temporary folder
+// (UTF-8, C.UTF-8 locale), reached only through a socket in that folder, no TCP. Run as root, the
+// server runs as the unprivileged "postgres" user. Stopped and removed with the object.
+class PostgresCluster {
+public:
+    PostgresCluster() = default;
+    ~PostgresCluster();
+    PostgresCluster(const PostgresCluster&) = delete;
+    PostgresCluster& operator=(const PostgresCluster&) = delete;
+
+    // Starts the server unless it runs. Returns why it cannot run (no server programs, no Qt
+    // driver), for QSKIP; empty when it runs. A server that fails to start throws EDatabaseError.
+    QString start();
+    void stop();
+    bool isRunning() const { return m_running; }
+
+    // A new database of the cluster, empty or a copy of the database named templateName; returns
+    // its name.
+    QString createDatabase(const QString& templateName = QString());
+    // postgresql:///name?host=<socket folder>&user=postgres
+    QString uri(const QString& database) const;
+    DatabaseTarget target(const QString& database) const { return DatabaseTarget::fromUri(uri(database)); }
+
+private:
+    void run(const QString& program, const QStringList& args);
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_bin;
+    bool m_asPostgresUser = false;
+    bool m_running = false;
+    int m_databases = 0;
+};
