@@ -1,7 +1,7 @@
 #include "TableClaims.h"
 #include "Clock.h"
-#include "ProgramFolder.h"
 #include "DatabaseTarget.h"
+#include "ProgramFolder.h"
 #include "Schema.h"
 #include "Sql.h"
 #include <QCryptographicHash>

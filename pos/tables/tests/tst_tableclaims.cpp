@@ -1,6 +1,8 @@
 // One table, one till at a time: claims on a table shared through the database, their expiry, and
 // what the floor plan makes of them.
 #include "FloorPlanFixture.h"
+#include "PostgresCluster.h"
+#include "Schema.h"
 #include "TableClaims.h"
 #include "Tdm_tischeverwaltung.h"
 #include <QSqlRecord>
@@ -127,6 +129,37 @@ private Q_SLOTS:
     }
 
     // The floor plan shows what other tills changed: amounts and the tables they have open.
+    // The same rules on a PostgreSQL server shared by two tills, each with a connection of its own;
+    // a database made before claims gets its column through the server's own DDL.
+    void claimsOnAServerDatabase() {
+        PostgresCluster pg;
+        const QString missing = pg.start();
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing));
+        const QString name = pg.createDatabase();
+        QVERIFY(Schema::createMainDatabase(pg.target(name), true));
+        {
+            QSqlDatabase a = pg.target(name).openPostgres(QStringLiteral("tillA"));
+            QSqlDatabase b = pg.target(name).openPostgres(QStringLiteral("tillB"));
+            QVERIFY(a.isOpen() && b.isOpen());
+            Sql::execute(a, QStringLiteral("ALTER TABLE GastroObjekte DROP COLUMN GeblocktSeit"));
+            QVERIFY(TableClaims(b, TillB).heldElsewhere().isEmpty());
+            QVERIFY(TableClaims(a, TillA).claim(3));
+            QVERIFY(!TableClaims(b, TillB).claim(3));
+            QCOMPARE(TableClaims(b, TillB).heldElsewhere(), QSet<int>{3});
+            at(TableClaims::ExpirySeconds);
+            QVERIFY(!TableClaims(b, TillB).claim(3));
+            at(TableClaims::ExpirySeconds + 1);
+            QVERIFY(TableClaims(b, TillB).claim(3));
+            QVERIFY(!TableClaims(a, TillA).claim(3));
+            TableClaims(b, TillB).release(3);
+            QVERIFY(TableClaims(a, TillA).claim(3));
+            a.close();
+            b.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("tillA"));
+        QSqlDatabase::removeDatabase(QStringLiteral("tillB"));
+    }
+
     void theFloorPlanFollowsOtherTills() {
         f->plan->BuildFloorPlan();
         QVERIFY(!f->object(1)->occupied());
