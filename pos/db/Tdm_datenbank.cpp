@@ -369,9 +369,13 @@ int Tdm_datenbank::nextFromMax(QSqlQuery& executed, int noRow) {
 }
 
 void Tdm_datenbank::LockNumberSequence(NumberSequence sequence, int key) {
-    if (!isPostgres()) return;
-    // Two-part key: the till's own range (0x5a56….) and the sequence, then the company.
-    Sql::run(m_main, QStringLiteral("select pg_advisory_xact_lock(:psequence, :pkey)"),
+    LockNumberSequence(m_main, sequence, key);
+}
+
+void Tdm_datenbank::LockNumberSequence(const QSqlDatabase& db, NumberSequence sequence, int key) {
+    if (!DatabaseTarget::isPostgres(db)) return;
+    // Two-part key: the till's own range (0x5a56….) and the sequence, then the company or table.
+    Sql::run(db, QStringLiteral("select pg_advisory_xact_lock(:psequence, :pkey)"),
              {{":psequence", 0x5a560000 + static_cast<int>(sequence)}, {":pkey", key}});
 }
 

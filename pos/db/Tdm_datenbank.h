@@ -77,6 +77,8 @@ public:
         ArticleGroup,
     };
     void LockNumberSequence(NumberSequence sequence, int key = 0);
+    // The same on any connection (a subsystem's data module drawing its own numbers).
+    static void LockNumberSequence(const QSqlDatabase& db, NumberSequence sequence, int key = 0);
 
     int NextReceiptLineId();
     int NextReceiptNumber();

@@ -190,6 +190,8 @@ QList<Position> Tdm_barverkaeufe_g::positions(int table) {
 }
 
 int Tdm_barverkaeufe_g::nextPositionNumber(int table) {
+    // Two tills adding to one table (moving positions onto it, say) draw one after the other.
+    Tdm_datenbank::LockNumberSequence(m_db, Tdm_datenbank::NumberSequence::PositionNumber, table);
     QSqlQuery q = Sql::run(m_db, qry_naechste_position, {{":ptischnummer", table}});
     return Tdm_datenbank::nextFromMax(q, 1);
 }

@@ -100,7 +100,8 @@ public:
 
     // The table's positions by article name, then newest first.
     QList<Position> positions(int table);
-    // Highest Position_X of the table + 1; 1 for a table without positions.
+    // Highest Position_X of the table + 1; 1 for a table without positions. Drawn inside the caller's
+    // transaction, one till after the other per table on a database server.
     int nextPositionNumber(int table);
     // Writes a new row (Tischnummer and Position_X as given).
     void insertPosition(const Position& p);
