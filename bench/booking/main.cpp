@@ -6,6 +6,7 @@
 //  3. the cash book's "Anzeigen" over a year of 100,000 entries (list and balances).
 // Usage: bench_booking [--rounds N] [--history ROWS] [--cash ROWS] [--keep DIR]
 #include "AppState.h"
+#include "BenchSupport.h"
 #include "CashBookPage.h"
 #include "Clock.h"
 #include "MainWindowSettings.h"
@@ -29,25 +30,13 @@
 #include <cstdio>
 #include <memory>
 
+using bench::LoudPrompter;
+using bench::median;
+using bench::peakGrowthMb;
+using bench::resetPeak;
+using bench::statusKb;
+
 namespace {
-class LoudPrompter : public Prompter {
-public:
-    void message(const QString& text, const QString&) override {
-        std::printf("message: %s\n", qPrintable(text));
-    }
-    bool confirm(const QString&, const QString&) override { return true; }
-    QString input(const QString&, const QString&, const QString&, bool* ok) override {
-        if (ok) *ok = false;
-        return {};
-    }
-    QString chooseFile(const QString&, const QString&, const QString&) override { return {}; }
-};
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 QString makeFolder(const QTemporaryDir& dir, const QString& name) {
     const QString folder = dir.filePath(name);
     QDir().mkpath(folder);

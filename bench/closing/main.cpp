@@ -8,6 +8,7 @@
 // Usage: bench_closing [--rounds N] [--history ROWS] [--journal ROWS] [--export ROWS] [--pdf DIR] [--keep]
 // (--pdf keeps the X-BON and the journal's printout there to look at; --keep the databases)
 #include "AppState.h"
+#include "BenchSupport.h"
 #include "Clock.h"
 #include "ClosingPage.h"
 #include "JournalPage.h"
@@ -29,52 +30,15 @@
 #include <string>
 #include <sys/resource.h>
 
+using bench::LoudPrompter;
+using bench::median;
+using bench::peakGrowthMb;
+using bench::resetPeak;
+using bench::statusKb;
+
 namespace {
 constexpr int ReceiptsPerDay = 1000;
 constexpr int RowsPerReceipt = 5;
-
-class YesPrompter : public Prompter {
-public:
-    void message(const QString& text, const QString&) override {
-        std::printf("message: %s\n", qPrintable(text));
-    }
-    bool confirm(const QString&, const QString&) override { return true; }
-    QString input(const QString&, const QString&, const QString&, bool* ok) override {
-        if (ok) *ok = false;
-        return {};
-    }
-    QString chooseFile(const QString&, const QString&, const QString&) override { return {}; }
-};
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-long statusKb(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k(key);
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return -1;
-}
-
-// Resets the high-water mark of the resident set (Linux 4.0 and later).
-bool resetPeak() {
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-    return bool(f);
-}
-
-// Growth of the peak resident set while fn runs, in MB.
-template <typename Fn> double peakGrowthMb(Fn fn) {
-    const long before = statusKb("VmRSS:");
-    const bool reset = resetPeak();
-    fn();
-    const long peak = statusKb("VmHWM:");
-    return reset ? (peak - before) / 1024.0 : -1;
-}
 
 // CPU time of the process in ms (the machine may be shared: wall time then says less).
 double cpuMs() {
@@ -209,7 +173,7 @@ int main(int argc, char** argv) {
     }
     qputenv("ZANQVELMORA_SETTINGS", QFile::encodeName(dir.filePath(QStringLiteral("settings.ini"))));
     WindowSettings::reload();
-    YesPrompter prompter;
+    LoudPrompter prompter;
     Prompter::setInstance(&prompter);
     FixedClock clock(QDateTime(Today, QTime(23, 30)));
     Clock::setInstance(&clock);

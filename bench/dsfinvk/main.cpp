@@ -4,6 +4,7 @@
 // Figures are medians of the rounds; peak memory: the growth of this process's high-water mark
 // during one export, and the high-water mark of the sqlite3 child.
 // Usage: bench_dsfinvk [--rows N] [--rounds N] [--sqlite3 PATH] [--keep]
+#include "BenchSupport.h"
 #include "DsfinvkExport.h"
 #include "DsfinvkLayout.h"
 #include "ProgramFolder.h"
@@ -26,6 +27,12 @@
 #include <string>
 #include <sys/resource.h>
 #include <vector>
+
+using bench::LoudPrompter;
+using bench::median;
+using bench::peakGrowthMb;
+using bench::resetPeak;
+using bench::statusKb;
 
 namespace {
 constexpr int LinesPerReceipt = 4;
@@ -52,26 +59,6 @@ public:
     void setCurrent(qint64) override { ++steps; }
     qint64 total = 0, steps = 0;
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-long statusKb(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k(key);
-    while (std::getline(f, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return -1;
-}
-
-bool resetPeak() {
-    std::ofstream f("/proc/self/clear_refs");
-    f << "5";
-    return bool(f);
-}
 
 // A year of closed receipts generated in SQL: slots A and B, three payment types, a signed QR text,
 // TSE times, the closing's location text and first and last receipt number.

@@ -8,6 +8,7 @@
 // Usage: bench_fiscal [--rounds N] [--disk DIR] [--library FILE]
 //   --disk     folder for the TSE drives and the database (default: the system's temporary folder)
 //   --library  libWormAPI.so to load (default: the software TSE of this build)
+#include "BenchSupport.h"
 #include "FiscalModes.h"
 #include "MainWindowSettings.h"
 #include "ProgramFolder.h"
@@ -31,13 +32,14 @@
 #include <dlfcn.h>
 #include <vector>
 
+using bench::LoudPrompter;
+using bench::median;
+using bench::peakGrowthMb;
+using bench::resetPeak;
+using bench::statusKb;
+
 namespace {
 const QString FinishData = QStringLiteral("Beleg^11.90_7.49_0.00_0.00_0.00^19.39:Unbar");
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 [[noreturn]] void fail(const char* what, int code) {
     std::fprintf(stderr, "%s failed: %d\n", what, code);
@@ -121,19 +123,6 @@ struct Bare {
             fail("response", 0);
         worm_transaction_response_free(r);
     }
-};
-
-class LoudPrompter : public Prompter {
-public:
-    void message(const QString& text, const QString&) override {
-        std::printf("message: %s\n", qPrintable(text));
-    }
-    bool confirm(const QString&, const QString&) override { return true; }
-    QString input(const QString&, const QString&, const QString&, bool* ok) override {
-        if (ok) *ok = false;
-        return {};
-    }
-    QString chooseFile(const QString&, const QString&, const QString&) override { return {}; }
 };
 
 // Five positions of two VAT slots on table 7, as the sale screen leaves them.
