@@ -74,6 +74,26 @@ bool FiscalModes::rksvOn() {
     return saleWindowSettings().checked(kRksv);
 }
 
+DsfinvkExportSettings FiscalModes::dsfinvkExportSettings(const QString& folder, const QDate& from,
+                                                         const QDate& to, int registerFilter) {
+    DsfinvkExportSettings settings;
+    settings.kassenSichVOn = kassenSichVOn();
+    settings.folder = folder;
+    settings.from = from;
+    settings.to = to;
+    settings.registerFilter = registerFilter;
+    settings.bookingRegister = SaleWindowTillNumber();
+    settings.clientId = saleWindowSettings().text(kClientId).trimmed();
+    if (FiscalModes* fiscal = installed(); fiscal && fiscal->kassenSichV()) {
+        const TseState& tse = fiscal->kassenSichV()->state();
+        settings.tseSerial = tse.serialNumber;
+        settings.tseAlgorithm = tse.algorithm;
+        settings.tsePublicKey = tse.publicKey;
+        settings.tseCertificate = tse.certificate;
+    }
+    return settings;
+}
+
 bool FiscalModes::kassenSichVOn() {
     return saleWindowSettings().checked(kKassenSichV);
 }

@@ -4,6 +4,7 @@
 #include "ReceiptFiscal.h"
 #include "RksvChain.h"
 #include "SigningTool.h"
+#include "dsfinvk/DsfinvkExport.h"
 #include "kassensichv/KassenSichV.h"
 #include "kassensichv/TTSESwissBit.h"
 #include <QTimer>
@@ -68,6 +69,10 @@ public:
     // and the TSE clock is set), and runs the start with the stored PIN. True for "TSE OK".
     bool startTse(TseStartHost& host, std::unique_ptr<TTSESwissBit> tseDriver = nullptr);
     KassenSichV* kassenSichV() const { return m_tse.get(); }
+    // What the DSFinV-K export of the folder and period takes from the running till: the mode switch,
+    // the booking register, the TSE client id and what the TSE start read.
+    static DsfinvkExportSettings dsfinvkExportSettings(const QString& folder, const QDate& from,
+                                                       const QDate& to, int registerFilter);
     const QTimer& timeUpdateTimer() const { return m_timeUpdate; }
     const QTimer& selfTestTimer() const { return m_selfTest; }
 

@@ -132,6 +132,12 @@ WindowSettings& saleWindowSettings() {
     return settings;
 }
 
+int SaleWindowTillNumber() {
+    bool ok = false;
+    const int till = saleWindowSettings().text(QStringLiteral("ed_kassanummer.Text")).trimmed().toInt(&ok);
+    return ok ? till : 1;
+}
+
 void SaveSaleWindowSettings(Tdm_datenbank& dm) {
     const WindowSettings& sale = saleWindowSettings();
     WindowSettings::store().sync();

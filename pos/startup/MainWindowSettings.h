@@ -12,6 +12,9 @@ WindowSettings& mainWindowSettings();
 // they live in a file only the till's user may read (TseCredentials.h).
 WindowSettings& saleWindowSettings();
 
+// The register this till books for (ed_kassanummer.Text); 1 when it holds no number.
+int SaleWindowTillNumber();
+
 // The sale window's save step: flushes its settings and writes the till id (ed_kassenID.Text) and
 // the RKSV switch (sw_rksv2017.StateOn) into the Einstellungen row.
 void SaveSaleWindowSettings(Tdm_datenbank& dm);

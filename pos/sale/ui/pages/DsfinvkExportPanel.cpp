@@ -31,12 +31,6 @@ QDateEdit* dateEdit(QWidget* parent, const char* name) {
     return e;
 }
 
-int settingNumber(const QString& key, int fallback) {
-    bool ok = false;
-    const int n = saleWindowSettings().text(key).trimmed().toInt(&ok);
-    return ok ? n : fallback;
-}
-
 // The progress bar as the export's progress display: one step per record of each file.
 class BarProgress : public ExportProgress {
 public:
@@ -103,21 +97,9 @@ void DsfinvkExportPanel::loadSettings() {
 }
 
 void DsfinvkExportPanel::btn_dsfinv_exportClick() {
-    DsfinvkExportSettings settings;
-    settings.kassenSichVOn = FiscalModes::kassenSichVOn();
-    settings.folder = ed_dsfinv->text();
-    settings.from = ed_dsfinv_von->date();
-    settings.to = ed_dsfinv_bis->date();
-    settings.bookingRegister = settingNumber(QStringLiteral("ed_kassanummer.Text"), 1);
-    settings.registerFilter = m_registerFilter ? m_registerFilter() : settings.bookingRegister;
-    settings.clientId = saleWindowSettings().text(QStringLiteral("ed_kassenID2.Text")).trimmed();
-    if (FiscalModes* fiscal = FiscalModes::installed(); fiscal && fiscal->kassenSichV()) {
-        const TseState& tse = fiscal->kassenSichV()->state();
-        settings.tseSerial = tse.serialNumber;
-        settings.tseAlgorithm = tse.algorithm;
-        settings.tsePublicKey = tse.publicKey;
-        settings.tseCertificate = tse.certificate;
-    }
+    const DsfinvkExportSettings settings =
+        FiscalModes::dsfinvkExportSettings(ed_dsfinv->text(), ed_dsfinv_von->date(), ed_dsfinv_bis->date(),
+                                           m_registerFilter ? m_registerFilter() : SaleWindowTillNumber());
     // One export at a time: the button stays disabled while the files are written.
     btn_dsfinv_export->setEnabled(false);
     BarProgress progress(pb_dsfinv_export);

@@ -14,7 +14,8 @@ class DsfinvkExportPanel : public QWidget {
 public:
     explicit DsfinvkExportPanel(QWidget* parent = nullptr);
     void loadSettings();
-    // The register of the per-register files: the closings list's register filter.
+    // The register of the per-register files: the closings list's register filter (without it, the
+    // booking register).
     void setRegisterFilterSource(std::function<int()> source) { m_registerFilter = std::move(source); }
     // "Export".
     void btn_dsfinv_exportClick();

@@ -66,12 +66,6 @@ QDoubleSpinBox* amount(const QString& name, const QString& caption, QWidget* par
     return s;
 }
 
-int tillNumber() {
-    bool ok = false;
-    const int till = saleWindowSettings().text(QStringLiteral("ed_kassanummer.Text")).trimmed().toInt(&ok);
-    return ok ? till : 1;
-}
-
 template <typename F> void guarded(F&& f) {
     try {
         f();
@@ -321,7 +315,7 @@ std::unique_ptr<ReceiptActions> TagesabrechnungPage::actions() {
 void TagesabrechnungPage::activate() {
     if (!ensureCore()) return;
     guarded([&] {
-        m_core->setTill(tillNumber());
+        m_core->setTill(SaleWindowTillNumber());
         m_core->activate();
     });
     showState();
@@ -586,5 +580,5 @@ void TagesabrechnungPage::btn_finanzamtClick() {
 }
 
 int TagesabrechnungPage::registerFilter() const {
-    return m_core ? m_core->tillFilter() : tillNumber();
+    return m_core ? m_core->tillFilter() : SaleWindowTillNumber();
 }
