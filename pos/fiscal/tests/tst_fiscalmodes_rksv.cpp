@@ -4,6 +4,7 @@
 #include "DbHelpers.h"
 #include "FiscalModes.h"
 #include "MainWindowSettings.h"
+#include "QrScan.h"
 #include "RksvMessages.h"
 #include "RksvTestSupport.h"
 #include "RksvZeroReceipts.h"
@@ -58,7 +59,8 @@ QVariantMap firstRow(Till& t, int nr) {
 }
 
 int signedRowCount(Till& t) {
-    return Sql::scalar(t.db(), QStringLiteral("select count(*) from BarverkaeufeGastro where JWSSignatur <> 'A'"))
+    return Sql::scalar(t.db(),
+                       QStringLiteral("select count(*) from BarverkaeufeGastro where JWSSignatur <> 'A'"))
         .toInt();
 }
 
@@ -81,18 +83,6 @@ QString bookStartReceipt(Till& t, FiscalModes& fiscal) {
     return firstRow(t, 1).value(QStringLiteral("JWSSignatur")).toString();
 }
 
-// zbarimg's reading of a picture, or a null string when zbarimg is not there.
-QString scanned(const QImage& picture) {
-    const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-    if (zbar.isEmpty()) return {};
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("qr.png"));
-    picture.save(file);
-    QProcess p;
-    p.start(zbar, {QStringLiteral("--raw"), QStringLiteral("-q"), file});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 } // namespace
 
 class TestFiscalModesRksv : public QObject {
@@ -122,7 +112,8 @@ private Q_SLOTS:
         QCOMPARE(f.value(5), QStringLiteral("10,00"));
         QCOMPARE(f.value(6), QStringLiteral("2,50"));
         QCOMPARE(f.value(9), QStringLiteral("0,00"));
-        QCOMPARE(decryptCounter(card.userKey, QStringLiteral("KASSE-1"), QStringLiteral("20240301-2"), f.value(10)),
+        QCOMPARE(decryptCounter(card.userKey, QStringLiteral("KASSE-1"), QStringLiteral("20240301-2"),
+                                f.value(10)),
                  std::optional<qint64>(1250));
         QCOMPARE(f.value(12), expectedChainValue(startJws));
         QCOMPARE(sale.value(QStringLiteral("Umsatzzaehler")).toLongLong(), qint64(1250));
@@ -151,7 +142,8 @@ private Q_SLOTS:
             << true << "aes_encrypt=3" << true << QStringLiteral("Fehler bei aes_encrypt 3");
         QTest::newRow("previous receipt not read first")
             << true << "" << false
-            << QStringLiteral("Signierung fehlgeschlagen: vorheriger Beleg wurde vor der Buchung nicht gelesen!");
+            << QStringLiteral(
+                   "Signierung fehlgeschlagen: vorheriger Beleg wurde vor der Buchung nicht gelesen!");
     }
     void failuresRollTheBookingBack() {
         QFETCH(bool, withStart);
@@ -178,7 +170,8 @@ private Q_SLOTS:
 
         // The previous receipt read for the failed booking is not used again: a booking must ask first.
         Till::setFaults(QString());
-        QVERIFY_THROWS_EXCEPTION(PosError, bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}, false, false));
+        QVERIFY_THROWS_EXCEPTION(
+            PosError, bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}, false, false));
     }
 
     void aCardNotReadyRefusesBeforeAnythingIsBooked_data() {

@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "FiscalModes.h"
 #include "MainWindowSettings.h"
+#include "QrScan.h"
 #include "RksvCardChecks.h"
 #include "TseArchive.h"
 #include "TseFixture.h"
@@ -32,8 +33,9 @@ QList<LogMessage> finishes(TTSESwissBit& tse) {
         if (!e.name.endsWith(QLatin1String(".log"))) continue;
         if (auto m = parseLogMessage(e.data); m && m->operationType == "FinishTransaction") out << *m;
     }
-    std::sort(out.begin(), out.end(),
-              [](const LogMessage& a, const LogMessage& b) { return a.signatureCounter < b.signatureCounter; });
+    std::sort(out.begin(), out.end(), [](const LogMessage& a, const LogMessage& b) {
+        return a.signatureCounter < b.signatureCounter;
+    });
     return out;
 }
 
@@ -57,15 +59,17 @@ struct GermanTill {
     }
     void insertRows(int nr, int rows = 1) {
         for (int i = 1; i <= rows; ++i)
-            Sql::run(f.dm.db(),
-                     QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Periode_bv, "
-                                    "Barverkauf_nr, Position_X) values (:id, 1, 20230901, :nr, :pos)"),
-                     {{":id", nr * 100 + i}, {":nr", nr}, {":pos", i}});
+            Sql::run(
+                f.dm.db(),
+                QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Periode_bv, "
+                               "Barverkauf_nr, Position_X) values (:id, 1, 20230901, :nr, :pos)"),
+                {{":id", nr * 100 + i}, {":nr", nr}, {":pos", i}});
     }
     QString storedQrText(int nr) {
-        return Sql::scalar(f.dm.db(),
-                           QStringLiteral("select JWSSignatur from BarverkaeufeGastro where Barverkauf_nr = :nr"),
-                           {{":nr", nr}})
+        return Sql::scalar(
+                   f.dm.db(),
+                   QStringLiteral("select JWSSignatur from BarverkaeufeGastro where Barverkauf_nr = :nr"),
+                   {{":nr", nr}})
             .toString();
     }
     // Books like the booking: rows and recordReceipt in one transaction.
@@ -92,17 +96,6 @@ FiscalReceipt receipt(int nr, int table, bool allSettled, int paymentType = 1) {
     return r;
 }
 
-QString scanned(const QImage& picture) {
-    const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-    if (zbar.isEmpty()) return {};
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("qr.png"));
-    picture.save(file);
-    QProcess p;
-    p.start(zbar, {QStringLiteral("--raw"), QStringLiteral("-q"), file});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 } // namespace
 
 class TestFiscalModesTse : public QObject {
@@ -137,7 +130,8 @@ private Q_SLOTS:
         QCOMPARE(fiscal.timeUpdateTimer().isActive(), timeUpdateOn);
         QCOMPARE(fiscal.selfTestTimer().interval(), 86400000);
         QVERIFY(fiscal.selfTestTimer().isActive());
-        QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_tar.Text")), f.folder.file(QStringLiteral("Sicherungen")));
+        QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_tar.Text")),
+                 f.folder.file(QStringLiteral("Sicherungen")));
         QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_dsfinv.Text")),
                  f.folder.file(QStringLiteral("Finanzpruefung")));
         QVERIFY(fiscal.modes().kassenSichV);
@@ -196,7 +190,8 @@ private Q_SLOTS:
                 QCOMPARE(e.message(), QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!-1"));
             }
         }
-        QCOMPARE(Sql::scalar(t.f.dm.db(), QStringLiteral("select count(*) from BarverkaeufeGastro")).toInt(), 0);
+        QCOMPARE(Sql::scalar(t.f.dm.db(), QStringLiteral("select count(*) from BarverkaeufeGastro")).toInt(),
+                 0);
         FiscalReceipt counter = receipt(2, 0, false);
         counter.cancellation = true;
         t.book(counter);

@@ -1,4 +1,5 @@
 // The QR picture of a receipt and the zero receipts ("0 Belege") with the tax adviser's package.
+#include "QrScan.h"
 #include "RksvMessages.h"
 #include "RksvQrCode.h"
 #include "RksvTestSupport.h"
@@ -53,15 +54,6 @@ struct ZeroHost : RksvZeroReceiptHost {
     }
 };
 
-QString zbar(const QString& picture) {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-    if (program.isEmpty()) return {};
-    QProcess p;
-    p.start(program, {QStringLiteral("--raw"), QStringLiteral("-q"), picture});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 unsigned unixMode(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777u) : 0u;
@@ -102,7 +94,7 @@ private Q_SLOTS:
         const QImage picture = RksvQr::makePicture(t.tool(), s.jws, 3);
         QVERIFY(!picture.isNull());
         QCOMPARE(RksvQr::picturePath(), t.folder().file("Sicherungen/qrcode.bmp"));
-        const QString read = zbar(RksvQr::picturePath());
+        const QString read = scannedFile(RksvQr::picturePath());
         if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
             QSKIP("zbarimg is not installed");
         QCOMPARE(read, qrTextOf(s.jws));
