@@ -91,7 +91,7 @@ struct JournalState {
     QList<double> unconfirmedOrders;  // ordered before a kill, not confirmed
     int unconfirmedBookings = 0;      // B without b: a receipt the journal may not know
     int unconfirmedCancellations = 0; // C without c
-    int refused = 0, moves = 0, closings = 0, errors = 0;
+    int refused = 0, moves = 0, closings = 0, emptyClosings = 0, errors = 0;
     struct Receipt {
         int number;
         double amount, qty, ms;
@@ -149,6 +149,7 @@ JournalState readJournal(const QString& path) {
             break;
         case 'z':
             ++s.closings;
+            if (w.value(1).toInt() == 0) ++s.emptyClosings;
             s.openReceipts.clear();
             pending = 0;
             break;
@@ -602,10 +603,10 @@ public:
             r.bookings += int(j.receipts.size());
             for (const auto& b : j.receipts)
                 r.ms.push_back(b.ms);
-            std::printf("  till %d: %d bookings, %d refused, %d moves, %zu cancellations, %d closings, %d "
-                        "sessions\n",
+            std::printf("  till %d: %d bookings, %d refused, %d moves, %zu cancellations, %d closings (%d "
+                        "with nothing to close), %d errors, %d sessions\n",
                         t, int(j.receipts.size()), j.refused, j.moves, size_t(j.cancellations.size()),
-                        j.closings, j.sessions);
+                        j.closings, j.emptyClosings, j.errors, j.sessions);
             for (const QString& n : j.notes.mid(0, 5))
                 std::printf("    %s\n", qPrintable(n));
             if (j.notes.size() > 5) std::printf("    … %d more\n", int(j.notes.size()) - 5);
