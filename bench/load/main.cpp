@@ -4,9 +4,10 @@
 // its tables, cancels one of its receipts or closes its register. Each till appends one line per
 // committed step to its journal, so what was confirmed before a kill is known.
 //
-// One invocation runs the load with 1, 2 and N tills, each on a fresh database (in the N-till run
-// one till is killed with SIGKILL halfway and started again), checks every database for lost or
-// doubled receipts, numbers and positions, and times single bookings on PostgreSQL against SQLite.
+// One invocation first times single bookings of one till on SQLite against PostgreSQL (the two take
+// turns in rounds), then runs the load with 1, 2 and N tills, each on a fresh database (in the N-till
+// run one till is killed with SIGKILL halfway and started again), and checks every database for lost
+// or doubled receipts, numbers and positions.
 //
 // Usage: bench_load [--tills N] [--bookings PER_TILL] [--latency BOOKINGS] [--seed S] [--quick]
 //                   [--keep DIR]
@@ -359,6 +360,7 @@ struct Run {
     std::vector<double> ms;
     QList<Check> checks;
     bool childrenOk = true;
+    bool inRounds = false; // started again for every round: no throughput figure
 };
 
 qint64 count(const QSqlDatabase& db, const QString& sql) {
@@ -528,15 +530,30 @@ class Parent {
 public:
     Parent(const Options& o, const QString& work) : m_o(o), m_work(work) {}
 
-    // A run of `tills` tills on one database (a PostgreSQL uri, or an SQLite program folder).
+    // A run of `tills` tills on one database (a PostgreSQL uri, or an SQLite program folder): the
+    // tills run until each has booked `bookings`, then the database is checked.
     Run run(const QString& label, int tills, int bookings, bool kill, const QString& uri,
             const QString& folder) {
+        Run r = prepare(label, tills, kill);
+        launch(r, bookings, uri, folder);
+        report(r, uri, folder);
+        return r;
+    }
+
+    Run prepare(const QString& label, int tills, bool kill) {
         Run r;
         r.label = label;
         r.tills = tills;
         r.kill = kill;
-        const QString dir = m_work + QLatin1Char('/') + label;
-        QDir().mkpath(dir);
+        QDir().mkpath(dirOf(r));
+        return r;
+    }
+
+    // Runs the tills of r until each has booked `bookings` in all (a till continues its journal).
+    void launch(Run& r, int bookings, const QString& uri, const QString& folder) {
+        const QString dir = dirOf(r);
+        const int tills = r.tills;
+        const bool kill = r.kill;
         auto args = [&](int till) {
             QStringList a{QStringLiteral("--till"),     QString::number(till),
                           QStringLiteral("--bookings"), QString::number(bookings),
@@ -588,9 +605,7 @@ public:
             if (!running) break;
             QThread::msleep(20);
         }
-        r.seconds = clock.nsecsElapsed() / 1e9;
-
-        std::map<int, JournalState> journals;
+        r.seconds += clock.nsecsElapsed() / 1e9;
         for (int t = 1; t <= tills; ++t) {
             QProcess& p = *children[t - 1];
             if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
@@ -598,6 +613,15 @@ public:
                 std::printf("  till %d ended with code %d; its log: %s/till-%d.log\n", t, p.exitCode(),
                             qPrintable(dir), t);
             }
+        }
+    }
+
+    // The tills' journals and the checks of the database.
+    void report(Run& r, const QString& uri, const QString& folder) {
+        const QString dir = dirOf(r);
+        const QString label = r.label;
+        std::map<int, JournalState> journals;
+        for (int t = 1; t <= r.tills; ++t) {
             journals[t] = readJournal(journalPath(dir, t));
             const JournalState& j = journals[t];
             r.bookings += int(j.receipts.size());
@@ -632,10 +656,10 @@ public:
             if (!c.pass() && !c.detail.isEmpty()) std::printf("      %s\n", qPrintable(c.detail));
         }
         std::fflush(stdout);
-        return r;
     }
 
 private:
+    QString dirOf(const Run& r) const { return m_work + QLatin1Char('/') + r.label; }
     static QString journalPath(const QString& dir, int till) {
         return dir + QStringLiteral("/till-%1.journal").arg(till);
     }
@@ -661,6 +685,32 @@ int runParent(const Options& o) {
     };
 
     std::vector<Run> runs;
+    // Single bookings first, on a quiet server: one till on SQLite and one on PostgreSQL take turns
+    // in rounds (each round continues its till), so a disturbance of the machine hits both sides.
+    {
+        const int rounds = std::min(6, o.latency);
+        std::printf("one till, %d bookings each on SQLite and PostgreSQL, alternating in %d rounds\n",
+                    o.latency, rounds);
+        std::fflush(stdout);
+        const QString folder = work + QStringLiteral("/sqlite-folder");
+        QDir().mkpath(folder);
+        prepareProgramFolder(folder, true);
+        const QString uri = freshDatabase();
+        Run sqlite = parent.prepare(QStringLiteral("sqlite-1"), 1, false);
+        Run postgres = parent.prepare(QStringLiteral("pg-single"), 1, false);
+        for (int round = 1; round <= rounds; ++round) {
+            parent.launch(sqlite, o.latency * round / rounds, {}, folder);
+            parent.launch(postgres, o.latency * round / rounds, uri, {});
+        }
+        std::printf("SQLite:\n");
+        parent.report(sqlite, {}, folder);
+        std::printf("PostgreSQL:\n");
+        parent.report(postgres, uri, {});
+        sqlite.inRounds = postgres.inRounds = true;
+        runs.push_back(sqlite);
+        runs.push_back(postgres);
+    }
+
     QList<int> counts{1, 2, o.tills};
     std::sort(counts.begin(), counts.end());
     counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
@@ -672,31 +722,23 @@ int runParent(const Options& o) {
         runs.push_back(parent.run(QStringLiteral("pg-%1").arg(n), n, o.bookings, kill, freshDatabase(), {}));
     }
 
-    std::printf("one till, %d bookings: SQLite\n", o.latency);
-    std::fflush(stdout);
-    const QString folder = work + QStringLiteral("/sqlite-folder");
-    QDir().mkpath(folder);
-    prepareProgramFolder(folder, true);
-    runs.push_back(parent.run(QStringLiteral("sqlite-1"), 1, o.latency, false, {}, folder));
-    std::printf("one till, %d bookings: PostgreSQL\n", o.latency);
-    std::fflush(stdout);
-    runs.push_back(parent.run(QStringLiteral("pg-latency"), 1, o.latency, false, freshDatabase(), {}));
-
     bool allPass = true;
-    std::printf("\n%-12s %6s %9s %9s %12s %14s  %s\n", "database", "tills", "bookings", "seconds",
+    std::printf("\n%-12s %6s %9s %9s %12s %10s  %s\n", "database", "tills", "bookings", "seconds",
                 "bookings/s", "median ms", "checks");
     for (const Run& r : runs) {
         bool pass = true;
         for (const Check& c : r.checks)
             pass = pass && c.pass();
         allPass = allPass && pass;
-        std::printf("%-12s %6d %9d %9.1f %12.1f %14.2f  %s%s\n",
+        const QString rate =
+            r.inRounds ? QStringLiteral("-") : QString::number(r.bookings / r.seconds, 'f', 1);
+        std::printf("%-12s %6d %9d %9.1f %12s %10.2f  %s%s\n",
                     r.label.startsWith(QLatin1String("sqlite")) ? "SQLite" : "PostgreSQL", r.tills,
-                    r.bookings, r.seconds, r.bookings / r.seconds, bench::median(r.ms),
-                    pass ? "PASS" : "FAIL", r.kill ? " (one till killed)" : "");
+                    r.bookings, r.seconds, qPrintable(rate), bench::median(r.ms), pass ? "PASS" : "FAIL",
+                    r.inRounds ? " (single bookings, in rounds)" : (r.kill ? " (one till killed)" : ""));
     }
-    const double sqliteMs = bench::median(runs[runs.size() - 2].ms);
-    const double pgMs = bench::median(runs.back().ms);
+    const double sqliteMs = bench::median(runs[0].ms);
+    const double pgMs = bench::median(runs[1].ms);
     std::printf(
         "\nmedian booking, one till: PostgreSQL %.2f ms, SQLite %.2f ms, ratio %.2f (target at most 2)\n",
         pgMs, sqliteMs, pgMs / sqliteMs);
