@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "Logging.h"
 #include "ProgramFolder.h"
+#include "RunAndWait.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
@@ -17,35 +18,49 @@
 
 namespace {
 const QString kSnapshotName = QStringLiteral("ZanqVelmoraS.mdb");
+// The backup of a database on a server: pg_dump's custom format, read back with pg_restore.
+const QString kDumpName = QStringLiteral("ZanqVelmoraS.dump");
 // A cabinet being written; renamed to its name once complete.
 const QString kPartialSuffix = QStringLiteral(".unfertig");
 
 template <typename T> struct GPtr {
     T* p = nullptr;
-    ~GPtr()
-    {
+    ~GPtr() {
         if (p) g_object_unref(p);
     }
 };
 
-QString takeError(GError*& err)
-{
+QString takeError(GError*& err) {
     QString msg = err ? QString::fromUtf8(err->message) : QStringLiteral("unbekannter Fehler");
     g_clear_error(&err);
     return msg;
 }
 
+// A server's database dumped by pg_dump, which reads one snapshot while the tills write on. The
+// password reaches it through its environment, never its command line.
+void dumpServer(const DatabaseTarget& server, const QString& target) {
+    QStringList environment;
+    if (!server.password().isEmpty()) environment << QStringLiteral("PGPASSWORD=") + server.password();
+    const int code = RunAndWait(QStringLiteral("pg_dump"),
+                                {QStringLiteral("--format=custom"), QStringLiteral("--file=") + target,
+                                 QStringLiteral("--dbname=") + server.connectionInfo()},
+                                QString(), -1, environment);
+    if (code != 0 || !QFileInfo(target).isFile())
+        throw EDatabaseError(QStringLiteral("pg_dump gescheitert (%1): ").arg(code) + server.describe());
+}
+
 // Consistent copy of the live database: VACUUM INTO reads one snapshot even while the till writes.
-void snapshot(Tdm_datenbank& dm, const QString& target)
-{
+void snapshot(Tdm_datenbank& dm, const QString& target) {
     QFile::remove(target);
+    if (dm.target().isPostgres()) return dumpServer(dm.target(), target);
     if (dm.isConnected()) {
         Sql::run(dm.db(), QStringLiteral("VACUUM INTO :ptarget"), {{":ptarget", target}});
         return;
     }
-    const QString source = dm.mainFile().isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb"))
-                                                   : dm.mainFile();
-    if (!QFileInfo(source).isFile()) throw EDatabaseError(QStringLiteral("Datenbank nicht gefunden: ") + source);
+    const QString source =
+        dm.mainFile().isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb")) : dm.mainFile();
+    if (!QFileInfo(source).isFile())
+        throw EDatabaseError(QStringLiteral("Datenbank nicht gefunden: ") + source);
     const QString name = QStringLiteral("backup_") + QUuid::createUuid().toString(QUuid::Id128);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -65,14 +80,12 @@ void snapshot(Tdm_datenbank& dm, const QString& target)
     QSqlDatabase::removeDatabase(name);
 }
 
-QStringList matching(const QString& folder, const QString& mask)
-{
+QStringList matching(const QString& folder, const QString& mask) {
     const QString pattern = (mask == QLatin1String("*.*")) ? QStringLiteral("*") : mask;
     return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-void removeFile(const QString& path)
-{
+void removeFile(const QString& path) {
     if (QFile::remove(path)) return;
     // A read-only file gets its permissions reset and is deleted again.
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
@@ -80,8 +93,7 @@ void removeFile(const QString& path)
 }
 } // namespace
 
-void WriteCabinet(const QString& cabinetPath, const QString& source, const QString& entryName)
-{
+void WriteCabinet(const QString& cabinetPath, const QString& source, const QString& entryName) {
     GError* err = nullptr;
     GPtr<GCabCabinet> cab{gcab_cabinet_new()};
     GPtr<GCabFolder> folder{gcab_folder_new(GCAB_COMPRESSION_MSZIP)};
@@ -109,19 +121,19 @@ QString BackupFileName(const QDateTime& time) {
            QStringLiteral(".cab");
 }
 
-bool BackupDatabase(Tdm_datenbank& dm, const QString& folder, const QDateTime& time)
-{
+bool BackupDatabase(Tdm_datenbank& dm, const QString& folder, const QDateTime& time) {
     QString target = toLocalSeparators(folder.trimmed());
     if (target.isEmpty()) target = ProgramFolder::file(QStringLiteral("Sicherungen"));
     if (!target.endsWith('/')) target += '/';
 
-    const QString copy = ProgramFolder::file(kSnapshotName);
+    const QString entry = dm.target().isPostgres() ? kDumpName : kSnapshotName;
+    const QString copy = ProgramFolder::file(entry);
     const QString cab = target + BackupFileName(time);
     const QString partial = cab + kPartialSuffix;
     bool ok = false;
     try {
         snapshot(dm, copy);
-        WriteCabinet(partial, copy, kSnapshotName);
+        WriteCabinet(partial, copy, entry);
         // Complete: only now does it take the name of a backup, replacing one of the same minute.
         if (QFile::exists(cab)) removeFile(cab);
         ok = QFile::rename(partial, cab);
@@ -152,8 +164,9 @@ bool ReplaceWeekdayBackup(Tdm_datenbank& dm, const QString& folder) {
 
 void RemoveUnfinishedBackups() {
     const QString home = ProgramFolder::path();
-    for (const QString& name : matching(home, kSnapshotName + QLatin1Char('*')))
-        removeFile(home + name);
+    for (const QString& snapshotName : {kSnapshotName, kDumpName})
+        for (const QString& name : matching(home, snapshotName + QLatin1Char('*')))
+            removeFile(home + name);
     // Older releases built the cabinet in the program folder before copying it.
     for (const QString& name : matching(home, QStringLiteral("ZanqVelmora????????????.cab")))
         removeFile(home + name);
@@ -167,14 +180,13 @@ void RemoveUnfinishedBackups() {
     }
 }
 
-void DeleteFilesByMask(const QString& folder, const QString& mask)
-{
+void DeleteFilesByMask(const QString& folder, const QString& mask) {
     const QDir dir(folder);
-    for (const QString& name : matching(folder, mask)) removeFile(dir.filePath(name));
+    for (const QString& name : matching(folder, mask))
+        removeFile(dir.filePath(name));
 }
 
-void DeleteFilesOlderThanWeek(const QString& folder, const QString& mask)
-{
+void DeleteFilesOlderThanWeek(const QString& folder, const QString& mask) {
     const QDir dir(folder);
     const QDateTime limit = Clock::instance().now().addDays(-7);
     for (const QString& name : matching(folder, mask)) {

@@ -11,7 +11,8 @@ void WriteCabinet(const QString& cabinetPath, const QString& source, const QStri
 // "ZanqVelmora" + ddMMyyyyhhmm + ".cab", the name of a backup taken at time.
 QString BackupFileName(const QDateTime& time);
 
-// Backup of the database: a consistent snapshot ZanqVelmoraS.mdb packed into the cabinet
+// Backup of the database: a consistent snapshot ZanqVelmoraS.mdb (on a server: pg_dump's custom
+// format as ZanqVelmoraS.dump) packed into the cabinet
 // BackupFileName(time) in folder (trimmed; empty = Sicherungen). The cabinet is written under a
 // temporary name and renamed when complete, so a full disk or a kill never leaves a cabinet that
 // looks whole. Returns false when it could not be written.

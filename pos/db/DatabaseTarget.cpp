@@ -91,6 +91,24 @@ QString DatabaseTarget::describe() const {
     return s;
 }
 
+QString DatabaseTarget::connectionInfo() const {
+    const auto quoted = [](QString value) {
+        value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        return QLatin1Char('\'') + value + QLatin1Char('\'');
+    };
+    QStringList parts;
+    if (!m_host.isEmpty()) parts << QStringLiteral("host=") + quoted(m_host);
+    if (m_port > 0) parts << QStringLiteral("port=") + QString::number(m_port);
+    parts << QStringLiteral("dbname=") + quoted(m_database);
+    if (!m_user.isEmpty()) parts << QStringLiteral("user=") + quoted(m_user);
+    for (const QString& option : m_options) {
+        const qsizetype eq = option.indexOf(QLatin1Char('='));
+        if (eq > 0) parts << option.left(eq) + QLatin1Char('=') + quoted(option.mid(eq + 1));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 QSqlDatabase DatabaseTarget::openPostgres(const QString& connectionName) const {
     if (!isPostgres()) throw EDatabaseError(QStringLiteral("Kein Datenbankserver angegeben"));
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))

@@ -44,6 +44,11 @@ public:
     // For messages and the log: the file, or user@host:port/name — never the password.
     QString describe() const;
 
+    // The server as a libpq keyword/value string (host, port, dbname, user and the URI's options,
+    // each value quoted) for the server's own programs such as pg_dump; never the password, which
+    // they get through PGPASSWORD.
+    QString connectionInfo() const;
+
     // Opens a connection of the given name (added or replaced) to a PostgreSQL target, its session
     // in the local time zone, so date-times are stored and read as local time as on SQLite.
     // Throws EDatabaseError when the server cannot be reached.

@@ -74,8 +74,8 @@ void RunArchiveCopy(Tdm_datenbank& dm, const QString& statement,
                                          QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = head.match(statement);
     if (!m.hasMatch()) throw EDatabaseError(QStringLiteral("Keine Archivanweisung: ") + statement);
-    const QSqlRecord to = dm.db().record(m.captured(1));
-    const QSqlRecord from = dm.db().record(m.captured(2));
+    const QSqlRecord to = dm.tableColumns(m.captured(1));
+    const QSqlRecord from = dm.tableColumns(m.captured(2));
     if (from.isEmpty()) throw EDatabaseError(QStringLiteral("Tabelle nicht gefunden: ") + m.captured(2));
     QStringList columns;
     for (int i = 0; i < from.count(); ++i) {
@@ -117,10 +117,18 @@ void DatabaseMaintenance::moveBefore(const QVariant& day) {
 
 void DatabaseMaintenance::reopen() {
     if (m_dm.isConnected()) return;
-    m_dm.openMain(m_dm.mainFile());
+    m_dm.openMain(m_dm.target());
 }
 
 void DatabaseMaintenance::backupAndCompact(int progressAfterBackup, int maximum) {
+    if (m_dm.isPostgres()) {
+        // A server keeps its own files: its database is dumped and vacuumed while the tills work on.
+        m_backupFailed = !BackupDatabase(m_dm, sicherungen(), Clock::instance().now());
+        progress(progressAfterBackup, maximum);
+        Sql::execute(m_dm.db(), QStringLiteral("VACUUM (ANALYZE)"));
+        progress(maximum, maximum);
+        return;
+    }
     m_dm.closeMain();
     // Audited once the connection is back: the audit table lives in the closed database.
     m_backupFailed = !BackupDatabase(m_dm, sicherungen(), Clock::instance().now());
@@ -255,6 +263,22 @@ bool DatabaseMaintenance::repair() {
                            "Fehlermeldung kommt!\r\rJa bzw. Yes= Starten\rNein bzw. No = Abbruch"),
             QString()))
         return false;
+    if (m_dm.isPostgres()) {
+        // The server guards its own files; repairing there is the backup and the compaction.
+        bool ok = true;
+        QString shown = QStringLiteral("Datenbank wurde repariert!");
+        try {
+            backupAndCompact(0, 1);
+        } catch (const std::exception& e) {
+            ok = false;
+            shown = errorText(e);
+            m_dm.audit(QStringLiteral("Datenbankreparatur gescheitert: ") + shown);
+        }
+        if (m_backupFailed) m_dm.audit(kBackupFailed);
+        m_backupFailed = false;
+        ask().message(shown);
+        return ok;
+    }
     const QString database =
         m_dm.mainFile().isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb")) : m_dm.mainFile();
     m_dm.closeMain();

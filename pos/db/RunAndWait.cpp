@@ -4,12 +4,20 @@
 #include <QProcess>
 #include <QTimer>
 
-int RunAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder, int timeoutMs)
-{
+int RunAndWait(const QString& program, const QStringList& arguments, const QString& workingFolder,
+               int timeoutMs, const QStringList& environment) {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     if (!workingFolder.isEmpty()) process.setWorkingDirectory(workingFolder);
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : environment) {
+            const qsizetype eq = entry.indexOf(QLatin1Char('='));
+            if (eq > 0) env.insert(entry.left(eq), entry.mid(eq + 1));
+        }
+        process.setProcessEnvironment(env);
+    }
     process.setProcessChannelMode(QProcess::ForwardedChannels);
 
     // The wait ends on the program's own end (no polling), on a failed start or on the time-out.

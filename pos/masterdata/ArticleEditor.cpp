@@ -211,7 +211,7 @@ int ArticleEditor::groupOfGroupTable() const {
 // ---- Editing -----------------------------------------------------------------------------------
 
 QSqlRecord ArticleEditor::defaults() const {
-    QSqlRecord r = m_db.record(QStringLiteral("Artikelstamm"));
+    QSqlRecord r = Tdm_datenbank::tableColumns(m_db, QStringLiteral("Artikelstamm"));
     for (int i = 0; i < r.count(); ++i)
         r.setNull(i);
     const char* const emptyTexts[] = {"Artikel",

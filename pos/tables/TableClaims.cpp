@@ -4,6 +4,7 @@
 #include "ProgramFolder.h"
 #include "Schema.h"
 #include "Sql.h"
+#include "Tdm_datenbank.h"
 #include <QCryptographicHash>
 #include <QSqlRecord>
 #include <QSysInfo>
@@ -31,10 +32,8 @@ qint64 TableClaims::now() const {
 }
 
 bool TableClaims::hasColumn() const {
-    // PostgreSQL keeps unquoted names in lower case.
-    const QString table =
-        DatabaseTarget::isPostgres(m_db) ? QStringLiteral("gastroobjekte") : QStringLiteral("GastroObjekte");
-    return m_db.record(table).indexOf(QStringLiteral("GeblocktSeit")) >= 0;
+    return Tdm_datenbank::tableColumns(m_db, QStringLiteral("GastroObjekte"))
+               .indexOf(QStringLiteral("GeblocktSeit")) >= 0;
 }
 
 void TableClaims::ensureColumn() {
