@@ -28,6 +28,13 @@ public:
     QString className() const override { return QStringLiteral("EDatabaseError"); }
 };
 
+// A statement the database refused because another till got there first: a duplicate of a unique
+// number, a deadlock or a lock not granted in time. Running the whole transaction again may succeed.
+class EDatabaseConflict : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // Raised when a number typed into a field cannot be read.
 class EConvertError : public PosError {
 public:

@@ -288,6 +288,9 @@ DailyClosing::Result DailyClosing::CloseRegister(int company, int till, const Ca
                                                  const QString& location, const QDateTime& time) {
     Result r;
     Transaction tx(m_dm.db());
+    // Receipts are numbered under this lock until their commit: holding it, the closing waits for the
+    // bookings in flight and no new receipt joins the open day between counting and closing it.
+    m_dm.LockNumberSequence(Tdm_datenbank::NumberSequence::ReceiptNumber);
     QSqlQuery open = Sql::run(m_dm.db(), qry_tagesbons_abrechnen, {{":pfirma", company}, {":pkassa", till}});
     while (open.next()) {
         const int nummer = open.value(0).toInt();

@@ -18,6 +18,23 @@ QString shown(const QSqlError& error) {
     }
     return out.join(QLatin1Char('\n'));
 }
+
+// Whether the database refused the statement because of another connection's work: SQLite's busy,
+// locked and unique/primary-key codes, PostgreSQL's unique violation, serialization failure,
+// deadlock and lock time-out.
+bool isConflict(const QSqlError& error) {
+    static const QStringList codes{
+        QStringLiteral("5"),     QStringLiteral("6"),     QStringLiteral("517"),
+        QStringLiteral("1555"),  QStringLiteral("2067"),  QStringLiteral("23505"),
+        QStringLiteral("40001"), QStringLiteral("40P01"), QStringLiteral("55P03"),
+    };
+    return codes.contains(error.nativeErrorCode());
+}
+
+[[noreturn]] void fail(const QSqlError& error) {
+    if (isConflict(error)) throw EDatabaseConflict(shown(error));
+    throw EDatabaseError(shown(error));
+}
 } // namespace
 
 namespace Sql {
@@ -39,7 +56,7 @@ void exec(QSqlQuery& query) {
     if (!query.exec()) {
         qCWarning(lcDb).noquote() << "statement failed:" << query.lastError().text() << '['
                                   << query.lastQuery().simplified() << ']';
-        throw EDatabaseError(shown(query.lastError()));
+        fail(query.lastError());
     }
 }
 
@@ -58,7 +75,7 @@ void execute(const QSqlDatabase& db, const QString& sql) {
     if (!q.exec(sql)) {
         qCWarning(lcDb).noquote() << "statement failed:" << q.lastError().text() << '[' << sql.simplified()
                                   << ']';
-        throw EDatabaseError(shown(q.lastError()));
+        fail(q.lastError());
     }
 }
 
@@ -71,9 +88,22 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql,
 } // namespace Sql
 
 Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db)) {
-    if (!m_db.transaction())
+    if (m_db.driverName() == QLatin1String("QSQLITE")) {
+        // IMMEDIATE takes the write lock at the start (waiting for it as long as the busy time-out
+        // allows): a transaction that read first could otherwise not write once another till
+        // committed in between. The driver's commit and rollback end it as any other.
+        QSqlQuery begin(m_db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            const QSqlError error = begin.lastError();
+            const QString text = QStringLiteral("Transaktion kann nicht begonnen werden: ") +
+                                 (error.databaseText().isEmpty() ? error.text() : error.databaseText());
+            if (isConflict(error)) throw EDatabaseConflict(text);
+            throw EDatabaseError(text);
+        }
+    } else if (!m_db.transaction()) {
         throw EDatabaseError(QStringLiteral("Transaktion kann nicht begonnen werden: ") +
                              m_db.lastError().text());
+    }
     m_active = true;
 }
 

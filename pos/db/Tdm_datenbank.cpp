@@ -167,6 +167,7 @@ void Tdm_datenbank::openMain(const DatabaseTarget& target) {
     m_main = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_mainName);
     m_mainFile.clear();
+    m_target = target;
     m_main = target.openPostgres(m_mainName);
     try {
         Sql::execute(m_main, QStringLiteral("SET lock_timeout = %1").arg(NormalBusyTimeoutMs));
@@ -183,6 +184,7 @@ void Tdm_datenbank::openMain(const DatabaseTarget& target) {
 void Tdm_datenbank::openMain(const QString& file) {
     resetMainConnection(QStringLiteral("QSQLITE"));
     m_mainFile = file.isEmpty() ? ProgramFolder::file(QStringLiteral("ZanqVelmora.mdb")) : file;
+    m_target = DatabaseTarget::sqlite(m_mainFile);
     m_main = openSqlite(m_mainName, m_mainFile, QStringLiteral("Einstellungen"));
 }
 
@@ -343,10 +345,11 @@ PreviousReceiptSignature Tdm_datenbank::ReadPreviousReceiptSignature(const QStri
     const QString own = kassenId.trimmed();
     // Pages of the newest rows: with one register the first row is the one.
     for (qint64 offset = 0;; offset += 50) {
-        QSqlQuery q = Sql::run(m_main,
-                               QStringLiteral("select JWSSignatur, JWSString, Umsatzzaehler from BarverkaeufeGastro\n"
-                                              "order by ID_Barverkaufspositionen desc\nlimit 50 offset :poffset"),
-                               {{":poffset", offset}});
+        QSqlQuery q =
+            Sql::run(m_main,
+                     QStringLiteral("select JWSSignatur, JWSString, Umsatzzaehler from BarverkaeufeGastro\n"
+                                    "order by ID_Barverkaufspositionen desc\nlimit 50 offset :poffset"),
+                     {{":poffset", offset}});
         bool any = false;
         while (q.next()) {
             any = true;
@@ -446,7 +449,9 @@ void Tdm_datenbank::WritePendingAudit(const QString& path) {
         for (const QString& line : lines) {
             const QStringList parts = line.split(QLatin1Char('\t'));
             if (parts.size() != 3) continue;
-            const QString message = parts[2] + QStringLiteral(" (nachgetragen)");
+            // The mark stays readable however long the entry: the entry's own text is cut instead.
+            const QString mark = QStringLiteral(" (nachgetragen)");
+            const QString message = parts[2].left(150 - mark.size()) + mark;
             Sql::run(m_main, qry_protokoll,
                      {{":pdatumzeit", QDateTime::fromString(parts[0], Qt::ISODateWithMs)},
                       {":paufzeichnung", message.left(150)},
@@ -467,6 +472,10 @@ void Tdm_datenbank::DeleteAuditOlderThan(const QDateTime& before) {
     Sql::run(m_main, qry_protokoll_loeschen, {{":pdatum", before}});
 }
 
+QSqlRecord Tdm_datenbank::tableColumns(const QSqlDatabase& db, const QString& table) {
+    return db.record(DatabaseTarget::isPostgres(db) ? table.toLower() : table);
+}
+
 QStringList Tdm_datenbank::UpgradeSchema() {
     static const std::pair<const char*, const char*> steps[] = {
         {"Signaturzertifikat",
@@ -481,8 +490,7 @@ QStringList Tdm_datenbank::UpgradeSchema() {
     // The archive table gets the same columns, so archived receipts keep their fiscal values.
     for (const QString& table :
          {QStringLiteral("BarverkaeufeGastro"), QStringLiteral("BarverkaeufeGastroVerschieben")}) {
-        // PostgreSQL keeps unquoted names in lower case, and its catalogue compares them exactly.
-        const QSqlRecord columns = m_main.record(isPostgres() ? table.toLower() : table);
+        const QSqlRecord columns = tableColumns(table);
         if (columns.isEmpty()) continue;
         for (const auto& [column, ddl] : steps) {
             if (columns.indexOf(QLatin1String(column)) >= 0) continue; // matched without regard to case
@@ -496,6 +504,23 @@ QStringList Tdm_datenbank::UpgradeSchema() {
                 Sql::exec(qry_feldhinzufuegen);
             }
             if (table == QLatin1String("BarverkaeufeGastro")) added << QString::fromLatin1(column);
+        }
+    }
+    // Two tills never write the same receipt line, position or cash-book number: the database
+    // refuses the second. A database of an older release that already holds such duplicates keeps
+    // working without the guard.
+    static const char* const uniqueIndexes[] = {
+        "CREATE UNIQUE INDEX IF NOT EXISTS ux_bvg_id ON BarverkaeufeGastro (ID_Barverkaufspositionen)",
+        "CREATE UNIQUE INDEX IF NOT EXISTS ux_bvg_beleg_position ON BarverkaeufeGastro (Barverkauf_nr, "
+        "Position_X)",
+        "CREATE UNIQUE INDEX IF NOT EXISTS ux_gp_position ON GastroPositionen (Tischnummer, Position_X)",
+        "CREATE UNIQUE INDEX IF NOT EXISTS ux_kb_id ON Kassenbuch (Firma, ID_Kassenbuch)",
+    };
+    for (const char* ddl : uniqueIndexes) {
+        try {
+            Sql::execute(m_main, QString::fromLatin1(ddl));
+        } catch (const EDatabaseError& e) {
+            qCWarning(lcDb).noquote() << "unique index not created:" << e.message();
         }
     }
     return added;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 
 // Holds the two connections of the till and the statements every part shares.
@@ -49,8 +50,15 @@ public:
     QSqlDatabase& db() { return m_main; }
     QSqlDatabase& localDb() { return m_local; }
     QString mainFile() const { return m_mainFile; } // empty while the main database is on a server
+    // Where the main database was last opened: its file or its server.
+    const DatabaseTarget& target() const { return m_target; }
     // Whether the main connection speaks to PostgreSQL; the local database is always SQLite.
     bool isPostgres() const { return DatabaseTarget::isPostgres(m_main); }
+
+    // The columns of a table of the main database, its name written as in the schema (a server
+    // keeps unquoted names in lower case and looks them up exactly). Empty when there is no table.
+    QSqlRecord tableColumns(const QString& table) const { return tableColumns(m_main, table); }
+    static QSqlRecord tableColumns(const QSqlDatabase& db, const QString& table);
 
     TEinstellungen ReadSettingsRecord();
     void WriteTillId(const QString& tillId);
@@ -111,5 +119,6 @@ private:
     QSqlDatabase m_local;
     QString m_mainName, m_localName, m_mainFile;
     QString m_auditFallback;
+    DatabaseTarget m_target;
     void resetMainConnection(const QString& driver);
 };

@@ -7,6 +7,7 @@
 #include "TablePositions.h"
 #include "Tdm_datenbank.h"
 #include "Texts.h"
+#include <algorithm>
 
 namespace PositionTransfer {
 
@@ -17,6 +18,11 @@ int move(TablePositions& source, const SaleVisit& visit, int target, const Progr
     const QList<Position> rows = source.rows();
 
     Transaction t(dm.db());
+    // Both tables' positions are locked, the lower table number first (two moves in opposite
+    // directions then never wait for each other), and the marked positions must still be there.
+    Tdm_datenbank::LockNumberSequence(dm.db(), Tdm_datenbank::NumberSequence::PositionNumber,
+                                      std::min(source.table(), target));
+    if (!source.lockUnchanged()) throw ETestException(TablePositions::kChangedElsewhere);
     int n = dm.nextPositionNumber(target) - 1;
     if (progress) progress(0, int(rows.size()));
     QList<OrderLine> lines;

@@ -25,7 +25,6 @@ const QString ReceiptBooking::kPeriodNotANumber = QStringLiteral("Periode must b
 const QString ReceiptBooking::kNoReceiptNumber = QStringLiteral("Barverkaufsnummer ermitteln gescheitert!");
 const QString ReceiptBooking::kNothingPrinted = QStringLiteral("keine Daten für Barverkauf gefunden");
 const QString ReceiptBooking::kErrorAudit = QStringLiteral("Fehler Gastrobarverkaufspeicherung: ");
-
 namespace {
 const QString kProFormaAudit = QStringLiteral("Hilfszettel wurde gedruckt.Tisch ");
 
@@ -112,15 +111,20 @@ bool ReceiptBooking::book(const BookingButton& button, SaleScreen& screen) {
         } catch (const std::exception&) {
         }
     }
-    // 11.–20.
-    try {
-        writeReceipt(button, screen, period, bookingTime, rates);
-    } catch (const std::exception& e) {
-        const QString error = QString::fromUtf8(e.what());
-        positions.reopen();
-        Prompter::instance().message(Texts::get(QStringLiteral("sm_13")) + error);
-        dm.audit((kErrorAudit + error).left(150));
-        return false;
+    // 11.–20. A booking the database refused because another till wrote at the same moment is
+    // written once more; a second refusal is an error like any other.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            writeReceipt(button, screen, period, bookingTime, rates);
+            break;
+        } catch (const std::exception& e) {
+            if (attempt == 1 && dynamic_cast<const EDatabaseConflict*>(&e)) continue;
+            const QString error = QString::fromUtf8(e.what());
+            positions.reopen();
+            Prompter::instance().message(Texts::get(QStringLiteral("sm_13")) + error);
+            dm.audit((kErrorAudit + error).left(150));
+            return false;
+        }
     }
     positions.reopen();
     // 21. The window sets the booked flag and closes.
@@ -177,12 +181,17 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
     const SlotAmounts& totals = m_lastTotals;
     const double barBetrag = RoundToCents(positions.total());
 
+    const int till = SaleWindowTillNumber();
+
     Transaction transaction(db);
+    // The table's positions stay locked until the commit, and they must still be the ones settled.
+    if (!positions.lockUnchanged() && !button.proForma)
+        throw ETestException(TablePositions::kChangedElsewhere);
     // 12.
     int number = 0;
     if (button.proForma) {
-        number = -TillNumber;
-        data.deleteProFormaNote(TillNumber);
+        number = -till;
+        data.deleteProFormaNote(till);
     } else {
         number = dm.NextReceiptNumber();
         if (number == -1) throw ETestException(kNoReceiptNumber);
@@ -194,7 +203,7 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
     row.Periode_bv = period;
     row.Barverkauf_nr = number;
     row.Erfassung = time;
-    row.Kassa = TillNumber;
+    row.Kassa = till;
     row.KassenID =
         saleWindowSettings()
             .text(german ? QStringLiteral("ed_kassenID2.Text") : QStringLiteral("ed_kassenID.Text"))
@@ -266,7 +275,7 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
                                          button.paymentType);
     } else {
         // 19.
-        data.deleteProFormaNote(TillNumber);
+        data.deleteProFormaNote(till);
     }
     // 20.
     transaction.commit();

@@ -28,9 +28,6 @@ public:
     static const QString kNothingPrinted;
     static const QString kErrorAudit;
 
-    // The till number (ed_kassanummer): a pro-forma note takes minus it as its number.
-    static constexpr int TillNumber = 1;
-
     bool book(const BookingButton& button, SaleScreen& screen) override;
 
     // The number and totals of the last receipt written (after book() returned true).

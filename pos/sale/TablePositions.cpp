@@ -8,6 +8,7 @@
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "Tdm_tischeverwaltung.h"
+#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -117,6 +118,24 @@ void TablePositions::sortBy(Column column) {
     for (int i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].Position_X == keep) m_current = i;
     Q_EMIT rowsReset();
+}
+
+const QString TablePositions::kChangedElsewhere = QStringLiteral(
+    "Die Positionen dieses Tisches wurden inzwischen an einer anderen Kasse geändert; es wurde "
+    "nichts gebucht. Bitte die Positionen prüfen und nochmals versuchen.");
+
+bool TablePositions::lockUnchanged() {
+    Tdm_datenbank::LockNumberSequence(m_db, Tdm_datenbank::NumberSequence::PositionNumber, m_table);
+    const QList<Position> stored = m_dm.positions(m_table);
+    if (stored.size() != m_rows.size()) return false;
+    QHash<int, const Position*> byNumber;
+    for (const Position& p : stored)
+        byNumber.insert(p.Position_X, &p);
+    return std::all_of(m_rows.begin(), m_rows.end(), [&](const Position& p) {
+        const Position* s = byNumber.value(p.Position_X);
+        return s && s->Artikel == p.Artikel && s->Menge == p.Menge && s->MengeAbrechnen == p.MengeAbrechnen &&
+               s->Preis == p.Preis;
+    });
 }
 
 int TablePositions::nextPositionNumber() {

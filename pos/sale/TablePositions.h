@@ -16,6 +16,9 @@ public:
     // Einheit, Rabatt and article number.
     enum Column { Zeit, Menge, ArtikelName, Abr, Preis, Einheit, Rabatt, Artikel, ColumnCount };
 
+    // Why a booking or move was refused when lockUnchanged() found other positions.
+    static const QString kChangedElsewhere;
+
     explicit TablePositions(QSqlDatabase db, QObject* parent = nullptr);
 
     // Opens the table's positions in the default order (article name, then newest first).
@@ -72,6 +75,10 @@ public:
     bool deleteCurrent(const SaleVisit& visit);
     // The handwritten note of a position.
     void setPictureFile(int positionX, const QString& bilddatei);
+    // Within a transaction: locks the table's positions until it ends (another till's booking or
+    // move waits) and tells whether the stored positions are still those listed — the same numbers,
+    // articles, quantities, marks and prices. Another till may have moved or settled them meanwhile.
+    bool lockUnchanged();
     // Next position number of the open table.
     int nextPositionNumber();
 

@@ -632,6 +632,7 @@ CREATE TABLE Lagerorte (
 
 -- Lookups and MAX+1 numbering stay cheap as the tables grow.
 CREATE UNIQUE INDEX ux_bvg_id ON BarverkaeufeGastro (ID_Barverkaufspositionen);
+CREATE UNIQUE INDEX ux_bvg_beleg_position ON BarverkaeufeGastro (Barverkauf_nr, Position_X);
 CREATE INDEX ix_bvg_nr ON BarverkaeufeGastro (Barverkauf_nr);
 CREATE INDEX ix_bvg_beleg ON BarverkaeufeGastro (Firma, Periode_bv, Barverkauf_nr);
 CREATE INDEX ix_bvg_status ON BarverkaeufeGastro (Status, Erfassung);
@@ -645,9 +646,9 @@ CREATE INDEX ix_bvg_kasse_erfassung ON BarverkaeufeGastro (Firma, Kassa, Erfassu
 -- The closings of a register by closing time (closings list, a closing's receipts and totals).
 CREATE INDEX ix_bvg_kasse_abschluss ON BarverkaeufeGastro (Firma, Kassa, Tagesabrechnung, Status, TagesabrechnungNummer);
 CREATE INDEX ix_bvgv_id ON BarverkaeufeGastroVerschieben (ID_Barverkaufspositionen);
-CREATE INDEX ix_gp_tisch ON GastroPositionen (Tischnummer, Position_X);
+CREATE UNIQUE INDEX ux_gp_position ON GastroPositionen (Tischnummer, Position_X);
 CREATE INDEX ix_gp_zeitstempel ON GastroPositionen (ZeitStempelString);
-CREATE INDEX ix_kb_id ON Kassenbuch (Firma, ID_Kassenbuch);
+CREATE UNIQUE INDEX ux_kb_id ON Kassenbuch (Firma, ID_Kassenbuch);
 CREATE INDEX ix_kb_datum ON Kassenbuch (Datum);
 CREATE INDEX ix_protokoll_datum ON Protokoll (DatumZeit);
 CREATE INDEX ix_artikel_gruppe ON Artikelstamm (Artikelgruppe, ReihenfolgeInGruppe);

@@ -1,5 +1,6 @@
 #include "Backup.h"
 #include "Errors.h"
+#include "Maintenance.h"
 #include "PostgresCluster.h"
 #include "Schema.h"
 #include "Sql.h"
@@ -425,8 +426,8 @@ private Q_SLOTS:
 
     void numberDrawsOfTwoTillsFollowEachOther() {
         QFETCH_GLOBAL(bool, postgres);
-        if (!postgres) QSKIP("SQLite: the database's write lock serialises the tills");
-        const DatabaseTarget target = m_pg.target(m_database);
+        const DatabaseTarget target =
+            postgres ? m_pg.target(m_database) : DatabaseTarget::sqlite(m_dm->mainFile());
         std::optional<Transaction> first(std::in_place, m_dm->db());
         QCOMPARE(m_dm->NextReceiptNumber(), 1);
         insertLine(1, 1);
@@ -451,8 +452,10 @@ private Q_SLOTS:
             }
         });
         // The second till's draw waits on the sequence's lock while the first transaction is open.
-        bool waiting = false;
-        for (int i = 0; i < 3000 && !waiting; ++i) {
+        // (SQLite: the second transaction waits for the write lock from its start.)
+        bool waiting =
+            !postgres && second.wait_for(std::chrono::milliseconds(500)) == std::future_status::timeout;
+        for (int i = 0; postgres && i < 3000 && !waiting; ++i) {
             waiting = count(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' "
                                            "and not granted")) == 1;
             if (!waiting) QThread::msleep(10);
@@ -465,6 +468,52 @@ private Q_SLOTS:
         QVERIFY(!drewEarly);
         QCOMPARE(second.get(), 2);
         QCOMPARE(m_dm->NextReceiptNumber(), 3);
+    }
+
+    // On a server the archive moves run as on a file; the backup beside them is pg_dump's archive
+    // in the cabinet, which restores into an empty database, and the compaction is VACUUM (ANALYZE)
+    // with the connection kept.
+    void archiveMoveOnAServerBacksUpAsDumpAndVacuums() {
+        QFETCH_GLOBAL(bool, postgres);
+        if (!postgres) QSKIP("the file's own backup and compaction are tested with the maintenance");
+        ScopedClock clock(QDateTime(QDate(2024, 3, 15), QTime(23, 5)));
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true).expectMessage();
+        Sql::run(m_dm->db(),
+                 QStringLiteral("insert into BarverkaeufeGastroVerschieben (ID_Barverkaufspositionen, Firma, "
+                                "Barverkauf_nr) values (5, 1, 3)"));
+        DatabaseMaintenance maintenance(*m_dm);
+        maintenance.setBackupFolder(m_folder->file(QStringLiteral("Sicherungen")));
+        QVERIFY2(maintenance.fetchBack(), qPrintable(prompter.shown().join(QLatin1Char('|'))));
+        QVERIFY(m_dm->isConnected());
+        QCOMPARE(count(QStringLiteral("select count(*) from BarverkaeufeGastro where Barverkauf_nr = 3")), 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from BarverkaeufeGastroVerschieben")), 0);
+        Sql::run(m_dm->db(), QStringLiteral("select pg_stat_clear_snapshot()"));
+        QCOMPARE(
+            count(QStringLiteral("select count(*) from pg_stat_user_tables where relname = "
+                                 "'barverkaeufegastro' and last_vacuum is not null and last_analyze is not "
+                                 "null")),
+            1);
+
+        const QString cab =
+            m_folder->file(QStringLiteral("Sicherungen/") + BackupFileName(clock.clock().now()));
+        QVERIFY(QFileInfo::exists(cab));
+        QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("ZanqVelmoraS.dump"))));
+        QTemporaryDir out;
+        QCOMPARE(QProcess::execute(QStringLiteral("cabextract"),
+                                   {QStringLiteral("-q"), QStringLiteral("-d"), out.path(), cab}),
+                 0);
+        const QString restored = m_pg.createDatabase();
+        const DatabaseTarget target = m_pg.target(restored);
+        QCOMPARE(QProcess::execute(QStringLiteral("pg_restore"),
+                                   {QStringLiteral("--no-owner"),
+                                    QStringLiteral("--dbname=") + target.connectionInfo(),
+                                    out.filePath(QStringLiteral("ZanqVelmoraS.dump"))}),
+                 0);
+        Tdm_datenbank copy;
+        copy.openMain(target);
+        QCOMPARE(Sql::scalar(copy.db(), QStringLiteral("select count(*) from BarverkaeufeGastro")).toInt(),
+                 1);
     }
 
     void prepareFillsOnlyAnEmptyServerDatabase() {

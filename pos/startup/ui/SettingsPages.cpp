@@ -1,10 +1,11 @@
 #include "SettingsPages.h"
 #include "AppState.h"
 #include "ApplicationErrors.h"
+#include "DatabaseConnection.h"
 #include "Languages.h"
 #include "Login.h"
-#include "MaintenanceButtons.h"
 #include "MainWindowSettings.h"
+#include "MaintenanceButtons.h"
 #include "PrinterCatalog.h"
 #include "Prompter.h"
 #include "Tdm_datenbank.h"
@@ -247,11 +248,40 @@ QWidget* SettingsPages::buildDiverses() {
         "Die Einstellungen werden sofort gespeichert, eine Übernehmen-Schaltfläche gibt es nicht.\n"
         "Währung, Rundung, Sprache und Mehrwertsteuersätze der Kasse gelten ab dem nächsten Start."));
     grid->addWidget(memo, 2, 1, 1, 2);
+
+    // Several tills on one PostgreSQL server; empty server: the database file of this folder.
+    auto* server =
+        named(new QGroupBox(QStringLiteral("Datenbankserver (mehrere Kassen)"), p), "gb_datenbankserver");
+    auto* sg = new QGridLayout(server);
+    const char* serverFields[][2] = {{"ed_dbserver", "Server"},
+                                     {"ed_dbport", "Port"},
+                                     {"ed_dbname", "Datenbank"},
+                                     {"ed_dbuser", "Benutzer"}};
+    int serverRow = 0;
+    for (const auto& [name, caption] : serverFields) {
+        sg->addWidget(
+            label(server, (QByteArray("lbl_") + (name + 3)).constData(), QString::fromUtf8(caption)),
+            serverRow, 0);
+        sg->addWidget(edit(server, name), serverRow++, 1);
+    }
+    sg->addWidget(label(server, "lbl_dbpasswort", QStringLiteral("Passwort")), serverRow, 0);
+    auto* password = edit(server, "ed_dbpasswort");
+    password->setEchoMode(QLineEdit::Password);
+    password->setPlaceholderText(QStringLiteral("unverändert"));
+    sg->addWidget(password, serverRow, 1);
+    // Kept in the file only the till's user may read, never among the settings; never shown again.
+    connect(password, &QLineEdit::editingFinished, this, [password] {
+        if (password->text().isEmpty()) return;
+        SetDatabasePassword(password->text());
+        password->clear();
+        password->setPlaceholderText(QStringLiteral("gespeichert"));
+    });
+    grid->addWidget(server, 3, 0);
     grid->addWidget(
         label(p, "lbl_neustart",
               QStringLiteral("If you make changes please restart application to take over changes")),
-        3, 0, 1, 3);
-    grid->setRowStretch(4, 1);
+        4, 0, 1, 3);
+    grid->setRowStretch(5, 1);
     return p;
 }
 
