@@ -1,7 +1,11 @@
 #include "Sql.h"
 #include "Errors.h"
 #include "Logging.h"
+#include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
+#include <algorithm>
 
 namespace {
 // PostgreSQL quotes the statement around the fault ("LINE 1: …" and a caret line); that part stays
@@ -35,6 +39,75 @@ bool isConflict(const QSqlError& error) {
     if (isConflict(error)) throw EDatabaseConflict(shown(error));
     throw EDatabaseError(shown(error));
 }
+// Whether a bound value goes to the database as NULL, as the driver decides it: a null string,
+// byte array, date or time counts as NULL too.
+bool boundNull(const QVariant& v) {
+    if (v.isNull()) return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().isNull();
+    case QMetaType::QByteArray:
+        return v.toByteArray().isNull();
+    case QMetaType::QDateTime:
+        return v.toDateTime().isNull();
+    case QMetaType::QDate:
+        return v.toDate().isNull();
+    case QMetaType::QTime:
+        return v.toTime().isNull();
+    default:
+        return false;
+    }
+}
+
+// A statement run once costs PostgreSQL three round trips when prepared (PREPARE, EXECUTE and
+// DEALLOCATE). It is sent once instead, each placeholder replaced by the value as the driver itself
+// writes it into its EXECUTE: the driver's own quoting and escaping. Null when the statement is not
+// plain enough to be sure of its placeholders (quoted dollar strings, comments, a name without a
+// value); it is then prepared as usual.
+QString withValues(const QSqlDatabase& db, const QString& sql,
+                   std::initializer_list<std::pair<const char*, QVariant>> params) {
+    if (sql.contains(QLatin1Char('$')) || sql.contains(QLatin1String("--")) ||
+        sql.contains(QLatin1String("/*")))
+        return {};
+    const QSqlDriver* driver = db.driver();
+    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    QString out;
+    out.reserve(sql.size() + 16 * qsizetype(params.size()));
+    QChar quote;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            out += c;
+            ++i;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            out += c;
+            ++i;
+        } else if (c == QLatin1Char(':') && i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
+            out += QLatin1String("::"); // a cast
+            i += 2;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql[i + 1])) {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(sql[end]))
+                ++end;
+            const QString name = sql.mid(i, end - i);
+            const auto bound = std::find_if(params.begin(), params.end(), [&](const auto& param) {
+                return name == QLatin1String(param.first);
+            });
+            if (bound == params.end()) return {};
+            QSqlField field(QString(), bound->second.metaType());
+            if (!boundNull(bound->second)) field.setValue(bound->second);
+            out += driver->formatValue(field);
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return quote.isNull() ? out : QString();
+}
 } // namespace
 
 namespace Sql {
@@ -62,6 +135,21 @@ void exec(QSqlQuery& query) {
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql,
               std::initializer_list<std::pair<const char*, QVariant>> params) {
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        const QString text = withValues(db, sql, params);
+        if (!text.isNull()) {
+            if (!db.isOpen()) throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank"));
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(text)) {
+                // The statement as written, without the values.
+                qCWarning(lcDb).noquote()
+                    << "statement failed:" << q.lastError().text() << '[' << sql.simplified() << ']';
+                fail(q.lastError());
+            }
+            return q;
+        }
+    }
     QSqlQuery q = prepare(db, sql);
     for (const auto& [name, value] : params)
         q.bindValue(QString::fromLatin1(name), value);

@@ -424,6 +424,34 @@ private Q_SLOTS:
         QCOMPARE(countFrom(QDateTime(QDate(2026, 7, 2), QTime(0, 0))), 0);
     }
 
+    // Texts reach the database as they are: quotes, backslashes, a placeholder's look-alike, a cast;
+    // a null string stays NULL, an empty one empty.
+    void boundTextsAreStoredExactly_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quotes") << QStringLiteral("O'Brien's \"Stube\"");
+        QTest::newRow("backslashes") << QStringLiteral("C:\\Kasse\\ 100%\\");
+        QTest::newRow("placeholder look-alike")
+            << QStringLiteral(":partikel ::text :pnr'); delete from Artikelstamm; --");
+        QTest::newRow("umlauts and sharp s") << QStringLiteral("Grüße aus der Küche ß");
+        QTest::newRow("empty") << QString(QLatin1String(""));
+        QTest::newRow("null") << QString();
+    }
+    void boundTextsAreStoredExactly() {
+        QFETCH(QString, text);
+        Sql::run(m_dm->db(),
+                 QStringLiteral("insert into Artikelstamm (Artikel, Name_AR) values ('T''1', :pname)"),
+                 {{":pname", text}});
+        QSqlQuery q = Sql::run(m_dm->db(),
+                               QStringLiteral("select Name_AR, Artikel, Name_AR is null from Artikelstamm "
+                                              "where Artikel = :partikel and 'x:y' = 'x:y'"),
+                               {{":partikel", QStringLiteral("T'1")}});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), text);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("T'1"));
+        QCOMPARE(q.value(2).toBool(), text.isNull());
+        QCOMPARE(count(QStringLiteral("select count(*) from Artikelstamm")), 1);
+    }
+
     void numberDrawsOfTwoTillsFollowEachOther() {
         QFETCH_GLOBAL(bool, postgres);
         const DatabaseTarget target =
