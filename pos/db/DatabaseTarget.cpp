@@ -114,6 +114,15 @@ QSqlDatabase DatabaseTarget::openPostgres(const QString& connectionName) const {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         throw EDatabaseError(QStringLiteral("Der PostgreSQL-Treiber von Qt fehlt (libqt6sql6-psql)"));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    openPostgres(db);
+    return db;
+}
+
+void DatabaseTarget::openPostgres(QSqlDatabase& db) const {
+    if (!isPostgres()) throw EDatabaseError(QStringLiteral("Kein Datenbankserver angegeben"));
+    if (!isPostgres(db))
+        throw EDatabaseError(QStringLiteral("Der PostgreSQL-Treiber von Qt fehlt (libqt6sql6-psql)"));
+    db.close();
     db.setHostName(m_host);
     if (m_port > 0) db.setPort(m_port);
     db.setDatabaseName(m_database);
@@ -134,7 +143,6 @@ QSqlDatabase DatabaseTarget::openPostgres(const QString& connectionName) const {
             throw EDatabaseError(error);
         }
     }
-    return db;
 }
 
 bool DatabaseTarget::isPostgres(const QSqlDatabase& db) {

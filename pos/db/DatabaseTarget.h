@@ -53,6 +53,9 @@ public:
     // in the local time zone, so date-times are stored and read as local time as on SQLite.
     // Throws EDatabaseError when the server cannot be reached.
     QSqlDatabase openPostgres(const QString& connectionName) const;
+    // The same on an existing connection of the PostgreSQL driver, which stays the same object: the
+    // handles others copied from it before it was opened go on working.
+    void openPostgres(QSqlDatabase& connection) const;
 
     // Whether an open connection speaks to PostgreSQL.
     static bool isPostgres(const QSqlDatabase& db);

@@ -126,11 +126,13 @@ qint64 num(const QSqlRecord& r, const char* name, qint64 def = 0) {
 }
 } // namespace
 
-Tdm_datenbank::Tdm_datenbank() {
+Tdm_datenbank::Tdm_datenbank(DatabaseTarget::Engine engine) {
     const int n = ++g_serial;
     m_mainName = QStringLiteral("Datenbank_Verbindung_%1").arg(n);
     m_localName = QStringLiteral("Datenbank_Verbindung_Lokal_%1").arg(n);
-    m_main = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_mainName);
+    m_main = QSqlDatabase::addDatabase(engine == DatabaseTarget::Engine::Postgres ? QStringLiteral("QPSQL")
+                                                                                  : QStringLiteral("QSQLITE"),
+                                       m_mainName);
     m_local = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_localName);
     g_current = this;
 }
@@ -163,12 +165,10 @@ void Tdm_datenbank::resetMainConnection(const QString& driver) {
 
 void Tdm_datenbank::openMain(const DatabaseTarget& target) {
     if (!target.isPostgres()) return openMain(target.file());
-    closeMain();
-    m_main = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_mainName);
+    resetMainConnection(QStringLiteral("QPSQL"));
     m_mainFile.clear();
     m_target = target;
-    m_main = target.openPostgres(m_mainName);
+    target.openPostgres(m_main);
     try {
         Sql::execute(m_main, QStringLiteral("SET lock_timeout = %1").arg(NormalBusyTimeoutMs));
         if (Sql::scalar(m_main, QStringLiteral("select to_regclass('einstellungen') is not null")).toBool())

@@ -27,7 +27,9 @@ public:
     static const QString qry_tisch_start;
     static const QString qry_tisch_nicht_gestartet;
 
-    Tdm_datenbank();
+    // engine: the driver of the main connection from the start, so windows that copy its handle
+    // before the start-up sequence opens it keep a working one.
+    explicit Tdm_datenbank(DatabaseTarget::Engine engine = DatabaseTarget::Engine::Sqlite);
     ~Tdm_datenbank();
     Tdm_datenbank(const Tdm_datenbank&) = delete;
     Tdm_datenbank& operator=(const Tdm_datenbank&) = delete;

@@ -544,6 +544,21 @@ private Q_SLOTS:
                  1);
     }
 
+    // Windows copy the main connection's handle before the start-up sequence opens the database;
+    // their copies work once it is open, on either engine.
+    void handleCopiedBeforeOpeningWorksAfterwards() {
+        QFETCH_GLOBAL(bool, postgres);
+        Tdm_datenbank dm(postgres ? DatabaseTarget::Engine::Postgres : DatabaseTarget::Engine::Sqlite);
+        const QSqlDatabase copied = dm.db();
+        if (postgres)
+            dm.openMain(m_pg.target(m_database));
+        else
+            dm.openMain(m_dm->mainFile());
+        QVERIFY(copied.isOpen());
+        QCOMPARE(Sql::scalar(copied, QStringLiteral("select count(*) from Einstellungen")).toInt(),
+                 count(QStringLiteral("select count(*) from Einstellungen")));
+    }
+
     void prepareFillsOnlyAnEmptyServerDatabase() {
         QFETCH_GLOBAL(bool, postgres);
         if (!postgres) QSKIP("the file case is a test of its own");

@@ -7,6 +7,7 @@
 // Without a number the newest receipt is printed; without a stamp the table's newest visit. The
 // printer, paper, bin and the receipt's texts come from the till's settings, as in the till.
 #include "AppState.h"
+#include "DatabaseConnection.h"
 #include "Errors.h"
 #include "MainWindowSettings.h"
 #include "PrinterReportOutput.h"
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
 
     try {
         Tdm_datenbank dm;
-        dm.openMain();
+        dm.openMain(ConfiguredDatabase()); // the till's database: its file or its server
         WindowSettings& main = mainWindowSettings();
         RestoreEmptyPrinterChoices();
         const VatRates rates = ReadVatRates();

@@ -1,4 +1,5 @@
 #include "TillMain.h"
+#include "DatabaseConnection.h"
 #include "AppState.h"
 #include "ApplicationErrors.h"
 #include "FiscalInstallation.h"
@@ -63,7 +64,13 @@ int RunTill(int argc, char** argv, const TillHooks& hooks) {
 
     // The data module with the connections exists before the windows that use it; it opens
     // nothing until the start-up sequence asks.
-    Tdm_datenbank dm;
+    DatabaseTarget::Engine engine = DatabaseTarget::Engine::Sqlite;
+    try {
+        engine = ConfiguredDatabase().engine();
+    } catch (const std::exception&) {
+        // A server setting that cannot be read: the start-up sequence says so when it connects.
+    }
+    Tdm_datenbank dm(engine);
     std::unique_ptr<Tfrm_tischeverwaltung> mainWindow;
     std::unique_ptr<Tfrm_barverkauf_g> saleWindow;
     std::unique_ptr<Tfrm_zahlungsart> paymentDialog;
