@@ -1,6 +1,8 @@
 #include "PostgresCluster.h"
 #include "Errors.h"
+#include "Schema.h"
 #include "Sql.h"
+#include "Tdm_datenbank.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -131,4 +133,25 @@ QString PostgresCluster::createDatabase(const QString& templateName) {
     }
     QSqlDatabase::removeDatabase(connection);
     return name;
+}
+
+bool TestsOnServer() {
+    return qEnvironmentVariableIsSet("ZV_TEST_POSTGRES");
+}
+
+bool OpenTestServerDatabase(Tdm_datenbank& dm) {
+    if (!TestsOnServer()) return false;
+    static PostgresCluster cluster;
+    static QString schema;
+    if (!cluster.isRunning()) {
+        const QString missing = cluster.start();
+        if (!missing.isEmpty()) throw EDatabaseError(missing);
+    }
+    if (schema.isEmpty()) {
+        const QString name = cluster.createDatabase();
+        Schema::createMainDatabase(cluster.target(name), false);
+        schema = name;
+    }
+    dm.openMain(cluster.target(cluster.createDatabase(schema)));
+    return true;
 }

@@ -35,3 +35,13 @@ private:
     bool m_running = false;
     int m_databases = 0;
 };
+
+class Tdm_datenbank;
+
+// Tests written for the till's file database run on a server instead when ZV_TEST_POSTGRES is set:
+// each call gives the data module a fresh copy of a database with the empty schema on one
+// throw-away server per test program. Returns false (nothing opened) when the variable is not set;
+// throws EDatabaseError when the server cannot start.
+bool OpenTestServerDatabase(Tdm_datenbank& dm);
+// Whether tests run on the server (ZV_TEST_POSTGRES is set).
+bool TestsOnServer();

@@ -8,8 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
-TempProgramFolder::TempProgramFolder(bool withSample)
-{
+TempProgramFolder::TempProgramFolder(bool withSample) {
     m_dir.setAutoRemove(true);
     prepareProgramFolder(m_dir.path(), withSample);
     ProgramFolder::set(m_dir.path());
@@ -17,30 +16,43 @@ TempProgramFolder::TempProgramFolder(bool withSample)
     WindowSettings::reload();
 }
 
-TempProgramFolder::~TempProgramFolder()
-{
+TempProgramFolder::~TempProgramFolder() {
     WindowSettings::reload();
     qunsetenv("ZANQVELMORA_SETTINGS");
     ProgramFolder::set(QString());
 }
 
-QString TempProgramFolder::path() const { return QDir(m_dir.path()).absolutePath() + '/'; }
+QString TempProgramFolder::path() const {
+    return QDir(m_dir.path()).absolutePath() + '/';
+}
 
-QString TempProgramFolder::file(const QString& relative) const { return path() + relative; }
+QString TempProgramFolder::file(const QString& relative) const {
+    return path() + relative;
+}
 
-QStringList TempProgramFolder::auditEntries() const
-{
+QStringList TempProgramFolder::auditEntries() const {
     // A connection of its own: a second data module would take over (and on leaving clear) the
     // program-wide one the code under test writes through.
     static int serial = 0;
     const QString name = QStringLiteral("audit_reader_%1").arg(++serial);
     QStringList out;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file(QStringLiteral("ZanqVelmora.mdb")));
-        if (db.open()) {
-            QSqlQuery q = Sql::run(db, QStringLiteral("select Aufzeichnung from Protokoll order by rowid"));
-            while (q.next()) out << q.value(0).toString();
+        QSqlDatabase db;
+        const bool server = Tdm_datenbank::exists() && Tdm_datenbank::instance().isPostgres();
+        if (server) {
+            db = Tdm_datenbank::instance().target().openPostgres(name);
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file(QStringLiteral("ZanqVelmora.mdb")));
+            db.open();
+        }
+        if (db.isOpen()) {
+            // Entries in the order written (the server's row places follow the inserts of a test).
+            QSqlQuery q =
+                Sql::run(db, server ? QStringLiteral("select Aufzeichnung from Protokoll order by ctid")
+                                    : QStringLiteral("select Aufzeichnung from Protokoll order by rowid"));
+            while (q.next())
+                out << q.value(0).toString();
             db.close();
         }
     }
@@ -48,12 +60,15 @@ QStringList TempProgramFolder::auditEntries() const
     return out;
 }
 
-ScriptedPrompter::ScriptedPrompter() { Prompter::setInstance(this); }
+ScriptedPrompter::ScriptedPrompter() {
+    Prompter::setInstance(this);
+}
 
-ScriptedPrompter::~ScriptedPrompter() { Prompter::setInstance(nullptr); }
+ScriptedPrompter::~ScriptedPrompter() {
+    Prompter::setInstance(nullptr);
+}
 
-bool ScriptedPrompter::take(Answer::Kind kind, const QString& text, Answer* out)
-{
+bool ScriptedPrompter::take(Answer::Kind kind, const QString& text, Answer* out) {
     m_shown << text;
     if (m_script.empty() || m_script.front().kind != kind) {
         m_unexpected << text;
@@ -64,28 +79,24 @@ bool ScriptedPrompter::take(Answer::Kind kind, const QString& text, Answer* out)
     return true;
 }
 
-void ScriptedPrompter::message(const QString& text, const QString&)
-{
+void ScriptedPrompter::message(const QString& text, const QString&) {
     Answer a{Answer::Message};
     take(Answer::Message, text, &a);
 }
 
-bool ScriptedPrompter::confirm(const QString& text, const QString&)
-{
+bool ScriptedPrompter::confirm(const QString& text, const QString&) {
     Answer a{Answer::Confirm};
     return take(Answer::Confirm, text, &a) && a.yes;
 }
 
-QString ScriptedPrompter::input(const QString&, const QString& prompt, const QString&, bool* ok)
-{
+QString ScriptedPrompter::input(const QString&, const QString& prompt, const QString&, bool* ok) {
     Answer a{Answer::Input};
     const bool got = take(Answer::Input, prompt, &a);
     if (ok) *ok = got && a.ok;
     return got ? a.text : QString();
 }
 
-QString ScriptedPrompter::chooseFile(const QString& caption, const QString&, const QString&)
-{
+QString ScriptedPrompter::chooseFile(const QString& caption, const QString&, const QString&) {
     Answer a{Answer::File};
     return take(Answer::File, caption, &a) ? a.text : QString();
 }

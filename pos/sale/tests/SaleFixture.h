@@ -1,8 +1,9 @@
 #pragma once
 #include "AppState.h"
 #include "Errors.h"
-#include "SaleScreen.h"
 #include "FiscalStep.h"
+#include "PostgresCluster.h"
+#include "SaleScreen.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "TestFixtures.h"
@@ -39,7 +40,7 @@ struct SaleFixture {
     ScopedClock clock{QDateTime(QDate(2024, 3, 15), QTime(19, 30, 5, 123))};
 
     SaleFixture() {
-        dm.openMain();
+        if (!OpenTestServerDatabase(dm)) dm.openMain();
         dm.openLocal();
         AppState::instance() = AppState();
         Texts::resetToDesign();
@@ -50,6 +51,46 @@ struct SaleFixture {
     }
 
     QSqlDatabase& db() { return dm.db(); }
+
+    // The database refuses inserts into table while condition (on NEW) holds, with message.
+    void refuseInsert(const QString& table, const QString& condition, const QString& message) {
+        if (dm.isPostgres()) {
+            Sql::execute(db(),
+                         QStringLiteral("create function refuse_%1() returns trigger language plpgsql as $$ "
+                                        "begin if %2 then raise exception '%3'; end if; return new; end $$")
+                             .arg(table, condition, message));
+            Sql::execute(db(),
+                         QStringLiteral("create trigger refuse_%1 before insert on %1 for each row execute "
+                                        "function refuse_%1()")
+                             .arg(table));
+        } else {
+            Sql::execute(db(),
+                         QStringLiteral("create trigger refuse_%1 before insert on %1 when %2 begin select "
+                                        "raise(abort, '%3'); end")
+                             .arg(table, condition, message));
+        }
+    }
+    // After each insert into BarverkaeufeGastro with condition (on NEW), another row with the same
+    // row id arrives: what a second till drawing the same number would write.
+    void duplicateReceiptRowId(const QString& condition) {
+        if (dm.isPostgres()) {
+            Sql::execute(
+                db(),
+                QStringLiteral("create function dup_row() returns trigger language plpgsql as $$ begin if %1 "
+                               "then insert into BarverkaeufeGastro (ID_Barverkaufspositionen) values "
+                               "(new.ID_Barverkaufspositionen); end if; return new; end $$")
+                    .arg(condition));
+            Sql::execute(db(),
+                         QStringLiteral("create trigger dup_row after insert on BarverkaeufeGastro for each "
+                                        "row execute function dup_row()"));
+        } else {
+            Sql::execute(db(),
+                         QStringLiteral("create trigger dup_row after insert on BarverkaeufeGastro when %1 "
+                                        "begin insert into BarverkaeufeGastro (ID_Barverkaufspositionen) "
+                                        "values (new.ID_Barverkaufspositionen); end")
+                             .arg(condition));
+        }
+    }
     QVariant scalar(const QString& sql) { return Sql::scalar(db(), sql); }
     int count(const QString& where = QStringLiteral("1=1")) {
         return scalar(QStringLiteral("select count(*) from GastroPositionen where ") + where).toInt();

@@ -342,15 +342,12 @@ private Q_SLOTS:
         f.position(1, 1, 3.0, 2, 2);
         f.position(2, 2, 4.0, 1, 1);
         if (failure == QLatin1String("cashbook"))
-            f.db().exec(QStringLiteral("create trigger kb_fail before insert on Kassenbuch begin "
-                                       "select raise(abort, 'Kassenbuch gesperrt'); end"));
+            f.refuseInsert(QStringLiteral("Kassenbuch"), QStringLiteral("1 = 1"),
+                           QStringLiteral("Kassenbuch gesperrt"));
         if (failure == QLatin1String("fiscal")) f.fiscal.fail = true;
         if (failure == QLatin1String("duplicate"))
             // Another till drew the same row identifier a moment ago.
-            f.db().exec(
-                QStringLiteral("create trigger bvg_dup after insert on BarverkaeufeGastro when "
-                               "new.Position_X = 2 begin insert into BarverkaeufeGastro "
-                               "(ID_Barverkaufspositionen) values (new.ID_Barverkaufspositionen); end"));
+            f.duplicateReceiptRowId(QStringLiteral("new.Position_X = 2"));
         f.prompter.expectMessage();
         QVERIFY(!f.book("btn_speichern_bon"));
         const QString shown = f.prompter.shown().value(0);
@@ -411,6 +408,7 @@ private Q_SLOTS:
     // A booking killed at any moment leaves its whole receipt (rows, settled quantities removed, cash
     // book) or none of it.
     void killedBookingLeavesAllOrNothing() {
+        if (TestsOnServer()) QSKIP("a till killed on a database server: bench/load");
         BookingFixture f;
         Sql::run(f.db(), QStringLiteral(
                              "insert into Artikelstamm (Artikel, Name_AR, MWST) values ('K1', 'Kill', 1)"));

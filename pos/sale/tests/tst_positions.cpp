@@ -302,9 +302,8 @@ private Q_SLOTS:
         SaleFixture f;
         f.addPosition(3, 1, QStringLiteral("X"), 1.0, 1, 1);
         // The database refuses the tenth new row.
-        Sql::run(f.db(),
-                 QStringLiteral("create trigger refuse_tenth before insert on GastroPositionen "
-                                "when new.Position_X = 11 begin select raise(abort, 'disk full'); end"));
+        f.refuseInsert(QStringLiteral("GastroPositionen"), QStringLiteral("new.Position_X = 11"),
+                       QStringLiteral("disk full"));
         TablePositions positions(f.db());
         positions.open(3);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, positions.addArticle(article(QStringLiteral("7"), 4.0),
@@ -317,6 +316,7 @@ private Q_SLOTS:
     // A writer killed at any moment leaves whole taps: always a multiple of twenty rows, at least
     // as many as it reported committed.
     void killedWriterLeavesWholeTaps() {
+        if (TestsOnServer()) QSKIP("a till killed on a database server: bench/load");
         SaleFixture f;
         const QString db = f.folder.file(QStringLiteral("ZanqVelmora.mdb"));
         QRandomGenerator rng(20240315);
