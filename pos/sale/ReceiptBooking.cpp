@@ -222,11 +222,14 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
     row.Benutzerdatum = Clock::instance().now();
     bool allSettled = true;
     int positionX = 0;
+    // The line ids follow the highest one, drawn once: its sequence stays locked until the commit.
+    int lineId = 0;
     for (const Position& p : positions.rows()) {
         ++positionX;
         if (p.MengeAbrechnen == 0) allSettled = false;
         if (p.Artikel.trimmed().isEmpty() || p.MengeAbrechnen == 0) continue;
-        row.ID_Barverkaufspositionen = dm.NextReceiptLineId();
+        lineId = lineId == 0 ? dm.NextReceiptLineId() : lineId + 1;
+        row.ID_Barverkaufspositionen = lineId;
         row.Position_X = positionX;
         row.Artikel = p.Artikel;
         row.Menge = p.MengeAbrechnen;
