@@ -100,3 +100,28 @@ QString ScriptedPrompter::chooseFile(const QString& caption, const QString&, con
     Answer a{Answer::File};
     return take(Answer::File, caption, &a) ? a.text : QString();
 }
+
+void RefuseWrites(const QSqlDatabase& db, const QString& event, const QString& table,
+                  const QString& condition, const QString& message) {
+    const QString name = QStringLiteral("refuse_%1_%2").arg(event, table);
+    if (DatabaseTarget::isPostgres(db)) {
+        Sql::execute(db,
+                     QStringLiteral("create function %1() returns trigger language plpgsql as $$ begin if %2 "
+                                    "then raise exception '%3'; end if; return coalesce(new, old); end $$")
+                         .arg(name, condition, message));
+        Sql::execute(db,
+                     QStringLiteral("create trigger %1 before %2 on %3 for each row execute function %1()")
+                         .arg(name, event, table));
+    } else {
+        Sql::execute(
+            db, QStringLiteral("create trigger %1 before %2 on %3 when %4 begin select raise(abort, '%5'); "
+                               "end")
+                    .arg(name, event, table, condition, message));
+    }
+}
+
+void AllowWrites(const QSqlDatabase& db, const QString& event, const QString& table) {
+    const QString name = QStringLiteral("refuse_%1_%2").arg(event, table);
+    Sql::execute(db, DatabaseTarget::isPostgres(db) ? QStringLiteral("drop trigger %1 on %2").arg(name, table)
+                                                    : QStringLiteral("drop trigger %1").arg(name));
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include "Clock.h"
 #include "Prompter.h"
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
@@ -40,8 +41,7 @@ public:
 
     ScriptedPrompter& expectMessage() { return push({Answer::Message}); }
     ScriptedPrompter& expectConfirm(bool yes) { return push({Answer::Confirm, yes}); }
-    ScriptedPrompter& expectInput(const QString& text, bool ok = true)
-    {
+    ScriptedPrompter& expectInput(const QString& text, bool ok = true) {
         return push({Answer::Input, false, text, ok});
     }
     ScriptedPrompter& expectFile(const QString& path) { return push({Answer::File, false, path}); }
@@ -51,13 +51,12 @@ public:
     QString input(const QString& caption, const QString& prompt, const QString& initial, bool* ok) override;
     QString chooseFile(const QString& caption, const QString& folder, const QString& filter) override;
 
-    const QStringList& shown() const { return m_shown; }   // every text shown, in order
+    const QStringList& shown() const { return m_shown; } // every text shown, in order
     const QStringList& unexpected() const { return m_unexpected; }
     bool allAnswered() const { return m_script.empty(); }
 
 private:
-    ScriptedPrompter& push(Answer a)
-    {
+    ScriptedPrompter& push(Answer a) {
         m_script.push_back(std::move(a));
         return *this;
     }
@@ -77,3 +76,10 @@ public:
 private:
     FixedClock m_clock;
 };
+
+// The database refuses to "insert" or "update" rows of table while condition holds (on NEW or
+// OLD), failing with message; written for either engine.
+void RefuseWrites(const QSqlDatabase& db, const QString& event, const QString& table,
+                  const QString& condition, const QString& message);
+// Takes the refusal of RefuseWrites back.
+void AllowWrites(const QSqlDatabase& db, const QString& event, const QString& table);

@@ -1,6 +1,7 @@
 #pragma once
 #include "DailyClosing.h"
 #include "Errors.h"
+#include "PostgresCluster.h"
 #include "ReportDocument.h"
 #include "ReportOutput.h"
 #include "ReportsFixture.h" // RecordingOutput
@@ -27,20 +28,15 @@ struct ClosingFixture {
         const QDir source(QStringLiteral(ZV_REPORTS_DIR));
         for (const QString& name : source.entryList({QStringLiteral("*.html")}, QDir::Files))
             QFile::copy(source.filePath(name), folder.file(QStringLiteral("Reports/") + name));
-        dm.openMain(folder.file(QStringLiteral("ZanqVelmora.mdb")));
+        if (!OpenTestServerDatabase(dm)) dm.openMain(folder.file(QStringLiteral("ZanqVelmora.mdb")));
         Texts::resetToDesign();
     }
 
     int count(const QString& sql) { return Sql::scalar(dm.db(), sql).toInt(); }
-    // The first row of a query as a map of its columns; empty when there is none.
-    QVariantMap firstRow(const QString& sql) {
+    // The first row of a query (columns found without regard to case); empty when there is none.
+    QSqlRecord firstRow(const QString& sql) {
         QSqlQuery q = Sql::run(dm.db(), sql);
-        QVariantMap m;
-        if (!q.next()) return m;
-        const QSqlRecord r = q.record();
-        for (int i = 0; i < r.count(); ++i)
-            m.insert(r.fieldName(i), r.value(i));
-        return m;
+        return q.next() ? q.record() : QSqlRecord();
     }
 
     void addGroup(int id, const QString& name) {

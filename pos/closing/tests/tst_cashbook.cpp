@@ -34,7 +34,7 @@ class TestCashBook : public QObject {
     Q_OBJECT
     std::unique_ptr<ClosingFixture> f;
 
-    QVariantMap entry(int id) {
+    QSqlRecord entry(int id) {
         return f->firstRow(QStringLiteral("select * from Kassenbuch where ID_Kassenbuch = %1").arg(id));
     }
 
@@ -51,7 +51,7 @@ private Q_SLOTS:
         const QDateTime booked(QDate(2024, 3, 10), QTime(19, 45, 12));
         QCOMPARE(CashBook(f->dm).AddCashBookSale(1, 20240101, 15, CashBook::SaleReason, a, booked, 0), 2);
         QCOMPARE(f->count(QStringLiteral("select count(*) from Kassenbuch")), 2);
-        const QVariantMap first = entry(1), second = entry(2);
+        const QSqlRecord first = entry(1), second = entry(2);
         QCOMPARE(first.value(QStringLiteral("Vorgang")).toString(), QStringLiteral("Kassenverkauf"));
         QCOMPARE(first.value(QStringLiteral("EinnahmenBrutto")).toDouble(), 11.90);
         QCOMPARE(first.value(QStringLiteral("EnthalteneUmsatzsteuer")).toDouble(), 1.90);
@@ -59,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(second.value(QStringLiteral("EinnahmenBrutto")).toDouble(), 5.35);
         QCOMPARE(second.value(QStringLiteral("EnthalteneUmsatzsteuer")).toDouble(), 0.35);
         QCOMPARE(second.value(QStringLiteral("Umsatzsteuer")).toDouble(), 7.0);
-        for (const QVariantMap& r : {first, second}) {
+        for (const QSqlRecord& r : {first, second}) {
             QCOMPARE(r.value(QStringLiteral("Belegnummer")).toString(), QStringLiteral("15"));
             QCOMPARE(r.value(QStringLiteral("Periode")).toInt(), 20240101);
             QCOMPARE(r.value(QStringLiteral("Datum")).toDateTime(), booked);
@@ -79,7 +79,7 @@ private Q_SLOTS:
         a.net = {0, 0, 0, -9.48};
         CashBook(f->dm).AddCashBookSale(1, 20240101, 16, CashBook::CancellationReason, a,
                                         ClosingFixture::now(), 1);
-        const QVariantMap r = entry(1);
+        const QSqlRecord r = entry(1);
         QCOMPARE(r.value(QStringLiteral("Vorgang")).toString(), QStringLiteral("Kassenverkauf Storno"));
         QCOMPARE(r.value(QStringLiteral("EinnahmenBrutto")).toDouble(), -10.0);
         QCOMPARE(r.value(QStringLiteral("EnthalteneUmsatzsteuer")).toDouble(), -0.52);
@@ -89,9 +89,8 @@ private Q_SLOTS:
 
     // The entry is part of the booking: a failing insert reaches the booking, which rolls back.
     void failingSaleEntryRollsBackWithTheBooking() {
-        Sql::run(f->dm.db(),
-                 QStringLiteral("create trigger kb_voll before insert on Kassenbuch when "
-                                "new.EinnahmenBrutto = 5.35 begin select raise(abort, 'Platte voll'); end"));
+        RefuseWrites(f->dm.db(), QStringLiteral("insert"), QStringLiteral("Kassenbuch"),
+                     QStringLiteral("new.EinnahmenBrutto = 5.35"), QStringLiteral("Platte voll"));
         SlotAmounts a;
         a.vat = {1.90, 0.35, 0, 0};
         a.net = {10.00, 5.00, 0, 0};
@@ -142,7 +141,7 @@ private Q_SLOTS:
         page.setRateIndex(0);
         page.setAmount(amount);
         QVERIFY(page.save());
-        const QVariantMap r = entry(1);
+        const QSqlRecord r = entry(1);
         QTEST(r.value(QStringLiteral("EinnahmenBrutto")).toDouble(), "einnahmen");
         QTEST(r.value(QStringLiteral("EnthalteneUmsatzsteuer")).toDouble(), "enthalteneUst");
         QTEST(r.value(QStringLiteral("AusgabenBrutto")).toDouble(), "ausgaben");

@@ -18,7 +18,7 @@ class TestDailyClosing : public QObject {
     std::unique_ptr<ClosingFixture> f;
 
     // The first row of a receipt.
-    QVariantMap receiptRow(int nummer) {
+    QSqlRecord receiptRow(int nummer) {
         return f->firstRow(
             QStringLiteral("select * from BarverkaeufeGastro where Barverkauf_nr = %1 order by "
                            "ID_Barverkaufspositionen")
@@ -69,7 +69,7 @@ private Q_SLOTS:
                      "Status = 1 and SeqNoTransaction = 10 and SteuerIDNr = 11 and "
                      "Anfangsbestand = 100 and Entnahme3 = 30 and Einlage10 = 20")),
                  4);
-        const QVariantMap closed = receiptRow(11);
+        const QSqlRecord closed = receiptRow(11);
         QCOMPARE(closed.value(QStringLiteral("Tagesabrechnung")).toDateTime(), ClosingFixture::now());
         QCOMPARE(closed.value(QStringLiteral("SteuerID")).toString(),
                  QStringLiteral("GasthofPost;Hauptstr. 1;;12345 Dorf;DE;DE123;KASSE1;"));
@@ -119,9 +119,8 @@ private Q_SLOTS:
     void failingClosingRollsBack() {
         f->addReceipt({.nummer = 1, .erfassung = at(10, 12)});
         f->addReceipt({.nummer = 2, .erfassung = at(10, 13)});
-        Sql::run(f->dm.db(),
-                 QStringLiteral("create trigger bvg_voll before update on BarverkaeufeGastro when "
-                                "old.Barverkauf_nr = 2 begin select raise(abort, 'Platte voll'); end"));
+        RefuseWrites(f->dm.db(), QStringLiteral("update"), QStringLiteral("BarverkaeufeGastro"),
+                     QStringLiteral("old.Barverkauf_nr = 2"), QStringLiteral("Platte voll"));
         saleWindowSettings().setValue(QStringLiteral("ed_anfangsbestand.Value"), 100.0);
         ScriptedPrompter prompter;
         prompter.expectConfirm(true);

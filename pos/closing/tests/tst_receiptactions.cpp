@@ -53,18 +53,14 @@ class TestReceiptActions : public QObject {
                        .tagesabrechnung = closing,
                        .tagesabrechnungNummer = status ? 4 : 0});
     }
-    QList<QVariantMap> rowsOf(int nummer) {
-        QList<QVariantMap> rows;
+    QList<QSqlRecord> rowsOf(int nummer) {
+        QList<QSqlRecord> rows;
         QSqlQuery q = Sql::run(f->dm.db(),
                                QStringLiteral("select * from BarverkaeufeGastro where "
                                               "Barverkauf_nr = :n order by ID_Barverkaufspositionen"),
                                {{":n", nummer}});
-        while (q.next()) {
-            QVariantMap m;
-            for (int i = 0; i < q.record().count(); ++i)
-                m.insert(q.record().fieldName(i), q.value(i));
-            rows.push_back(m);
-        }
+        while (q.next())
+            rows.push_back(q.record());
         return rows;
     }
     int receiptRows() { return f->count(QStringLiteral("select count(*) from BarverkaeufeGastro")); }
@@ -86,7 +82,7 @@ private Q_SLOTS:
         ClosingPage page(f->dm);
         page.activate();
         QCOMPARE(page.openDayTotal(), 15.50);
-        const QList<QVariantMap> before = rowsOf(5);
+        const QList<QSqlRecord> before = rowsOf(5);
 
         ScriptedPrompter prompter;
         prompter.expectConfirm(true).expectMessage();
@@ -96,12 +92,12 @@ private Q_SLOTS:
         QCOMPARE(prompter.shown(), (QStringList{QStringLiteral("Storno-Generierung starten?"),
                                                 QStringLiteral("Stornogenerierung abgeschlossen.")}));
 
-        const QList<QVariantMap> counter = rowsOf(8);
+        const QList<QSqlRecord> counter = rowsOf(8);
         QCOMPARE(counter.size(), 3);
         QSet<int> ids;
         for (int i = 0; i < 3; ++i) {
-            const QVariantMap& c = counter[i];
-            const QVariantMap& o = before[i];
+            const QSqlRecord& c = counter[i];
+            const QSqlRecord& o = before[i];
             ids.insert(c.value("ID_Barverkaufspositionen").toInt());
             QCOMPARE(c.value("Menge").toDouble(), -o.value("Menge").toDouble());
             QCOMPARE(c.value("BarBetrag").toDouble(), -12.50);
@@ -125,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(page.openDayTotal(), 3.00);
         QCOMPARE(page.openReceipts().rowCount(), 3);
 
-        const QVariantMap entry = f->firstRow(QStringLiteral("select * from Kassenbuch"));
+        const QSqlRecord entry = f->firstRow(QStringLiteral("select * from Kassenbuch"));
         QCOMPARE(cashBookRows(), 1);
         QCOMPARE(entry.value("Vorgang").toString(), QStringLiteral("Kassenverkauf Storno"));
         QCOMPARE(entry.value("Belegnummer").toString(), QStringLiteral("8"));
@@ -156,8 +152,8 @@ private Q_SLOTS:
         QCOMPARE(actions.Cancel(kFive, ReceiptActions::Origin::PastClosing), std::optional<int>(6));
         QVERIFY(prompter.unexpected().isEmpty());
 
-        const QVariantMap original = rowsOf(5).first();
-        for (const QVariantMap& c : rowsOf(6)) {
+        const QSqlRecord original = rowsOf(5).first();
+        for (const QSqlRecord& c : rowsOf(6)) {
             QCOMPARE(c.value("Status").toInt(), 1);
             QCOMPARE(c.value("Tagesabrechnung"), original.value("Tagesabrechnung"));
             QCOMPARE(c.value("TagesabrechnungNummer").toInt(), 4);
@@ -175,13 +171,14 @@ private Q_SLOTS:
 
     void counterReceiptDropsTheCancelledSignature() {
         addFive(1, 1, at(9, 23));
-        Sql::run(f->dm.db(), QStringLiteral("update BarverkaeufeGastro set JWSSignatur = 'eyJ.sig', "
-                                            "JWSString = '_R1-AT100_K_5', Umsatzzaehler = 1250, sig = 'tse'"));
+        Sql::run(f->dm.db(),
+                 QStringLiteral("update BarverkaeufeGastro set JWSSignatur = 'eyJ.sig', "
+                                "JWSString = '_R1-AT100_K_5', Umsatzzaehler = 1250, sig = 'tse'"));
         ScriptedPrompter prompter;
         prompter.expectConfirm(true).expectMessage();
         ReceiptActions actions(f->dm, fiscal);
         QCOMPARE(actions.Cancel(kFive, ReceiptActions::Origin::PastClosing), std::optional<int>(6));
-        for (const QVariantMap& c : rowsOf(6)) {
+        for (const QSqlRecord& c : rowsOf(6)) {
             QCOMPARE(c.value("JWSSignatur").toString(), QStringLiteral("A"));
             QCOMPARE(c.value("JWSString").toString(), QStringLiteral("A"));
             QVERIFY(c.value("Umsatzzaehler").isNull());
@@ -200,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(actions.Cancel(kFive, ReceiptActions::Origin::OpenDay), std::optional<int>(6));
         QCOMPARE(actions.Cancel({1, 20240101, 6}, ReceiptActions::Origin::OpenDay), std::optional<int>(7));
         QVERIFY(prompter.unexpected().isEmpty());
-        const QList<QVariantMap> first = rowsOf(5), third = rowsOf(7);
+        const QList<QSqlRecord> first = rowsOf(5), third = rowsOf(7);
         QCOMPARE(third.size(), 3);
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(third[i].value("Menge").toDouble(), first[i].value("Menge").toDouble());
@@ -254,8 +251,8 @@ private Q_SLOTS:
         QFETCH(bool, cashBookFails);
         addFive();
         if (cashBookFails)
-            Sql::run(f->dm.db(), QStringLiteral("create trigger kaputt before insert on Kassenbuch begin "
-                                                "select raise(abort, 'Kassenbuch gesperrt'); end"));
+            RefuseWrites(f->dm.db(), QStringLiteral("insert"), QStringLiteral("Kassenbuch"),
+                         QStringLiteral("1 = 1"), QStringLiteral("Kassenbuch gesperrt"));
         else
             fiscal.fail = true;
         ScriptedPrompter prompter;
@@ -275,7 +272,7 @@ private Q_SLOTS:
                                          "'Fehler Barverkaufstorno: %'")),
                  1);
         // The next attempt works: nothing was left half-written.
-        if (cashBookFails) Sql::run(f->dm.db(), QStringLiteral("drop trigger kaputt"));
+        if (cashBookFails) AllowWrites(f->dm.db(), QStringLiteral("insert"), QStringLiteral("Kassenbuch"));
         fiscal.fail = false;
         prompter.expectConfirm(true).expectMessage();
         QCOMPARE(actions.Cancel(kFive, ReceiptActions::Origin::OpenDay), std::optional<int>(6));
@@ -317,7 +314,7 @@ private Q_SLOTS:
         }));
         QVERIFY(prompter.unexpected().isEmpty());
         QCOMPARE(seen, from);
-        for (const QVariantMap& row : rowsOf(5)) {
+        for (const QSqlRecord& row : rowsOf(5)) {
             QCOMPARE(row.value("Zahlungsart").toInt(), expected);
             QCOMPARE(row.value("Barbetrag2").toDouble(), barBetrag2);
         }

@@ -54,21 +54,7 @@ struct SaleFixture {
 
     // The database refuses inserts into table while condition (on NEW) holds, with message.
     void refuseInsert(const QString& table, const QString& condition, const QString& message) {
-        if (dm.isPostgres()) {
-            Sql::execute(db(),
-                         QStringLiteral("create function refuse_%1() returns trigger language plpgsql as $$ "
-                                        "begin if %2 then raise exception '%3'; end if; return new; end $$")
-                             .arg(table, condition, message));
-            Sql::execute(db(),
-                         QStringLiteral("create trigger refuse_%1 before insert on %1 for each row execute "
-                                        "function refuse_%1()")
-                             .arg(table));
-        } else {
-            Sql::execute(db(),
-                         QStringLiteral("create trigger refuse_%1 before insert on %1 when %2 begin select "
-                                        "raise(abort, '%3'); end")
-                             .arg(table, condition, message));
-        }
+        RefuseWrites(db(), QStringLiteral("insert"), table, condition, message);
     }
     // After each insert into BarverkaeufeGastro with condition (on NEW), another row with the same
     // row id arrives: what a second till drawing the same number would write.
