@@ -82,6 +82,23 @@ QString Schema::toPostgres(const QString& statement) {
     return out;
 }
 
+QStringList Schema::columnNames(const QString& table) {
+    static const QStringList script = statements(QStringLiteral(":/schema/ZanqVelmora.sql"));
+    const QString head = QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (");
+    for (const QString& statement : script) {
+        if (!statement.trimmed().startsWith(head, Qt::CaseInsensitive)) continue;
+        QStringList columns;
+        const QString body = statement.mid(statement.indexOf(QLatin1Char('(')) + 1);
+        for (const QString& line : body.split(QLatin1Char('\n'))) {
+            const QString name = line.trimmed().section(QLatin1Char(' '), 0, 0);
+            if (!name.isEmpty() && name != QLatin1String(")") && !name.startsWith(QLatin1Char(')')))
+                columns << name;
+        }
+        return columns;
+    }
+    return {};
+}
+
 bool Schema::createMainDatabase(const DatabaseTarget& target, bool withSample) {
     const QString name = QStringLiteral("schema_") + QUuid::createUuid().toString(QUuid::Id128);
     bool created = false;

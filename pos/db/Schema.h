@@ -16,6 +16,9 @@ QStringList statements(const QString& resource);
 // compared without regard to case becomes citext (its =, LIKE, ORDER BY and unique indexes ignore
 // case, umlauts included), INTEGER the 64-bit integer SQLite stores. Other statements pass as they are.
 QString toPostgres(const QString& statement);
+// The columns of a table of the delivered main schema, in order and spelt as the script spells them
+// (a server hands them back in lower case). Empty for a table the script does not create.
+QStringList columnNames(const QString& table);
 
 // Creates the main schema (and the sample restaurant) in the server database of target when it
 // holds no table yet, in one transaction. A database that holds tables is left untouched: returns

@@ -559,6 +559,17 @@ private Q_SLOTS:
                  count(QStringLiteral("select count(*) from Einstellungen")));
     }
 
+    // Exports title their columns as the schema spells them, also where the server answers in lower
+    // case.
+    void schemaSpellsColumnsAsWritten() {
+        const QStringList columns = Schema::columnNames(QStringLiteral("BarverkaeufeGastro"));
+        QCOMPARE(columns.value(0), QStringLiteral("ID_Barverkaufspositionen"));
+        QVERIFY(columns.contains(QStringLiteral("JWSString")));
+        QCOMPARE(columns.size(),
+                 Tdm_datenbank::tableColumns(m_dm->db(), QStringLiteral("BarverkaeufeGastro")).count());
+        QVERIFY(Schema::columnNames(QStringLiteral("GibtEsNicht")).isEmpty());
+    }
+
     void prepareFillsOnlyAnEmptyServerDatabase() {
         QFETCH_GLOBAL(bool, postgres);
         if (!postgres) QSKIP("the file case is a test of its own");

@@ -3,9 +3,11 @@
 #include "Prompter.h"
 #include "RksvFiles.h"
 #include "RksvMessages.h"
+#include "Schema.h"
 #include "SigningTool.h"
 #include "Sql.h"
 #include "Tdm_rksv.h"
+#include <QHash>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlRecord>
@@ -167,8 +169,12 @@ QString dumpSaleRows(const QSqlDatabase& db) {
     const QSqlRecord record = q.record();
     QList<bool> isDate;
     QStringList titles;
+    // Titles as the schema spells them on either engine.
+    QHash<QString, QString> spelling;
+    for (const QString& column : Schema::columnNames(QStringLiteral("BarverkaeufeGastro")))
+        spelling.insert(column.toLower(), column);
     for (int i = 0; i < record.count(); ++i) {
-        titles << record.fieldName(i);
+        titles << spelling.value(record.fieldName(i).toLower(), record.fieldName(i));
         isDate << dates.contains(record.fieldName(i).toLower());
     }
     QString text = titles.join(QLatin1Char(';')) + QLatin1String(kCrLf);
