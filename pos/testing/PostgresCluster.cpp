@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -139,19 +140,41 @@ bool TestsOnServer() {
     return qEnvironmentVariableIsSet("ZV_TEST_POSTGRES");
 }
 
-bool OpenTestServerDatabase(Tdm_datenbank& dm) {
-    if (!TestsOnServer()) return false;
+namespace {
+PostgresCluster& testServer() {
     static PostgresCluster cluster;
-    static QString schema;
-    if (!cluster.isRunning()) {
-        const QString missing = cluster.start();
-        if (!missing.isEmpty()) throw EDatabaseError(missing);
-    }
+    return cluster;
+}
+} // namespace
+
+QString StartTestServer() {
+    return testServer().isRunning() ? QString() : testServer().start();
+}
+
+void OpenTestServerCopy(Tdm_datenbank& dm) {
+    const QString missing = StartTestServer();
+    if (!missing.isEmpty()) throw EDatabaseError(missing);
+    static QString schema; // the empty schema, copied for each database
+    PostgresCluster& cluster = testServer();
     if (schema.isEmpty()) {
         const QString name = cluster.createDatabase();
         Schema::createMainDatabase(cluster.target(name), false);
         schema = name;
     }
     dm.openMain(cluster.target(cluster.createDatabase(schema)));
+}
+
+bool OpenTestServerDatabase(Tdm_datenbank& dm) {
+    if (!TestsOnServer()) return false;
+    OpenTestServerCopy(dm);
     return true;
+}
+
+QSqlDatabase OpenSecondConnection(const DatabaseTarget& target, const QString& name) {
+    if (target.isPostgres()) return target.openPostgres(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(target.file());
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+    if (!db.open()) throw EDatabaseError(db.lastError().text());
+    return db;
 }

@@ -38,10 +38,16 @@ private:
 
 class Tdm_datenbank;
 
-// Tests written for the till's file database run on a server instead when ZV_TEST_POSTGRES is set:
-// each call gives the data module a fresh copy of a database with the empty schema on one
-// throw-away server per test program. Returns false (nothing opened) when the variable is not set;
-// throws EDatabaseError when the server cannot start.
+// The throw-away server of this test program, started on first use. Returns why there is none (for
+// QSKIP), empty when it runs.
+QString StartTestServer();
+// Opens, in dm, a fresh copy of a database with the empty schema on that server. Throws
+// EDatabaseError when the server cannot run.
+void OpenTestServerCopy(Tdm_datenbank& dm);
+// Tests written for the till's file database run on the server instead when ZV_TEST_POSTGRES is set:
+// OpenTestServerCopy when it is set, else nothing opened and false.
 bool OpenTestServerDatabase(Tdm_datenbank& dm);
 // Whether tests run on the server (ZV_TEST_POSTGRES is set).
 bool TestsOnServer();
+// A second connection, of the given name, to the database dm has open (file or server): another till.
+QSqlDatabase OpenSecondConnection(const DatabaseTarget& target, const QString& name);

@@ -7,7 +7,6 @@
 #include "ReceiptBooking.h"
 #include "SaleFixture.h"
 #include "SaleVisit.h"
-#include "Schema.h"
 #include "TablePositions.h"
 #include "WindowSettings.h"
 #include <future>
@@ -15,9 +14,6 @@
 #include <thread>
 
 namespace {
-PostgresCluster g_pg;
-QString g_schema; // a server database with the empty schema, copied for each case
-
 const BookingButton& saveButton() {
     for (const BookingButton& b : kBookingButtons)
         if (qstrcmp(b.objectName, "btn_nurspeichern") == 0) return b;
@@ -47,16 +43,8 @@ struct TwoTills : SaleFixture {
     ReceiptBooking booking;
 
     explicit TwoTills(bool postgres) {
-        if (postgres) {
-            const DatabaseTarget target = g_pg.target(g_pg.createDatabase(g_schema));
-            dm.openMain(target);
-            other = target.openPostgres(otherName);
-        } else {
-            other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), otherName);
-            other.setDatabaseName(dm.mainFile());
-            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
-            other.open();
-        }
+        if (postgres) OpenTestServerCopy(dm);
+        other = OpenSecondConnection(dm.target(), otherName);
         WindowSettings& m = mainWindowSettings();
         for (const char* key : {"ed_mwst_a.Text", "ed_mwst_b.Text", "ed_mwst_c.Text", "ed_mwst_d.Text"})
             m.setValue(QString::fromLatin1(key), QStringLiteral("10"));
@@ -99,15 +87,9 @@ private Q_SLOTS:
     }
     void init() {
         if (!postgres()) return;
-        const QString missing = g_pg.start();
+        const QString missing = StartTestServer();
         if (!missing.isEmpty()) QSKIP(qPrintable(missing));
-        if (g_schema.isEmpty()) {
-            const QString schema = g_pg.createDatabase();
-            QVERIFY(Schema::createMainDatabase(g_pg.target(schema), false));
-            g_schema = schema;
-        }
     }
-    void cleanupTestCase() { g_pg.stop(); }
 
     // The other till changes table 5 after this till read it: the booking books nothing and leaves
     // the positions as the other till left them; the screen shows them afresh.
@@ -171,20 +153,11 @@ private Q_SLOTS:
 
         std::promise<QString> outcome;
         std::future<QString> moved = outcome.get_future();
-        const QString otherFile = postgres() ? QString() : f.dm.mainFile();
-        const DatabaseTarget target = postgres() ? f.dm.target() : DatabaseTarget();
+        const DatabaseTarget target = f.dm.target();
         std::thread otherTill([&] {
             const QString name = QStringLiteral("dritte_kasse");
             {
-                QSqlDatabase db;
-                if (target.isPostgres()) {
-                    db = target.openPostgres(name);
-                } else {
-                    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-                    db.setDatabaseName(otherFile);
-                    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
-                    db.open();
-                }
+                QSqlDatabase db = OpenSecondConnection(target, name);
                 TablePositions theirs(db);
                 theirs.open(5); // read before the booking commits: two stale positions
                 try {
@@ -218,26 +191,11 @@ private Q_SLOTS:
         QFETCH(bool, conflict);
         QFETCH(int, attempts);
         TwoTills f(postgres());
-        if (postgres()) {
-            Sql::execute(
-                f.db(),
-                conflict
-                    ? QStringLiteral("create function refuse() returns trigger language plpgsql as $$ begin "
-                                     "insert into Kassenbuch (Firma, ID_Kassenbuch) values (9, 9), (9, 9); "
-                                     "return new; end $$")
-                    : QStringLiteral("create function refuse() returns trigger language plpgsql as "
-                                     "$$ begin raise exception 'kaputt'; end $$"));
-            Sql::execute(f.db(), QStringLiteral("create trigger refuse before insert on BarverkaeufeGastro "
-                                                "for each row execute function refuse()"));
-        } else {
-            Sql::execute(
-                f.db(), conflict
-                            ? QStringLiteral("create temp trigger refuse before insert on BarverkaeufeGastro "
-                                             "begin insert into Kassenbuch (Firma, ID_Kassenbuch) values "
-                                             "(9, 9), (9, 9); end")
-                            : QStringLiteral("create temp trigger refuse before insert on BarverkaeufeGastro "
-                                             "begin select raise(abort, 'kaputt'); end"));
-        }
+        if (conflict)
+            f.duplicateReceiptRowId(QStringLiteral("1 = 1"));
+        else
+            f.refuseInsert(QStringLiteral("BarverkaeufeGastro"), QStringLiteral("1 = 1"),
+                           QStringLiteral("kaputt"));
         RefusalCounter counter;
         QVERIFY(!f.booking.book(saveButton(), *f.screen));
         QCOMPARE(RefusalCounter::refused, attempts);
