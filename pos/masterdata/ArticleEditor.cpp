@@ -494,10 +494,26 @@ void ArticleEditor::write() {
     Sql::exec(q);
 }
 
+void ArticleEditor::nameFromTexts() {
+    const QString full =
+        ArticleRules::fullText(text(QStringLiteral("Buttontext1")), text(QStringLiteral("Buttontext2")));
+    setIfPresent(m_record, QStringLiteral("Suchbegriff"), full.left(ArticleRules::SearchWordWidth));
+    setIfPresent(m_record, QStringLiteral("Name_AR"), full.left(ArticleRules::NameWidth));
+}
+
 ArticleEditor::Saved ArticleEditor::post() {
     if (text(QStringLiteral("Artikel")).trimmed().isEmpty()) {
         discard();
         return Saved::Discarded;
+    }
+    // New button texts of an existing article rename it; its number stays.
+    if (m_state == State::Editing) {
+        for (const char* column : {"Buttontext1", "Buttontext2"}) {
+            if (text(QLatin1String(column)) != m_stored.value(QLatin1String(column)).toString()) {
+                nameFromTexts();
+                break;
+            }
+        }
     }
     QString problem;
     if (!check(&problem)) {
@@ -578,17 +594,17 @@ std::optional<ArticleSlot> ArticleEditor::place() {
         setIfPresent(m_record, QStringLiteral("Artikelgruppe"), group);
         setIfPresent(m_record, QStringLiteral("ReihenfolgeInGruppe"), m_in.place);
     }
+    // Only a new article is numbered here. An existing one keeps its number whatever its texts:
+    // open positions, receipts and journals refer to it by that number.
     const QString prefix = ArticleRules::numberPrefix(text1, text2);
-    if (!text(QStringLiteral("Artikel")).trimmed().startsWith(prefix)) {
+    if (m_state == State::Inserting && !text(QStringLiteral("Artikel")).trimmed().startsWith(prefix)) {
         // Seeded from the clock; a number another article has is drawn again.
         const quint32 seed = quint32(Clock::instance().now().toMSecsSinceEpoch());
         QString number = ArticleRules::newNumber(prefix, seed);
         for (quint32 i = 1; i < 20 && numberTaken(number); ++i)
             number = ArticleRules::newNumber(prefix, seed + i);
-        const QString full = ArticleRules::fullText(text1, text2);
         setIfPresent(m_record, QStringLiteral("Artikel"), number);
-        setIfPresent(m_record, QStringLiteral("Suchbegriff"), full.left(ArticleRules::SearchWordWidth));
-        setIfPresent(m_record, QStringLiteral("Name_AR"), full.left(ArticleRules::NameWidth));
+        nameFromTexts();
     }
     if (!text(QStringLiteral("Bildpfad")).trimmed().isEmpty())
         setIfPresent(m_record, QStringLiteral("BildAufKasse"), 1);

@@ -13,7 +13,8 @@
 // the button layout. One current row, shown by the list and the fields alike; it is browsed, edited
 // (any field typed, the colour or the picture chosen) or inserted ("neuer Artikel"). Leaving an
 // edited row through the list saves it; closing the dialog discards it. A new article gets its
-// number when it is placed, from its button texts.
+// number when it is placed, from its button texts; an existing article keeps its number for good,
+// and its search word and name follow its button texts when they change.
 //
 // Before every save the row is checked: a blank number drops the change silently; prices that are
 // no number, carry both "," and ".", or are negative, a number longer than its column or one that
@@ -109,6 +110,8 @@ private:
     void beginNew();
     QSqlRecord defaults() const;
     Saved post();
+    // Suchbegriff and Name_AR from the two button texts.
+    void nameFromTexts();
     bool check(QString* problem);
     void write();
     QString auditText() const;

@@ -136,35 +136,42 @@ private Q_SLOTS:
         QVERIFY(!f.editor.close()); // placed: nothing to put back
     }
 
-    void numberKeptWhileItsPrefixStays_data() {
+    void existingArticleKeepsItsNumber_data() {
         QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("name");     // as stored
         QTest::addColumn<QString>("text1");    // as stored
         QTest::addColumn<QString>("newText1"); // as typed
-        QTest::addColumn<bool>("kept");
-        QTest::addColumn<QString>("name"); // afterwards
-        QTest::newRow("same texts, prefix shorter than ten") << "TeeQWERT"
-                                                             << "Tee"
-                                                             << "Tee" << true << "Tee";
-        QTest::newRow("changed after the fifth letter") << "ApfelQWERT"
-                                                        << "Apfelstrudel"
-                                                        << "Apfelkuchen" << true << "Apfelstrudel";
-        QTest::newRow("prefix changed") << "ApfelQWERT"
-                                        << "Apfelstrudel"
-                                        << "Birnenstrudel" << false << "Birnenstrudel";
-        QTest::newRow("prefix grown") << "TeeQWERT"
-                                      << "Tee"
-                                      << "Teekanne" << false << "Teekanne";
+        QTest::addColumn<QString>("price1");   // as typed; empty: not touched
+        QTest::addColumn<bool>("placed");      // placed, else saved with "Übernehmen"
+        QTest::addColumn<QString>("newName");  // name and search word afterwards
+        // A number of the delivered sample that no prefix of its texts matches.
+        QTest::newRow("new price, texts unchanged")
+            << "104" << "Bier 0,5l" << "Bier" << "Bier" << "4,60" << true << "Bier 0,5l";
+        QTest::newRow("nothing changed, prefix shorter than ten")
+            << "TeeQWERT" << "Tee" << "Tee" << "Tee" << "" << true << "Tee";
+        QTest::newRow("changed after the fifth letter")
+            << "ApfelQWERT" << "Apfelstrudel" << "Apfelstrudel" << "Apfelkuchen" << "" << true
+            << "Apfelkuchen";
+        QTest::newRow("prefix changed") << "ApfelQWERT" << "Apfelstrudel" << "Apfelstrudel"
+                                        << "Birnenstrudel" << "" << true << "Birnenstrudel";
+        QTest::newRow("prefix grown") << "TeeQWERT" << "Tee" << "Tee" << "Teekanne" << "" << true << "Teekanne";
+        QTest::newRow("texts and price saved without placing")
+            << "104" << "Bier 0,5l" << "Bier" << "Pils" << "4,60" << false << "Pils";
     }
-    void numberKeptWhileItsPrefixStays() {
+    // Whatever its texts, a saved article keeps its number, so positions and receipts still find it;
+    // new texts rename it.
+    void existingArticleKeepsItsNumber() {
         QFETCH(QString, number);
+        QFETCH(QString, name);
         QFETCH(QString, text1);
         QFETCH(QString, newText1);
-        QFETCH(bool, kept);
-        QFETCH(QString, name);
+        QFETCH(QString, price1);
+        QFETCH(bool, placed);
+        QFETCH(QString, newName);
         EditorFixture f;
         TestArticle a;
         a.artikel = number;
-        a.name = text1;
+        a.name = name;
         a.text1 = text1;
         a.text2 = QString(QLatin1String(""));
         a.gruppe = 3;
@@ -172,13 +179,21 @@ private Q_SLOTS:
         f.addArticle(a);
         f.editor.open(EditorFixture::groupView(2, number));
         QCOMPARE(f.editor.text(QStringLiteral("Artikel")), number);
-        f.editor.setText(QStringLiteral("Buttontext1"), newText1);
-        const std::optional<ArticleSlot> slot = f.editor.place();
-        QVERIFY(slot);
-        QCOMPARE(slot->hint == number, kept);
+        if (newText1 != text1) f.editor.setText(QStringLiteral("Buttontext1"), newText1);
+        if (!price1.isEmpty()) f.editor.setPriceText(1, price1);
+        if (placed) {
+            const std::optional<ArticleSlot> slot = f.editor.place();
+            QVERIFY(slot);
+            QCOMPARE(slot->hint, number);
+        } else {
+            QCOMPARE(f.editor.save(), ArticleEditor::Saved::Yes);
+            QCOMPARE(f.editor.text(QStringLiteral("Artikel")), number);
+        }
         QCOMPARE(f.articles(), 1);
-        QCOMPARE(f.column(slot->hint, "Name_AR").toString(), name);
-        QCOMPARE(f.column(slot->hint, "Suchbegriff").toString(), name);
+        QCOMPARE(f.column(number, "Buttontext1").toString(), newText1);
+        QCOMPARE(f.column(number, "Name_AR").toString(), newName);
+        QCOMPARE(f.column(number, "Suchbegriff").toString(), newName);
+        if (!price1.isEmpty()) QCOMPARE(f.column(number, "Preis1").toDouble(), 4.6);
     }
 
     void placingAmongTheFavouritesKeepsTheGroupPlace() {
