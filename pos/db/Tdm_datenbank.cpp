@@ -485,6 +485,8 @@ QStringList Tdm_datenbank::UpgradeSchema() {
         {"JWSSignatur", "ALTER TABLE BarverkaeufeGastro ADD JWSSignatur TEXT COLLATE NOCASE Default 'A'"},
         {"JWSString", "ALTER TABLE BarverkaeufeGastro ADD JWSString TEXT COLLATE NOCASE Default 'A'"},
         {"Umsatzzaehler", "ALTER TABLE BarverkaeufeGastro ADD Umsatzzaehler INTEGER"},
+        // The article text of the line as booked; older lines read the article master instead.
+        {"ArtikelName", "ALTER TABLE BarverkaeufeGastro ADD ArtikelName VARCHAR(50) COLLATE NOCASE"},
     };
     QStringList added;
     // The archive table gets the same columns, so archived receipts keep their fiscal values.

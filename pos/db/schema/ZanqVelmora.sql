@@ -168,7 +168,8 @@ CREATE TABLE BarverkaeufeGastro (
   sig VARCHAR(255) COLLATE NOCASE,
   SeqNoTransaction INTEGER,
   SteuerID VARCHAR(254) COLLATE NOCASE,
-  SteuerIDNr INTEGER
+  SteuerIDNr INTEGER,
+  ArtikelName VARCHAR(50) COLLATE NOCASE
 );
 
 CREATE TABLE BarverkaeufeGastroVerschieben (
@@ -277,7 +278,8 @@ CREATE TABLE BarverkaeufeGastroVerschieben (
   sig VARCHAR(255) COLLATE NOCASE,
   SeqNoTransaction INTEGER,
   SteuerID VARCHAR(254) COLLATE NOCASE,
-  SteuerIDNr INTEGER
+  SteuerIDNr INTEGER,
+  ArtikelName VARCHAR(50) COLLATE NOCASE
 );
 
 CREATE TABLE BarverkaufNummernGastro (

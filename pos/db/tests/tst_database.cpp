@@ -196,6 +196,26 @@ private Q_SLOTS:
         QVERIFY(m_dm->UpgradeSchema().isEmpty());
     }
 
+    // A database from before receipt lines kept their article text gains the column in the receipt
+    // table and its archive, in the same place, so archiving ("select *") still copies column to column.
+    void upgradeAddsTheLineTextToOlderDatabases() {
+        for (const char* table : {"BarverkaeufeGastro", "BarverkaeufeGastroVerschieben"})
+            Sql::execute(m_dm->db(),
+                         QStringLiteral("alter table %1 drop column ArtikelName").arg(QLatin1String(table)));
+        insertLine(1, 7);
+        QCOMPARE(m_dm->UpgradeSchema(), QStringList{QStringLiteral("ArtikelName")});
+        QVERIFY(hasColumn(QStringLiteral("BarverkaeufeGastroVerschieben"), QStringLiteral("ArtikelName")));
+        QVERIFY(Sql::scalar(m_dm->db(), QStringLiteral("select ArtikelName from BarverkaeufeGastro")).isNull());
+        Sql::run(m_dm->db(), QStringLiteral("update BarverkaeufeGastro set ArtikelName = 'Bier 0,5l'"));
+        Sql::execute(m_dm->db(),
+                     QStringLiteral("insert into BarverkaeufeGastroVerschieben select * from BarverkaeufeGastro"));
+        QCOMPARE(Sql::scalar(m_dm->db(), QStringLiteral("select ArtikelName from BarverkaeufeGastroVerschieben "
+                                                        "where Barverkauf_nr = 7"))
+                     .toString(),
+                 QStringLiteral("Bier 0,5l"));
+        QVERIFY(m_dm->UpgradeSchema().isEmpty());
+    }
+
     void upgradeGivesTheArchiveTheSameColumns() {
         Sql::execute(m_dm->db(),
                      QStringLiteral("alter table BarverkaeufeGastroVerschieben drop column JWSSignatur"));
