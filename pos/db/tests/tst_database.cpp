@@ -205,14 +205,17 @@ private Q_SLOTS:
         insertLine(1, 7);
         QCOMPARE(m_dm->UpgradeSchema(), QStringList{QStringLiteral("ArtikelName")});
         QVERIFY(hasColumn(QStringLiteral("BarverkaeufeGastroVerschieben"), QStringLiteral("ArtikelName")));
-        QVERIFY(Sql::scalar(m_dm->db(), QStringLiteral("select ArtikelName from BarverkaeufeGastro")).isNull());
+        QVERIFY(
+            Sql::scalar(m_dm->db(), QStringLiteral("select ArtikelName from BarverkaeufeGastro")).isNull());
         Sql::run(m_dm->db(), QStringLiteral("update BarverkaeufeGastro set ArtikelName = 'Bier 0,5l'"));
-        Sql::execute(m_dm->db(),
-                     QStringLiteral("insert into BarverkaeufeGastroVerschieben select * from BarverkaeufeGastro"));
-        QCOMPARE(Sql::scalar(m_dm->db(), QStringLiteral("select ArtikelName from BarverkaeufeGastroVerschieben "
-                                                        "where Barverkauf_nr = 7"))
-                     .toString(),
-                 QStringLiteral("Bier 0,5l"));
+        Sql::execute(
+            m_dm->db(),
+            QStringLiteral("insert into BarverkaeufeGastroVerschieben select * from BarverkaeufeGastro"));
+        QCOMPARE(
+            Sql::scalar(m_dm->db(), QStringLiteral("select ArtikelName from BarverkaeufeGastroVerschieben "
+                                                   "where Barverkauf_nr = 7"))
+                .toString(),
+            QStringLiteral("Bier 0,5l"));
         QVERIFY(m_dm->UpgradeSchema().isEmpty());
     }
 

@@ -145,18 +145,36 @@ private Q_SLOTS:
         QTest::addColumn<bool>("placed");      // placed, else saved with "Übernehmen"
         QTest::addColumn<QString>("newName");  // name and search word afterwards
         // A number of the delivered sample that no prefix of its texts matches.
-        QTest::newRow("new price, texts unchanged")
-            << "104" << "Bier 0,5l" << "Bier" << "Bier" << "4,60" << true << "Bier 0,5l";
-        QTest::newRow("nothing changed, prefix shorter than ten")
-            << "TeeQWERT" << "Tee" << "Tee" << "Tee" << "" << true << "Tee";
-        QTest::newRow("changed after the fifth letter")
-            << "ApfelQWERT" << "Apfelstrudel" << "Apfelstrudel" << "Apfelkuchen" << "" << true
-            << "Apfelkuchen";
-        QTest::newRow("prefix changed") << "ApfelQWERT" << "Apfelstrudel" << "Apfelstrudel"
-                                        << "Birnenstrudel" << "" << true << "Birnenstrudel";
-        QTest::newRow("prefix grown") << "TeeQWERT" << "Tee" << "Tee" << "Teekanne" << "" << true << "Teekanne";
-        QTest::newRow("texts and price saved without placing")
-            << "104" << "Bier 0,5l" << "Bier" << "Pils" << "4,60" << false << "Pils";
+        QTest::newRow("new price, texts unchanged") << "104"
+                                                    << "Bier 0,5l"
+                                                    << "Bier"
+                                                    << "Bier"
+                                                    << "4,60" << true << "Bier 0,5l";
+        QTest::newRow("nothing changed, prefix shorter than ten") << "TeeQWERT"
+                                                                  << "Tee"
+                                                                  << "Tee"
+                                                                  << "Tee"
+                                                                  << "" << true << "Tee";
+        QTest::newRow("changed after the fifth letter") << "ApfelQWERT"
+                                                        << "Apfelstrudel"
+                                                        << "Apfelstrudel"
+                                                        << "Apfelkuchen"
+                                                        << "" << true << "Apfelkuchen";
+        QTest::newRow("prefix changed") << "ApfelQWERT"
+                                        << "Apfelstrudel"
+                                        << "Apfelstrudel"
+                                        << "Birnenstrudel"
+                                        << "" << true << "Birnenstrudel";
+        QTest::newRow("prefix grown") << "TeeQWERT"
+                                      << "Tee"
+                                      << "Tee"
+                                      << "Teekanne"
+                                      << "" << true << "Teekanne";
+        QTest::newRow("texts and price saved without placing") << "104"
+                                                               << "Bier 0,5l"
+                                                               << "Bier"
+                                                               << "Pils"
+                                                               << "4,60" << false << "Pils";
     }
     // Whatever its texts, a saved article keeps its number, so positions and receipts still find it;
     // new texts rename it.
