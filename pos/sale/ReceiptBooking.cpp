@@ -16,6 +16,7 @@
 #include "VatRates.h"
 #include <QHash>
 #include <cmath>
+#include <optional>
 
 const QString ReceiptBooking::kBothModes = QStringLiteral(
     "Es kann nicht RKSV und KassenSichV (Österreich und Deutschland) gemeinsam betrieben werde!");
@@ -39,7 +40,7 @@ bool kassenSichVOn() {
 SlotAmounts TableSlotTotals(const QList<Position>& positions, const std::array<double, 4>& rates,
                             int roundingMode) {
     Tdm_datenbank& dm = Tdm_datenbank::instance();
-    QHash<QString, int> slotOf; // article → its current VAT slot, read once per article
+    QHash<QString, std::optional<int>> slotOf; // article → its current VAT slot (none: deleted), read once
     std::array<double, 4> gross{};
     SlotAmounts t;
     double total = 0;
@@ -47,8 +48,12 @@ SlotAmounts TableSlotTotals(const QList<Position>& positions, const std::array<d
         const double amount = p.markedAmount(roundingMode);
         total += amount;
         auto it = slotOf.find(p.Artikel);
-        if (it == slotOf.end()) it = slotOf.insert(p.Artikel, dm.ReadArticleRecord(p.Artikel).MWST);
-        if (*it >= 1 && *it <= 4) gross[*it - 1] += amount;
+        if (it == slotOf.end()) {
+            const ArticleRecord a = dm.ReadArticleRecord(p.Artikel);
+            it = slotOf.insert(p.Artikel, a.found ? std::optional<int>(a.MWST) : std::nullopt);
+        }
+        const int slot = it->value_or(p.MWSTSatz); // a deleted article's position keeps its own slot
+        if (slot >= 1 && slot <= 4) gross[slot - 1] += amount;
     }
     t.gross = roundingMode != 0 ? RoundToFiveCents(total) : total;
     for (int i = 0; i < 4; ++i) {
@@ -232,6 +237,7 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
         row.ID_Barverkaufspositionen = lineId;
         row.Position_X = positionX;
         row.Artikel = p.Artikel;
+        row.ArtikelName = p.ArtikelName;
         row.Menge = p.MengeAbrechnen;
         row.Preis = p.Preis;
         row.PreisOriginal = p.PreisOriginal;

@@ -60,6 +60,7 @@ struct ReceiptRowValues {
     QString Tischbezeichnung;
     QString Angestellte;
     QString Artikel;
+    QString ArtikelName; // the article text as booked; the line keeps it whatever becomes of the article
     double Menge = 0, Preis = 0, PreisOriginal = 0, Rabatt = 0, Einkaufspreis = 0, RabattFuerAnzeige = 0;
     QString KuechenInfo;
     double MwStProzent = 0;

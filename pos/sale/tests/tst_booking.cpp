@@ -405,6 +405,55 @@ private Q_SLOTS:
         }
     }
 
+    // Each receipt row keeps the text its position was ordered under (none when the position had
+    // none: the receipt then names the article as the master does). A position whose article was
+    // deleted since it was ordered is booked all the same, its VAT in the slot it was ordered in.
+    void receiptRowsKeepTheirArticleText_data() {
+        QTest::addColumn<QString>("ordered"); // the position's ArtikelName
+        QTest::addColumn<bool>("deleted");    // article 102 deleted before settling
+        QTest::addColumn<QVariant>("stored"); // ArtikelName of the receipt row
+        QTest::addColumn<QString>("printed"); // the receipt line
+        QTest::newRow("named position")
+            << "Limonade" << false << QVariant(QStringLiteral("Limonade")) << "1  Limonade  11,00  11,00";
+        QTest::newRow("named position, article deleted since")
+            << "Limonade" << true << QVariant(QStringLiteral("Limonade")) << "1  Limonade  11,00  11,00";
+        QTest::newRow("position without a name") << "" << false << QVariant() << "1  Limo  11,00  11,00";
+    }
+    void receiptRowsKeepTheirArticleText() {
+        QFETCH(QString, ordered);
+        QFETCH(bool, deleted);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, printed);
+        BookingFixture f;
+        f.position(1, 1, 10.0, 1, 1);
+        f.position(2, 2, 11.0, 1, 1);
+        Sql::run(f.db(), QStringLiteral("update GastroPositionen set ArtikelName = :n where Position_X = 2"),
+                 {{":n", ordered}});
+        Sql::run(f.db(), QStringLiteral("update Artikelstamm set Name_AR = 'Limo' where Artikel = '102'"));
+        if (deleted) Sql::run(f.db(), QStringLiteral("delete from Artikelstamm where Artikel = '102'"));
+        QVERIFY2(f.book("btn_speichern_bon"), qPrintable(f.prompter.shown().join('\n')));
+        // Receipt rows are numbered in the grid's order (by name): found by article instead.
+        auto rowOf = [&f](const char* artikel) {
+            QSqlQuery q =
+                Sql::run(f.db(), QStringLiteral("select * from BarverkaeufeGastro where Artikel = :a"),
+                         {{":a", QLatin1String(artikel)}});
+            return q.next() ? q.record() : QSqlRecord();
+        };
+        const QSqlRecord r = rowOf("102");
+        QCOMPARE(r.value(QStringLiteral("ArtikelName")).isNull(), stored.isNull());
+        if (!stored.isNull()) QCOMPARE(r.value(QStringLiteral("ArtikelName")).toString(), stored.toString());
+        QCOMPARE(rowOf("101").value(QStringLiteral("ArtikelName")).toString(), QStringLiteral("Artikel 101"));
+        // 10,00 at 20 % and 11,00 at 10 %.
+        QCOMPARE(r.value(QStringLiteral("BarBetrag")).toDouble(), 21.0);
+        QCOMPARE(r.value(QStringLiteral("MWSTABetrag")).toDouble(), 1.67);
+        QCOMPARE(r.value(QStringLiteral("NettoABetrag")).toDouble(), 8.33);
+        QCOMPARE(r.value(QStringLiteral("MWSTBBetrag")).toDouble(), 1.0);
+        QCOMPARE(r.value(QStringLiteral("NettoBBetrag")).toDouble(), 10.0);
+        QCOMPARE(f.output.printed.size(), 1);
+        const QStringList text = f.output.printed[0].text.split(QLatin1Char('\n'));
+        QVERIFY2(text.contains(printed), qPrintable(f.output.printed[0].text));
+    }
+
     // A booking killed at any moment leaves its whole receipt (rows, settled quantities removed, cash
     // book) or none of it.
     void killedBookingLeavesAllOrNothing() {
