@@ -1,6 +1,7 @@
 #include "ArticleJournal.h"
 #include "DailyClosing.h"
 #include "DbHelpers.h"
+#include "ReceiptLineName.h"
 #include "ReportContext.h"
 #include "ReportFormat.h"
 #include "Sql.h"
@@ -8,35 +9,44 @@
 #include <cmath>
 
 namespace {
-const QString JournalRows = QStringLiteral("from BarverkaeufeGastro, Artikelstamm, Artikelgruppen\n"
+// Every booked line, also when its article or article group changed or was deleted since: the line
+// keeps the text it was booked with (ReceiptLineName); a missing group reads as an empty name.
+const QString JournalRows = QStringLiteral("from BarverkaeufeGastro\n"
+                                           "left join Artikelstamm on Artikelstamm.Artikel = "
+                                           "BarverkaeufeGastro.Artikel\n"
+                                           "left join Artikelgruppen on Artikelgruppen.Artikelgruppe = "
+                                           "Artikelstamm.Artikelgruppe\n"
                                            "where\n"
                                            "BarverkaeufeGastro.Firma = :pfirma and\n"
                                            "BarverkaeufeGastro.Kassa = :pkassa and\n"
                                            "BarverkaeufeGastro.Erfassung >= :pvon and\n"
-                                           "BarverkaeufeGastro.Erfassung < :pbis and\n"
-                                           "Artikelstamm.Artikel = BarverkaeufeGastro.Artikel and\n"
-                                           "Artikelgruppen.Artikelgruppe = Artikelstamm.Artikelgruppe\n");
+                                           "BarverkaeufeGastro.Erfassung < :pbis\n");
+const QString GroupName = QStringLiteral("coalesce(Artikelgruppen.Name_AG, '')");
 } // namespace
 
 const QString ArticleJournal::qry_journal =
-    QStringLiteral("select BarverkaeufeGastro.Artikel, Artikelstamm.Name_AR, Artikelstamm.Einheit, "
-                   "Artikelgruppen.Name_AG,\n"
+    QStringLiteral("select BarverkaeufeGastro.Artikel, ") + ReceiptLineName() +
+    QStringLiteral(" As Name_AR, Artikelstamm.Einheit, ") + GroupName +
+    QStringLiteral(" As Name_AG,\n"
                    "BarverkaeufeGastro.Menge, BarverkaeufeGastro.Preis, BarverkaeufeGastro.Rabatt, "
                    "BarverkaeufeGastro.Erfassung,\n"
                    "BarverkaeufeGastro.KundeBruttoNetto, BarverkaeufeGastro.AusserhausMwSt, "
                    "BarverkaeufeGastro.ArtikelMwSt,\n"
                    "BarverkaeufeGastro.MwStProzent, BarverkaeufeGastro.Barverkauf_nr\n") +
-    JournalRows +
-    QStringLiteral("order by BarverkaeufeGastro.MwStProzent, Artikelgruppen.Name_AG, Artikelstamm.Name_AR, "
-                   "BarverkaeufeGastro.Erfassung");
+    JournalRows + QStringLiteral("order by BarverkaeufeGastro.MwStProzent, ") + GroupName +
+    QStringLiteral(", ") + ReceiptLineName() + QStringLiteral(", BarverkaeufeGastro.Erfassung");
 const QString ArticleJournal::qry_journal_summen =
-    QStringLiteral("select BarverkaeufeGastro.MwStProzent, Artikelgruppen.Name_AG, Artikelstamm.Name_AR,\n"
+    QStringLiteral("select BarverkaeufeGastro.MwStProzent, ") + GroupName + QStringLiteral(", ") +
+    ReceiptLineName() +
+    QStringLiteral(",\n"
                    "min(Artikelstamm.Einheit), BarverkaeufeGastro.Preis, BarverkaeufeGastro.Menge,\n"
                    "BarverkaeufeGastro.Rabatt, count(*)\n") +
-    JournalRows +
-    QStringLiteral("group by BarverkaeufeGastro.MwStProzent, Artikelgruppen.Name_AG, Artikelstamm.Name_AR,\n"
+    JournalRows + QStringLiteral("group by BarverkaeufeGastro.MwStProzent, ") + GroupName +
+    QStringLiteral(", ") + ReceiptLineName() +
+    QStringLiteral(",\n"
                    "BarverkaeufeGastro.Preis, BarverkaeufeGastro.Menge, BarverkaeufeGastro.Rabatt\n"
-                   "order by BarverkaeufeGastro.MwStProzent, Artikelgruppen.Name_AG, Artikelstamm.Name_AR");
+                   "order by BarverkaeufeGastro.MwStProzent, ") +
+    GroupName + QStringLiteral(", ") + ReceiptLineName();
 const QString ArticleJournal::TemplateFile = QStringLiteral("ArtikeljournalGastro.html");
 
 namespace {

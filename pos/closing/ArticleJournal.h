@@ -44,8 +44,9 @@ struct JournalReportData {
 };
 
 // The article journal: every booked receipt line of a register in a time span (open and closed,
-// cancellations with their negative quantities), with its amount, joined with its article and
-// article group (lines whose article or group no longer exists are left out).
+// cancellations with their negative quantities), with its amount, its article and article group.
+// Lines whose article changed or no longer exists are listed all the same, under the text they were
+// booked with.
 class ArticleJournal {
 public:
     // :pfirma, :pkassa, :pvon, :pbis; ordered by rate, group, article, booking time.

@@ -1,6 +1,7 @@
 #include "ClosingReport.h"
 #include "DbHelpers.h"
 #include "ReceiptData.h"
+#include "ReceiptLineName.h"
 #include "ReportContext.h"
 #include "ReportFormat.h"
 #include "Sql.h"
@@ -10,15 +11,17 @@
 
 const QString ClosingReport::XBonTemplateFile = QStringLiteral("Tagesabrechnung_gastro_bonformat.html");
 const QString ClosingReport::ZBonTemplateFile = QStringLiteral("Tagesabrechnung_w_gastro_bonformat.html");
+// Every booked line, under the text it was booked with, also when its article changed or was deleted.
 const QString ClosingReport::qry_tagesabrechnung_artikel =
-    QStringLiteral("select Artikelgruppen.Name_AG, BarverkaeufeGastro.Artikel, Artikelstamm.Name_AR, "
-                   "BarverkaeufeGastro.Menge,\n"
+    QStringLiteral("select Artikelgruppen.Name_AG, BarverkaeufeGastro.Artikel, ") + ReceiptLineName() +
+    QStringLiteral(" As Name_AR, BarverkaeufeGastro.Menge,\n"
                    "BarverkaeufeGastro.Preis, BarverkaeufeGastro.Rabatt\n"
                    "from BarverkaeufeGastro\n"
                    "left join Artikelstamm on Artikelstamm.Artikel = BarverkaeufeGastro.Artikel\n"
                    "left join Artikelgruppen on Artikelgruppen.Artikelgruppe = Artikelstamm.Artikelgruppe\n"
                    "where\n%1\n"
-                   "order by Artikelgruppen.Name_AG, Artikelstamm.Name_AR, BarverkaeufeGastro.Artikel");
+                   "order by coalesce(Artikelgruppen.Name_AG, ''), ") +
+    ReceiptLineName() + QStringLiteral(", BarverkaeufeGastro.Artikel");
 
 namespace {
 QString rateLabel(double rate) {
@@ -143,7 +146,7 @@ QList<ClosingArticleRow> ClosingReport::readArticles(const ReceiptSelection& sel
         ClosingArticleRow a;
         a.gruppe = q.value(0).toString();
         a.artikel = q.value(1).toString();
-        a.name = q.value(2).isNull() ? a.artikel : q.value(2).toString();
+        a.name = q.value(2).toString();
         a.menge = q.value(3).toDouble();
         a.preis = q.value(4).toDouble();
         a.rabatt = q.value(5).toDouble();

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "MainWindowSettings.h"
 #include "Prompter.h"
+#include "ReceiptLineName.h"
 #include "ReportFormat.h"
 #include "ReportOutput.h"
 #include "Tdm_datenbank.h"
@@ -38,7 +39,7 @@ QString sortExpression(int column) {
     case JournalPage::ArtikelColumn:
         return QStringLiteral("BarverkaeufeGastro.Artikel");
     case JournalPage::Bezeichnung:
-        return QStringLiteral("Artikelstamm.Name_AR");
+        return ReceiptLineName();
     case JournalPage::MengeColumn:
         return QStringLiteral("BarverkaeufeGastro.Menge");
     case JournalPage::MwSt:

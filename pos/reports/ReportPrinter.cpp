@@ -1,32 +1,40 @@
 #include "ReportPrinter.h"
 #include "AppState.h"
+#include "ReceiptLineName.h"
 #include "ReportContext.h"
 #include "ReportOutput.h"
 #include "Sql.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cmath>
 
-const QString ReportPrinter::qry_barverkauf = QStringLiteral(
-    "select "
-    "BarverkaeufeGastro.*,BarBetrag As BarBetragGesamt, "
-    "BarverkaeufeGastro.Preis AS PreisU, "
-    "Artikelstamm.Name_AR, "
-    "Artikelstamm.Suchbegriff, "
-    "Artikelstamm.Einheit, "
-    "Artikelstamm.Beschreibung_AR, "
-    "Artikelstamm.MWST, "
-    "Artikelstamm.Buttontext1, "
-    "Artikelstamm.Buttontext1 || ' ' || Artikelstamm.Buttontext2 As Buttontext, "
-    "Artikelstamm.IstKuechenArtikel, "
-    "Artikelstamm.IstSchankArtikel "
-    "from BarverkaeufeGastro,Artikelstamm "
-    "where "
-    "BarverkaeufeGastro.Firma = :pfirma and "
-    "BarverkaeufeGastro.Periode_bv = :pPeriode and "
-    "BarverkaeufeGastro.Barverkauf_nr = :pnummer and "
-    "Artikelstamm.Artikel = BarverkaeufeGastro.Artikel "
-    "order by BarverkaeufeGastro.Firma,BarverkaeufeGastro.Periode_bv,BarverkaeufeGastro.Barverkauf_nr,"
-    "Artikelstamm.Buttontext1,Artikelstamm.Buttontext2,KuechenInfo,BarverkaeufeGastro.Position_X");
+// A line whose article changed or was deleted since is printed all the same, under the text it was
+// booked with.
+const QString ReportPrinter::qry_barverkauf =
+    QStringLiteral("select "
+                   "BarverkaeufeGastro.*,BarBetrag As BarBetragGesamt, "
+                   "BarverkaeufeGastro.Preis AS PreisU, ") +
+    ReceiptLineName() +
+    QStringLiteral(
+        " As Name_AR, "
+        "Artikelstamm.Suchbegriff, "
+        "Artikelstamm.Einheit, "
+        "Artikelstamm.Beschreibung_AR, "
+        "Artikelstamm.MWST, "
+        "Artikelstamm.Buttontext1, "
+        "Artikelstamm.Buttontext1 || ' ' || Artikelstamm.Buttontext2 As Buttontext, "
+        "Artikelstamm.IstKuechenArtikel, "
+        "Artikelstamm.IstSchankArtikel "
+        "from BarverkaeufeGastro left join Artikelstamm "
+        "on Artikelstamm.Artikel = BarverkaeufeGastro.Artikel "
+        "where "
+        "BarverkaeufeGastro.Firma = :pfirma and "
+        "BarverkaeufeGastro.Periode_bv = :pPeriode and "
+        "BarverkaeufeGastro.Barverkauf_nr = :pnummer "
+        "order by BarverkaeufeGastro.Firma,BarverkaeufeGastro.Periode_bv,BarverkaeufeGastro.Barverkauf_nr,"
+        "coalesce(Artikelstamm.Buttontext1, ") +
+    ReceiptLineName() +
+    QStringLiteral("),coalesce(Artikelstamm.Buttontext2, ''),KuechenInfo,BarverkaeufeGastro.Position_X");
 
 const QString ReportPrinter::qry_kuechenbon = QStringLiteral(
     "select GastroPositionen.*,Artikelstamm.Artikelgruppe,Artikelstamm.Sonstiges5 "
@@ -162,6 +170,13 @@ mstch::map ticketContext(const TicketData& d, QHash<QString, QImage>& images) {
 QString text(const QSqlQuery& q, int field) {
     return q.value(field).toString();
 }
+
+// The first slot 1 to 4 with the rate; 0 when none has it.
+int slotOfRate(const std::array<double, 4>& rates, double rate) {
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(rates[i] - rate) < 1e-9) return i + 1;
+    return 0;
+}
 } // namespace
 
 ReportPrinter::ReportPrinter(QSqlDatabase db, ReceiptSettings settings)
@@ -185,7 +200,8 @@ QList<ReceiptRow> ReportPrinter::readReceipt(const ReceiptKey& key) const {
               rabatt = r.indexOf(QStringLiteral("Rabatt")),
               rabattAnzeige = r.indexOf(QStringLiteral("RabattFuerAnzeige")),
               gesamt = r.indexOf(QStringLiteral("BarBetragGesamt")), mwst = r.indexOf(QStringLiteral("MWST")),
-              schank = r.indexOf(QStringLiteral("IstSchankArtikel"));
+              schank = r.indexOf(QStringLiteral("IstSchankArtikel")),
+              rate = r.indexOf(QStringLiteral("MwStProzent"));
     const int vat[4] = {r.indexOf(QStringLiteral("MWSTABetrag")), r.indexOf(QStringLiteral("MWSTBBetrag")),
                         r.indexOf(QStringLiteral("MWSTCBetrag")), r.indexOf(QStringLiteral("MWSTDBetrag"))};
     QList<ReceiptRow> rows;
@@ -213,7 +229,9 @@ QList<ReceiptRow> ReportPrinter::readReceipt(const ReceiptKey& key) const {
         row.BarBetragGesamt = q.value(gesamt).toDouble();
         for (int i = 0; i < 4; ++i)
             row.MWSTBetrag[i] = q.value(vat[i]).toDouble();
-        row.MWST = q.value(mwst).toInt();
+        // A deleted article's line takes the slot whose rate it was booked at.
+        row.MWST = q.isNull(mwst) ? slotOfRate(m_settings.vatRates, q.value(rate).toDouble())
+                                  : q.value(mwst).toInt();
         row.IstSchankArtikel = q.value(schank).toInt() == 1;
         rows << row;
     }

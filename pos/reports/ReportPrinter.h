@@ -25,7 +25,7 @@ public:
     ReportPrinter(QSqlDatabase db, ReceiptSettings settings);
 
     // Receipt Barverkauf_nr of company and period. True when the receipt has rows (lines whose article
-    // is no longer in the article master are left out); then, when print is set, it is shown on
+    // is no longer in the article master included); then, when print is set, it is shown on
     // screen (preview) or printed. The rounding mode of the till becomes 0 when it prints. A missing
     // or broken template, a missing printer or a failing printer or QR picture throw.
     bool PrintReceipt(int firma, int periode, int nummer, bool print, bool preview, int copies,

@@ -59,6 +59,7 @@ struct ClosingFixture {
         double preis = 0;
         double rabatt = 0;
         double mwstProzent = 19;
+        QString name = QString(); // ArtikelName as booked; none on lines of older releases
     };
     struct Receipt {
         int nummer = 1;
@@ -91,12 +92,12 @@ struct ClosingFixture {
                                         "MWSTABetrag, MWSTBBetrag, MWSTCBetrag, MWSTDBetrag, NettoABetrag, "
                                         "NettoBBetrag, NettoCBetrag, "
                                         "NettoDBetrag, Anfangsbestand, Entnahme1, Entnahme2, Einlage1, "
-                                        "Einlage2) values (:id, 1, 0, "
+                                        "Einlage2, ArtikelName) values (:id, 1, 0, "
                                         ":kassa, 20240101, :nr, :pos, :erf, 12, 'Tisch 12', 0, 0, 0, "
                                         "'ZanqPro', :art, :menge, :preis, "
                                         ":rabatt, :mwst, :mwst, 0, :status, 0, :tag, :tagnr, :total, :zart, "
                                         ":bar2, :ma, :mb, :mc, :md, "
-                                        ":na, :nb, :nc, :nd, :anf, :e1, :e2, :ei1, :ei2)"));
+                                        ":na, :nb, :nc, :nd, :anf, :e1, :e2, :ei1, :ei2, :name)"));
             q.bindValue(QStringLiteral(":id"), id);
             q.bindValue(QStringLiteral(":kassa"), r.kassa);
             q.bindValue(QStringLiteral(":nr"), r.nummer);
@@ -107,6 +108,7 @@ struct ClosingFixture {
             q.bindValue(QStringLiteral(":preis"), l.preis);
             q.bindValue(QStringLiteral(":rabatt"), l.rabatt);
             q.bindValue(QStringLiteral(":mwst"), l.mwstProzent);
+            q.bindValue(QStringLiteral(":name"), l.name.isNull() ? QVariant() : QVariant(l.name));
             q.bindValue(QStringLiteral(":status"), r.status);
             q.bindValue(QStringLiteral(":tag"),
                         r.tagesabrechnung.isValid() ? QVariant(r.tagesabrechnung) : QVariant());

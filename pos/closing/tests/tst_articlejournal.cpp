@@ -3,6 +3,7 @@
 #include "JournalPage.h"
 #include "MainWindowSettings.h"
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 using Line = ClosingFixture::Line;
@@ -82,8 +83,8 @@ private Q_SLOTS:
         QCOMPARE(page.total(), 3.0 * listed.size());
     }
 
-    // A cancelled receipt is listed twice, once negative; the total falls by its amount. Lines of
-    // an article no longer in the master are not listed.
+    // A cancelled receipt is listed twice, once negative; the total falls by its amount. A line of an
+    // article no longer in the master is listed and counted like any other.
     void cancelledReceiptCountsTwice() {
         addLine(1, at(10, 12), {QStringLiteral("A1"), 2, 3.20});
         addLine(2, at(10, 13), {QStringLiteral("B1"), 1, 14.50});
@@ -91,11 +92,68 @@ private Q_SLOTS:
         addLine(4, at(10, 15), {QStringLiteral("X9"), 1, 99});     // article deleted since
         JournalPage page(f->dm);
         page.showToday();
-        QCOMPARE(page.list().rowCount(), 3);
-        QCOMPARE(page.total(), 6.40);
-        QCOMPARE(page.list().data(page.list().index(2, JournalPage::Betrag)).toDouble(), -14.50);
+        QCOMPARE(page.list().rowCount(), 4);
+        QCOMPARE(page.total(), 105.40);
+        QCOMPARE(page.list().data(page.list().index(3, JournalPage::Betrag)).toDouble(), -14.50);
         QCOMPARE(page.list().headerData(JournalPage::Bezeichnung, Qt::Horizontal).toString(),
                  QStringLiteral("Bezeichnung"));
+    }
+
+    // A line keeps the text it was booked with, whatever became of its article since; a line of an
+    // older release (no text of its own) shows the article's name, else its number. The list, its
+    // sorting by name, the printed journal and its total keep every line.
+    void linesKeepTheirTextWhateverBecameOfTheArticle_data() {
+        QTest::addColumn<QString>("booked"); // the line's own text; empty: none
+        QTest::addColumn<QString>("change"); // "renamed", "deleted" or ""
+        QTest::addColumn<QString>("name");
+        QTest::newRow("own text, article renamed since") << "Bier"
+                                                         << "renamed"
+                                                         << "Bier";
+        QTest::newRow("own text, article deleted since") << "Bier"
+                                                         << "deleted"
+                                                         << "Bier";
+        QTest::newRow("no own text, article kept") << ""
+                                                   << ""
+                                                   << "Bier";
+        QTest::newRow("no own text, article renamed since") << ""
+                                                            << "renamed"
+                                                            << "Pils";
+        QTest::newRow("no own text, article deleted since") << ""
+                                                            << "deleted"
+                                                            << "A2";
+    }
+    void linesKeepTheirTextWhateverBecameOfTheArticle() {
+        QFETCH(QString, booked);
+        QFETCH(QString, change);
+        QFETCH(QString, name);
+        saleWindowSettings().setValue(QStringLiteral("cb_artikeljournalnurgruppensumme.Checked"), false);
+        addLine(1, at(10, 12), {QStringLiteral("A1"), 1, 3.20, 0, 19, QStringLiteral("Cola")});
+        addLine(2, at(10, 13), {QStringLiteral("A2"), 2, 4.20, 0, 19, booked.isEmpty() ? QString() : booked});
+        if (change == QLatin1String("renamed"))
+            Sql::run(f->dm.db(),
+                     QStringLiteral("update Artikelstamm set Name_AR = 'Pils' where Artikel = 'A2'"));
+        if (change == QLatin1String("deleted"))
+            Sql::run(f->dm.db(), QStringLiteral("delete from Artikelstamm where Artikel = 'A2'"));
+        RecordingOutput output;
+        JournalPage page(f->dm);
+        page.showToday();
+        page.list().fetchAll();
+        QCOMPARE(page.list().rowCount(), 2);
+        QCOMPARE(page.total(), 11.60);
+        QStringList names;
+        for (int r = 0; r < 2; ++r)
+            names << page.list().field(r, QStringLiteral("Name_AR")).toString();
+        QVERIFY2(names.contains(name), qPrintable(names.join('|')));
+        QVERIFY(page.sortByColumn(JournalPage::Bezeichnung));
+        QCOMPARE(page.list().field(0, QStringLiteral("Name_AR")).toString(),
+                 std::min(name, QStringLiteral("Cola")));
+        QVERIFY(page.print(false));
+        const QStringList printed = lines(output.entries[0].text);
+        QVERIFY2(
+            std::any_of(printed.begin(), printed.end(),
+                        [&](const QString& l) { return l.startsWith(name + QStringLiteral("  2,00  ")); }),
+            qPrintable(printed.join('\n')));
+        QVERIFY(printed.contains(QStringLiteral("Summe Gesamt  € 11,60")));
     }
 
     // Amounts of the list follow five-cent rounding; the printed journal rounds to the cent only and

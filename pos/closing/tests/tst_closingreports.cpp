@@ -1,5 +1,6 @@
 #include "ClosingFixture.h"
 #include "ClosingPage.h"
+#include "DbHelpers.h"
 #include "MainWindowSettings.h"
 #include <QtTest>
 
@@ -168,6 +169,59 @@ private Q_SLOTS:
         QVERIFY(!text.contains(QStringLiteral("Summe  221,97  39,93  261,90"))); // no group totals
         QVERIFY(text.contains(QStringLiteral("255,58  46,32  301,90")));
         QVERIFY(text.contains(QStringLiteral("Kassensoll:  351,90")));
+    }
+
+    // The article list keeps every line under the text it was booked with, whatever became of its
+    // article; a line of an older release (no text of its own) shows the article's name, else its
+    // number. The list adds up to the sales.
+    void articleListKeepsEveryLine_data() {
+        QTest::addColumn<QString>("booked"); // the line's own text; empty: none
+        QTest::addColumn<QString>("change"); // "renamed", "deleted" or ""
+        QTest::addColumn<QString>("line");
+        QTest::newRow("own text, article renamed since") << "Bier"
+                                                         << "renamed"
+                                                         << "Bier  2,00  8,40";
+        QTest::newRow("own text, article deleted since") << "Bier"
+                                                         << "deleted"
+                                                         << "Bier  2,00  8,40";
+        QTest::newRow("no own text, article kept") << ""
+                                                   << ""
+                                                   << "Bier  2,00  8,40";
+        QTest::newRow("no own text, article renamed since") << ""
+                                                            << "renamed"
+                                                            << "Pils  2,00  8,40";
+        QTest::newRow("no own text, article deleted since") << ""
+                                                            << "deleted"
+                                                            << "A2  2,00  8,40";
+    }
+    void articleListKeepsEveryLine() {
+        QFETCH(QString, booked);
+        QFETCH(QString, change);
+        QFETCH(QString, line);
+        f->addGroup(11, QStringLiteral("Getränke"));
+        f->addArticle(QStringLiteral("A1"), QStringLiteral("Cola"), 11);
+        f->addArticle(QStringLiteral("A2"), QStringLiteral("Bier"), 11);
+        f->addReceipt(
+            {.nummer = 1,
+             .amounts = ClosingFixture::slotA(11.60, 1.85),
+             .lines = {Line{QStringLiteral("A1"), 1, 3.20, 0, 19, QStringLiteral("Cola")},
+                       Line{QStringLiteral("A2"), 2, 4.20, 0, 19, booked.isEmpty() ? QString() : booked}}});
+        if (change == QLatin1String("renamed"))
+            Sql::run(f->dm.db(),
+                     QStringLiteral("update Artikelstamm set Name_AR = 'Pils' where Artikel = 'A2'"));
+        if (change == QLatin1String("deleted"))
+            Sql::run(f->dm.db(), QStringLiteral("delete from Artikelstamm where Artikel = 'A2'"));
+        ClosingPage page(f->dm);
+        page.activate();
+        const ClosingReportData d = page.xBonData();
+        const QStringList text = lines(ClosingReport::layout(d).plainText());
+        QVERIFY2(text.contains(line), qPrintable(text.join('\n')));
+        QVERIFY(text.contains(QStringLiteral("Cola  1,00  3,20")));
+        double sum = 0;
+        for (const ClosingReportArticleGroup& g : d.artikelgruppen)
+            sum += QString(g.Betrag).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        QCOMPARE(RoundToCents(sum), d.grossTotal);
+        QCOMPARE(d.grossTotal, 11.60);
     }
 
     // Line amounts take the discount, rounded to the cent and with five-cent rounding to 0.05.

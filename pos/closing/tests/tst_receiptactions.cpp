@@ -44,14 +44,15 @@ class TestReceiptActions : public QObject {
         f->addArticle(QStringLiteral("A1"), QStringLiteral("Suppe"), 1);
         f->addArticle(QStringLiteral("A2"), QStringLiteral("Brot"), 1);
         f->addArticle(QStringLiteral("A3"), QStringLiteral("Wasser"), 1);
-        f->addReceipt({.nummer = 5,
-                       .zahlungsart = zahlungsart,
-                       .amounts = ClosingFixture::slotA(12.50, 2.00),
-                       .lines = {Line{QStringLiteral("A1"), 1, 4.50}, Line{QStringLiteral("A2"), 2, 1.50},
-                                 Line{QStringLiteral("A3"), 3, 1.50}},
-                       .status = status,
-                       .tagesabrechnung = closing,
-                       .tagesabrechnungNummer = status ? 4 : 0});
+        f->addReceipt(
+            {.nummer = 5,
+             .zahlungsart = zahlungsart,
+             .amounts = ClosingFixture::slotA(12.50, 2.00),
+             .lines = {Line{QStringLiteral("A1"), 1, 4.50, 0, 19, QStringLiteral("Suppe des Tages")},
+                       Line{QStringLiteral("A2"), 2, 1.50}, Line{QStringLiteral("A3"), 3, 1.50}},
+             .status = status,
+             .tagesabrechnung = closing,
+             .tagesabrechnungNummer = status ? 4 : 0});
     }
     QList<QSqlRecord> rowsOf(int nummer) {
         QList<QSqlRecord> rows;
@@ -110,9 +111,10 @@ private Q_SLOTS:
             for (const QString& column :
                  {QStringLiteral("Periode_bv"), QStringLiteral("Position_X"), QStringLiteral("Artikel"),
                   QStringLiteral("Preis"), QStringLiteral("Zahlungsart"), QStringLiteral("Status"),
-                  QStringLiteral("Tischnummer"), QStringLiteral("Kassa")})
+                  QStringLiteral("Tischnummer"), QStringLiteral("Kassa"), QStringLiteral("ArtikelName")})
                 QCOMPARE(c.value(column), o.value(column));
         }
+        QCOMPARE(counter[0].value("ArtikelName").toString(), QStringLiteral("Suppe des Tages"));
         QCOMPARE(ids.size(), 3);
         QVERIFY(*ids.begin() > 3);
         QCOMPARE(rowsOf(5), before); // the cancelled receipt stays as it was
@@ -334,7 +336,8 @@ private Q_SLOTS:
     }
 
     // Preview goes to the screen, "Rechnung" and "Beleg" once to printer 1; a receipt whose articles
-    // left the article master has nothing to print.
+    // left the article master prints all the same, each line under the text it was booked with (or
+    // its article number); a receipt that does not exist has nothing to print.
     void printing_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("preview");
@@ -356,8 +359,14 @@ private Q_SLOTS:
         QVERIFY(output.entries.first().text.contains(QStringLiteral("Suppe")));
 
         Sql::run(f->dm.db(), QStringLiteral("delete from Artikelstamm"));
-        QVERIFY_THROWS_EXCEPTION(ETestException, actions.Print(kFive, ReceiptActions::PrintKind(kind)));
-        QCOMPARE(output.entries.size(), 1);
+        actions.Print(kFive, ReceiptActions::PrintKind(kind));
+        QCOMPARE(output.entries.size(), 2);
+        const QString reprint = output.entries.last().text;
+        for (const char* line : {"1  Suppe des Tages  4,50  4,50", "2  A2  1,50  3,00", "3  A3  1,50  4,50"})
+            QVERIFY2(reprint.split(QLatin1Char('\n')).contains(QLatin1String(line)), qPrintable(reprint));
+        QVERIFY_THROWS_EXCEPTION(ETestException,
+                                 actions.Print(ReceiptRef{1, 20240101, 99}, ReceiptActions::PrintKind(kind)));
+        QCOMPARE(output.entries.size(), 2);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "DsfinvkLayout.h"
 #include "Errors.h"
 #include "Prompter.h"
+#include "ReceiptLineName.h"
 #include "Sql.h"
 #include "Version.h"
 #include <QDir>
@@ -383,15 +384,19 @@ bool writeWhole(const QString& path, const QByteArray& data) {
 
 const QString DsfinvkExport::qry_dsfinv_export_leer =
     QStringLiteral("select * from BarverkaeufeGastro where 1=0");
-const QString DsfinvkExport::qry_dsfinv_export_lines = QStringLiteral(
-    "select b.Tagesabrechnung, b.TagesabrechnungNummer, b.Barverkauf_nr, b.Position_X, b.Artikel,\n"
-    "b.Menge, b.Preis, a.Name_AR, a.Einheit, g.Artikelgruppe, g.Name_AG\n"
-    "from BarverkaeufeGastro b\n"
-    "inner join Artikelstamm a on a.Artikel = b.Artikel\n"
-    "inner join Artikelgruppen g on g.Artikelgruppe = a.Artikelgruppe\n"
-    "where\nb.Firma = :pfirma and b.Status >= 1 and\n"
-    "b.Tagesabrechnung >= :pvondatum and b.Tagesabrechnung < :pbisdatum\n"
-    "order by b.Firma, b.Tagesabrechnung, b.Periode_bv, b.Barverkauf_nr, b.Position_X");
+// Every booked line is exported, under the text it was booked with; a line whose article or group
+// no longer exists has empty group and unit fields.
+const QString DsfinvkExport::qry_dsfinv_export_lines =
+    QStringLiteral("select b.Tagesabrechnung, b.TagesabrechnungNummer, b.Barverkauf_nr, b.Position_X, "
+                   "b.Artikel,\nb.Menge, b.Preis, ") +
+    ReceiptLineName(QStringLiteral("b"), QStringLiteral("a")) +
+    QStringLiteral(" As Name_AR, a.Einheit, g.Artikelgruppe, g.Name_AG\n"
+                   "from BarverkaeufeGastro b\n"
+                   "left join Artikelstamm a on a.Artikel = b.Artikel\n"
+                   "left join Artikelgruppen g on g.Artikelgruppe = a.Artikelgruppe\n"
+                   "where\nb.Firma = :pfirma and b.Status >= 1 and\n"
+                   "b.Tagesabrechnung >= :pvondatum and b.Tagesabrechnung < :pbisdatum\n"
+                   "order by b.Firma, b.Tagesabrechnung, b.Periode_bv, b.Barverkauf_nr, b.Position_X");
 const QString DsfinvkExport::qry_dsfinv_export_transactions =
     receipts(QStringLiteral("BarBetrag, hashTransactionItems, sig"));
 const QString DsfinvkExport::qry_dsfinv_export_transactions_vat =

@@ -163,6 +163,8 @@ private Q_SLOTS:
     void guards_data();
     void guards();
     void receiptOfThreeLinesAndACancellation();
+    void linesOutliveTheirArticle_data();
+    void linesOutliveTheirArticle();
     void tseFields_data();
     void tseFields();
     void registerFilterOnlyForThePerRegisterFiles();
@@ -347,6 +349,57 @@ void TestDsfinvk::receiptOfThreeLinesAndACancellation() {
     QCOMPARE(joined(f.rows(QStringLiteral("payment.csv"))),
              (QStringList{z + "Bar;Bar;10.70", z + "ECKARTE;ECKARTE;-3.00"}));
     QCOMPARE(joined(f.rows(QStringLiteral("cash_per_currency.csv"))), (QStringList{z + "EUR;7.70"}));
+}
+
+// Every booked line is exported under the text it was booked with (a line of an older release
+// without one: the article's name, else its number), whatever became of its article; a line whose
+// article or group no longer exists leaves the group fields (and, without article, the unit) empty.
+void TestDsfinvk::linesOutliveTheirArticle_data() {
+    QTest::addColumn<QString>("booked"); // the line's own text; empty: none
+    QTest::addColumn<QString>("change"); // "renamed", "article deleted", "group deleted" or ""
+    QTest::addColumn<QString>("fields"); // ARTIKELTEXT … EINHEIT of the line
+    QTest::newRow("own text, article renamed") << "Apfelschorle 0,4l"
+                                               << "renamed"
+                                               << "Apfelschorle 0,4l;1;Umsatz;;0;;0;A2;;91;Getränke;1.000;;l";
+    QTest::newRow("own text, article deleted") << "Apfelschorle 0,4l"
+                                               << "article deleted"
+                                               << "Apfelschorle 0,4l;1;Umsatz;;0;;0;A2;;;;1.000;;";
+    QTest::newRow("own text, group deleted") << "Apfelschorle 0,4l"
+                                             << "group deleted"
+                                             << "Apfelschorle 0,4l;1;Umsatz;;0;;0;A2;;;;1.000;;l";
+    QTest::newRow("no own text, article renamed") << ""
+                                                  << "renamed"
+                                                  << "Schorle;1;Umsatz;;0;;0;A2;;91;Getränke;1.000;;l";
+    QTest::newRow("no own text, article deleted") << ""
+                                                  << "article deleted"
+                                                  << "A2;1;Umsatz;;0;;0;A2;;;;1.000;;";
+}
+
+void TestDsfinvk::linesOutliveTheirArticle() {
+    QFETCH(QString, booked);
+    QFETCH(QString, change);
+    QFETCH(QString, fields);
+    DsfinvkFixture f;
+    f.bookTwoReceipts();
+    if (!booked.isEmpty())
+        Sql::run(f.dm.db(),
+                 QStringLiteral("update BarverkaeufeGastro set ArtikelName = :n where Artikel = 'A2'"),
+                 {{":n", booked}});
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 5, 9)));
+    if (change == QLatin1String("renamed"))
+        Sql::run(f.dm.db(),
+                 QStringLiteral("update Artikelstamm set Name_AR = 'Schorle' where Artikel = 'A2'"));
+    if (change == QLatin1String("article deleted"))
+        Sql::run(f.dm.db(), QStringLiteral("delete from Artikelstamm where Artikel = 'A2'"));
+    if (change == QLatin1String("group deleted"))
+        Sql::run(f.dm.db(), QStringLiteral("delete from Artikelgruppen where Artikelgruppe = 91"));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+    const CsvFile lines = f.csv(QStringLiteral("lines.csv"));
+    QCOMPARE(lines.rows.size(), 4);
+    const QStringList& row = lines.rows.at(1);
+    QCOMPARE(row.size(), lines.header.size());
+    QCOMPARE(row.mid(6, 14).join(QLatin1Char(';')), fields);
+    QCOMPARE(row.at(20), QStringLiteral("2.350"));
 }
 
 void TestDsfinvk::tseFields_data() {

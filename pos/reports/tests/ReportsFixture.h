@@ -42,6 +42,8 @@ struct ReportsFixture {
         double preis;
         double rabatt = 0;
         QString kuechenInfo = QString();
+        QString name = QString(); // ArtikelName as booked; none on lines of older releases
+        double mwstProzent = 0;
     };
     struct Receipt {
         int nummer = 1;
@@ -68,9 +70,10 @@ struct ReportsFixture {
                     "Periode_bv, Barverkauf_nr, Position_X, Erfassung, Tischnummer, Tischbezeichnung, "
                     "AngNr, Angestellte, Artikel, Menge, Preis, Rabatt, RabattFuerAnzeige, KuechenInfo, "
                     "Status, SatzTyp, BarBetrag, Zahlungsart, MWSTABetrag, MWSTBBetrag, MWSTCBetrag, "
-                    "MWSTDBetrag, JWSSignatur) values (:id, 1, 0, 1, 20240101, :nr, :pos, :erf, 12, "
-                    "'Tisch', -1, '', :art, :menge, :preis, :rabatt, :ranz, :info, 0, :satz, :total, "
-                    ":zart, :ma, :mb, :mc, :md, :jws)"));
+                    "MWSTDBetrag, JWSSignatur, ArtikelName, MwStProzent) values (:id, 1, 0, 1, 20240101, "
+                    ":nr, :pos, "
+                    ":erf, 12, 'Tisch', -1, '', :art, :menge, :preis, :rabatt, :ranz, :info, 0, :satz, "
+                    ":total, :zart, :ma, :mb, :mc, :md, :jws, :name, :rate)"));
             q.bindValue(QStringLiteral(":id"), id);
             q.bindValue(QStringLiteral(":nr"), r.nummer);
             q.bindValue(QStringLiteral(":pos"), ++position);
@@ -89,6 +92,8 @@ struct ReportsFixture {
             q.bindValue(QStringLiteral(":mc"), r.mwst[2]);
             q.bindValue(QStringLiteral(":md"), r.mwst[3]);
             q.bindValue(QStringLiteral(":jws"), r.jwsSignatur);
+            q.bindValue(QStringLiteral(":name"), l.name.isNull() ? QVariant() : QVariant(l.name));
+            q.bindValue(QStringLiteral(":rate"), l.mwstProzent);
             Sql::exec(q);
         }
     }

@@ -189,17 +189,69 @@ private Q_SLOTS:
         QVERIFY(!text.join('\n').contains(QStringLiteral("GETRÄNKE"))); // drinks/food header never printed
     }
 
-    // Receipt lines whose article was deleted from the article master are not printed.
-    void deletedArticlesAreLeftOut() {
-        f->addReceipt(Receipt{.total = 15.70,
-                              .lines = {{QStringLiteral("A1"), 1, 4.20}, {QStringLiteral("XX"), 1, 11.50}}});
-        f->addReceipt(Receipt{.nummer = 2, .total = 11.50, .lines = {{QStringLiteral("XX"), 1, 11.50}}});
+    // A line keeps the text it was booked with, whatever became of its article since; a line of an
+    // older release (no text of its own) shows the article's name, else its number. Every line is
+    // printed, so the lines add up to the total, and a deleted article's line stays in the slot of
+    // the rate it was booked at.
+    void linesKeepTheirTextWhateverBecameOfTheArticle_data() {
+        QTest::addColumn<QString>("booked"); // the line's own text; empty: none
+        QTest::addColumn<QString>("change"); // "renamed", "deleted" or ""
+        QTest::addColumn<QString>("line");
+        QTest::newRow("own text, article renamed since") << "Pils 0,5l"
+                                                         << "renamed"
+                                                         << "2  Pils 0,5l  4,20  8,40";
+        QTest::newRow("own text, article deleted since") << "Pils 0,5l"
+                                                         << "deleted"
+                                                         << "2  Pils 0,5l  4,20  8,40";
+        QTest::newRow("no own text, article kept") << ""
+                                                   << ""
+                                                   << "2  Pils 0,5l  4,20  8,40";
+        QTest::newRow("no own text, article renamed since") << ""
+                                                            << "renamed"
+                                                            << "2  Helles 0,5l  4,20  8,40";
+        QTest::newRow("no own text, article deleted since") << ""
+                                                            << "deleted"
+                                                            << "2  A1  4,20  8,40";
+    }
+    void linesKeepTheirTextWhateverBecameOfTheArticle() {
+        QFETCH(QString, booked);
+        QFETCH(QString, change);
+        QFETCH(QString, line);
+        if (booked.isEmpty()) booked = QString(); // stored as NULL, as older releases left it
+        f->addReceipt(Receipt{
+            .mwst = {1.34, 0.95, 0, 0},
+            .total = 22.90,
+            .lines = {{QStringLiteral("A1"), 2, 4.20, 0, QString(), booked, 19},
+                      {QStringLiteral("B1"), 1, 14.50, 0, QString(), QStringLiteral("Schnitzel"), 7}}});
+        f->addReceipt(Receipt{.nummer = 2,
+                              .mwst = {1.34, 0, 0, 0},
+                              .total = 8.40,
+                              .lines = {{QStringLiteral("A1"), 2, 4.20, 0, QString(), booked, 19}}});
+        if (change == QLatin1String("renamed"))
+            Sql::run(f->dm.db(),
+                     QStringLiteral("update Artikelstamm set Name_AR = 'Helles 0,5l' where Artikel = 'A1'"));
+        if (change == QLatin1String("deleted"))
+            Sql::run(f->dm.db(), QStringLiteral("delete from Artikelstamm where Artikel = 'A1'"));
+
+        const ReceiptData d = data(1);
+        double sum = 0;
+        for (const ReceiptLine& l : d.lines)
+            sum += QString(l.Betrag).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        QCOMPARE(RoundToCents(sum), 22.90);
+        QCOMPARE(d.lines.size(), 2);
+        QCOMPARE(d.lines[0].lbl_mwst2, QStringLiteral("A"));
+        QCOMPARE(d.sum_betrag[0], QStringLiteral("7,06"));  // 8,40 at 19 %
+        QCOMPARE(d.sum_betrag[1], QStringLiteral("13,55")); // 14,50 at 7 %
+        const QStringList text = lines(receipt(1).plainText());
+        QVERIFY2(text.contains(line), qPrintable(text.join('\n')));
+        QVERIFY(text.contains(QStringLiteral("1  Schnitzel  14,50  14,50")));
+
+        // A receipt whose only line lost its article is printed too (a reprint).
         RecordingOutput out;
         ReportPrinter printer(f->dm.db(), {});
-        QVERIFY(printer.PrintReceipt(1, 20240101, 1, true, false, 1, {}, {}, {}));
+        QVERIFY(printer.PrintReceipt(1, 20240101, 2, true, false, 1, {}, {}, {}));
         QCOMPARE(out.entries.size(), 1);
-        QVERIFY(out.entries[0].text.contains(QStringLiteral("Pils")));
-        QVERIFY(!printer.PrintReceipt(1, 20240101, 2, true, false, 1, {}, {}, {}));
+        QVERIFY(lines(out.entries[0].text).contains(line));
         QVERIFY(!printer.PrintReceipt(1, 20240101, 99, true, false, 1, {}, {}, {}));
         QCOMPARE(out.entries.size(), 1);
     }
