@@ -293,22 +293,33 @@ private Q_SLOTS:
         QTest::addColumn<int>("index");
         QTest::addColumn<QStringList>("texts");
         // Editor title, favourites, a menu entry, the group dialog's label, the article dialog's
-        // placing button and its second price label.
-        QTest::newRow("German") << "Sprache.ini" << 0 << QStringList{"Artikel hinzufügen und ändern",
-                                                                     "Favoriten",
-                                                                     "Artikel zuordnen",
-                                                                     "Bezeichnung Schaltfläche",
-                                                                     "Speichern und Artikel auf Schaltfläche",
-                                                                     "Preis 2",
-                                                                     "Text 1 "};
+        // placing button, its second price label and first text label, its two ways out (each saying
+        // what it does), and the editor's hint on how to edit a place.
+        QTest::newRow("German") << "Sprache.ini" << 0
+                                << QStringList{"Artikel hinzufügen und ändern",
+                                               "Favoriten",
+                                               "Artikel zuordnen",
+                                               "Bezeichnung Schaltfläche",
+                                               "Speichern und Artikel auf Schaltfläche",
+                                               "Preis 2",
+                                               "Text 1 ",
+                                               "Änderung verwerfen",
+                                               "Fenster schließen",
+                                               "Rechtsklick oder langes Drücken auf "
+                                               "einen Platz öffnet das Menü zum "
+                                               "Bearbeiten."};
         QTest::newRow("English") << "Englisch.ini" << 3
-                                 << QStringList{Texts::get(QStringLiteral("lbl_kassaartikel")),
-                                                "Favourites",
-                                                "Assign article",
-                                                "Button caption",
-                                                "Save and put article on button",
-                                                "Price 2",
-                                                "Text 1 "};
+                                 << QStringList{
+                                        Texts::get(QStringLiteral("lbl_kassaartikel")),
+                                        "Favourites",
+                                        "Assign article",
+                                        "Button caption",
+                                        "Save and put article on button",
+                                        "Price 2",
+                                        "Text 1 ",
+                                        "Discard changes",
+                                        "Close window",
+                                        "Right-click or long-press a place to open its editing menu."};
     }
     void languageFilesTranslateTheThreeWindows() {
         QFETCH(QString, file);
@@ -331,7 +342,10 @@ private Q_SLOTS:
                               f.in<QAction>(&f.editor, "mnu_artikelzuordnen")->text(),
                               f.in<QLabel>(&f.groupDialog, "lbl_gruppe")->text(),
                               f.in<QPushButton>(&f.articleDialog, "btn_uebergeben")->text(), lblPreis2,
-                              f.in<QLabel>(&f.articleDialog, "lbl_text1")->text()}),
+                              f.in<QLabel>(&f.articleDialog, "lbl_text1")->text(),
+                              f.in<QPushButton>(&f.articleDialog, "btn_abbrechen")->text(),
+                              f.in<QPushButton>(&f.articleDialog, "btn_cancel")->text(),
+                              f.in<QLabel>(&f.editor, "lbl_hinweis")->text()}),
                  texts);
         ForgetLoadedTexts();
     }

@@ -145,12 +145,14 @@ Tfrm_artikelzuordnen::Tfrm_artikelzuordnen(QWidget* parent)
     QPushButton* btn_uebernehmen = button(this, "btn_uebernehmen", QStringLiteral("Übernehmen"));
     btn_uebernehmen->hide();
     QPushButton* btn_loeschen = button(this, "btn_loeschen", QStringLiteral("Artikel löschen"));
-    QPushButton* btn_abbrechen = button(this, "btn_abbrechen", QStringLiteral("Abbrechen"));
-    btn_abbrechen->setAccessibleDescription(QStringLiteral("Änderung verwerfen"));
+    // Two ways out that do different things, captioned by what they do.
+    QPushButton* btn_abbrechen = button(this, "btn_abbrechen", QStringLiteral("Änderung verwerfen"));
+    btn_abbrechen->setAccessibleDescription(QStringLiteral("Die Änderung am Artikel verwerfen"));
     QPushButton* btn_uebergeben =
         button(this, "btn_uebergeben", QStringLiteral("Speichern und Artikel auf Schaltfläche"));
-    QPushButton* btn_cancel = button(this, "btn_cancel", QStringLiteral("Abbrechen"));
-    btn_cancel->setAccessibleDescription(QStringLiteral("Fenster schließen"));
+    QPushButton* btn_cancel = button(this, "btn_cancel", QStringLiteral("Fenster schließen"));
+    btn_cancel->setAccessibleDescription(
+        QStringLiteral("Fenster schließen; der bisherige Artikel bleibt auf seinem Platz"));
     auto* actions = new QGridLayout;
     actions->addWidget(btn_neu, 0, 0);
     actions->addWidget(btn_abbrechen, 0, 1);

@@ -128,8 +128,14 @@ Tfrm_kassaartikel::Tfrm_kassaartikel(QWidget* parent)
     btn_cancel->setAutoDefault(false);
     btn_cancel->setMinimumSize(120, 44);
     connect(btn_cancel, &QPushButton::clicked, this, &Tfrm_kassaartikel::btn_cancelClick);
+    // The places are edited through their menu only, so the window says how to open it.
+    lbl_hinweis = new QLabel(
+        QStringLiteral("Rechtsklick oder langes Drücken auf einen Platz öffnet das Menü zum Bearbeiten."),
+        this);
+    lbl_hinweis->setObjectName(QStringLiteral("lbl_hinweis"));
+    lbl_hinweis->setWordWrap(true);
     footer->addWidget(cb_artikelbilder);
-    footer->addStretch();
+    footer->addWidget(lbl_hinweis, 1);
     footer->addWidget(btn_cancel);
     root->addLayout(footer);
 

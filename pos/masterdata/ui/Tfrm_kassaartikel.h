@@ -71,6 +71,7 @@ private:
     std::array<GlassButton*, ButtonLayout::GroupPlaces> m_groups{};
     std::array<GlassButton*, ButtonLayout::ArticlePlaces> m_articles{};
     QLabel* bar_artikel = nullptr;
+    QLabel* lbl_hinweis = nullptr; // how a place is edited
     QCheckBox* cb_artikelbilder = nullptr;
     QLineEdit* ed_vonartikelgruppe = nullptr;
     QLineEdit* ed_bisartikelgruppe = nullptr;
