@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSqlRecord>
 
 namespace ArticleRules {
 
@@ -49,6 +50,93 @@ QString newNumber(const QString& prefix, quint32 seed) {
 
 QString fullText(const QString& text1, const QString& text2) {
     return (text1 + QLatin1Char(' ') + text2).trimmed();
+}
+
+namespace {
+void setIfPresent(QSqlRecord& r, const QString& column, const QVariant& value) {
+    const int i = r.indexOf(column);
+    if (i >= 0) r.setValue(i, value);
+}
+} // namespace
+
+void setNewArticleDefaults(QSqlRecord& r) {
+    const char* const emptyTexts[] = {"Artikel",
+                                      "Suchbegriff",
+                                      "BenutzerSession",
+                                      "EANCode",
+                                      "Bildpfad",
+                                      "Lagerort",
+                                      "Lieferant1Name",
+                                      "Lieferant2Name",
+                                      "FremdartikelnummerLieferant1",
+                                      "FremdartikelnummerLieferant2",
+                                      "Name_AR_e",
+                                      "Name_AR_f",
+                                      "Name_AR_s",
+                                      "Name_AR_n",
+                                      "Beschreibung_AR_e",
+                                      "Beschreibung_AR_f",
+                                      "Beschreibung_AR_s",
+                                      "Beschreibung_AR_n",
+                                      "Sonstiges1",
+                                      "Sonstiges2",
+                                      "Sonstiges3",
+                                      "Sonstiges4",
+                                      "Sonstiges5",
+                                      "Hauptnummer",
+                                      "Subnummer",
+                                      "Buttontext1",
+                                      "Buttontext2",
+                                      "Einheit"};
+    for (const char* c : emptyTexts)
+        setIfPresent(r, QLatin1String(c), QString(QLatin1String("")));
+    QStringList zeroNumbers = {QStringLiteral("Einkaufspreis"), QStringLiteral("Lagerbestand"),
+                               QStringLiteral("Lieferant1Einkaufspreis"),
+                               QStringLiteral("Lieferant2Einkaufspreis"),
+                               QStringLiteral("SammelArtikelUmrechnung")};
+    for (int n = 1; n <= 6; ++n)
+        zeroNumbers << QStringLiteral("Preis%1").arg(n);
+    for (int n = 1; n <= 3; ++n)
+        zeroNumbers << QStringLiteral("Betrag_Verminderung_%1").arg(n)
+                    << QStringLiteral("Menge_Verminderung_%1").arg(n);
+    for (int n = 1; n <= 30; ++n)
+        zeroNumbers << QStringLiteral("Lager%1").arg(n);
+    for (int n = 2; n <= 5; ++n)
+        zeroNumbers << QStringLiteral("SammelArtikelUmrechnung%1").arg(n);
+    for (const QString& c : zeroNumbers)
+        setIfPresent(r, c, 0.0);
+    const char* const zeroFlags[] = {"Markierung",
+                                     "BildAufRechnung",
+                                     "BildAufLieferschein",
+                                     "BildAufAuftrag",
+                                     "BildAufAngebot",
+                                     "BildAufBestellung",
+                                     "Lagerfuehrung",
+                                     "Lieferant1",
+                                     "Lieferant2",
+                                     "IstKuechenArtikel",
+                                     "IstSchankArtikel",
+                                     "IstFavorit",
+                                     "IstBeilage",
+                                     "NichtSteuerpflichtig",
+                                     "OrderManFarbe",
+                                     "HatSeriennummern",
+                                     "PLU",
+                                     "AnzahlTickets",
+                                     "Preiskalkulation"};
+    for (const char* c : zeroFlags)
+        setIfPresent(r, QLatin1String(c), 0);
+    for (const char* c :
+         {"Skontofaehig", "Rabattfaehig", "Aktiv", "IstKassaArtikel", "PreisAenderbar", "BildAufKasse"})
+        setIfPresent(r, QLatin1String(c), 1);
+    for (const char* c : {"ErloesKontoInland", "ErloesKontoAusland", "ErloesKontoEU", "Seriennummer"})
+        setIfPresent(r, QLatin1String(c), QStringLiteral("0"));
+    setIfPresent(r, QStringLiteral("Mindestbestand"), 1.0);
+    setIfPresent(r, QStringLiteral("UmrechnungAEHinWEH"), 1.0);
+    for (const char* c : {"ID_GS", "Favoritenreihenfolge", "ReihenfolgeInGruppe"})
+        setIfPresent(r, QLatin1String(c), -1);
+    setIfPresent(r, QStringLiteral("MWST"), 1);
+    setIfPresent(r, QStringLiteral("ButtonFarbe"), 0xC0C0C0);
 }
 
 int windowsColour(const QColor& colour) {

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 #include <QVariant>
+
+class QSqlRecord;
 #include <optional>
 
 // The checks and derived values of an article that need no database.
@@ -28,6 +30,10 @@ QString numberPrefix(const QString& text1, const QString& text2);
 QString newNumber(const QString& prefix, quint32 seed);
 // Text 1 + " " + text 2, trimmed: the source of search word (20) and name (50).
 QString fullText(const QString& text1, const QString& text2);
+
+// The start values of a new article's columns that are in r (texts empty, prices and stock 0, the
+// flags of a till article, MWST slot 1, silver); the creation time and the group are the caller's.
+void setNewArticleDefaults(QSqlRecord& r);
 
 // A Windows colour value 0x00BBGGRR for a colour.
 int windowsColour(const QColor& colour);
