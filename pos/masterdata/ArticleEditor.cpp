@@ -52,6 +52,8 @@ const QStringList ArticleEditor::EditedColumns = {QStringLiteral("Artikel"),
                                                   QStringLiteral("Favoritenreihenfolge"),
                                                   QStringLiteral("ReihenfolgeInGruppe")};
 
+using ArticleRules::setIfPresent;
+
 namespace {
 bool holdsSomething(const QString& hint) {
     const QString h = hint.trimmed();
@@ -76,11 +78,6 @@ QString shownPrice(const QVariant& v) {
     const QString text = locale.toString(value, 'f', 2);
     return locale.toDouble(text) == value ? text
                                           : locale.toString(value, 'f', QLocale::FloatingPointShortest);
-}
-
-void setIfPresent(QSqlRecord& r, const QString& column, const QVariant& value) {
-    const int i = r.indexOf(column);
-    if (i >= 0) r.setValue(i, value);
 }
 
 void audit(const QString& text) {

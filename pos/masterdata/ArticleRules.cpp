@@ -52,12 +52,10 @@ QString fullText(const QString& text1, const QString& text2) {
     return (text1 + QLatin1Char(' ') + text2).trimmed();
 }
 
-namespace {
 void setIfPresent(QSqlRecord& r, const QString& column, const QVariant& value) {
     const int i = r.indexOf(column);
     if (i >= 0) r.setValue(i, value);
 }
-} // namespace
 
 void setNewArticleDefaults(QSqlRecord& r) {
     const char* const emptyTexts[] = {"Artikel",

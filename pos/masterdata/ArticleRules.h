@@ -31,6 +31,9 @@ QString newNumber(const QString& prefix, quint32 seed);
 // Text 1 + " " + text 2, trimmed: the source of search word (20) and name (50).
 QString fullText(const QString& text1, const QString& text2);
 
+// Sets column of r when r has it (a database of another release may lack a column).
+void setIfPresent(QSqlRecord& r, const QString& column, const QVariant& value);
+
 // The start values of a new article's columns that are in r (texts empty, prices and stock 0, the
 // flags of a till article, MWST slot 1, silver); the creation time and the group are the caller's.
 void setNewArticleDefaults(QSqlRecord& r);
