@@ -5,6 +5,7 @@
 #include "ReportDocument.h"
 #include "ReportFormat.h"
 #include <QFileInfo>
+#include <algorithm>
 
 QSizeF FitIntoBox(const QSizeF& pictureMm, const QSizeF& boxMm) {
     const double w = pictureMm.width(), h = pictureMm.height();
@@ -30,6 +31,14 @@ namespace {
 bool sameLine(const TicketRow& a, const TicketRow& b) {
     return a.Bilddatei == b.Bilddatei && a.KuechenInfo == b.KuechenInfo && a.Artikel == b.Artikel;
 }
+
+// Quantities are whole units; what is left of a float sum near 0 is nothing to make.
+constexpr double kNothing = 1e-9;
+
+struct Group {
+    qsizetype last = 0; // the group's last row gives name, note and picture
+    double menge = 0;
+};
 } // namespace
 
 TicketData BuildTicket(TicketKind kind, const QList<TicketRow>& rows) {
@@ -40,17 +49,35 @@ TicketData BuildTicket(TicketKind kind, const QList<TicketRow>& rows) {
                                           : QStringLiteral("Bestellung für Schank");
     d.Tischnummer = QString::number(rows.first().Tischnummer);
     d.ZeitStempel = rows.first().ZeitStempel.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
-    for (qsizetype i = 0; i < rows.size();) {
-        qsizetype end = i + 1;
-        while (end < rows.size() && sameLine(rows.at(i), rows.at(end)))
-            ++end;
-        double menge = 0;
-        for (qsizetype k = i; k < end; ++k)
-            menge += rows.at(k).Menge;
-        const TicketRow& last = rows.at(end - 1);
+    // One group per article, note and picture, in the order the groups first appear.
+    QList<Group> groups;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        auto same = std::find_if(groups.begin(), groups.end(),
+                                 [&](const Group& g) { return sameLine(rows.at(g.last), rows.at(i)); });
+        if (same == groups.end()) same = groups.insert(groups.end(), Group{i, 0});
+        same->last = i;
+        same->menge += rows.at(i).Menge;
+    }
+    // A minus booking nets within its own line first; what it cancels beyond that comes off the
+    // article's other lines in ticket order, so a cancelled dish is not made whatever its note.
+    for (Group& g : groups) {
+        if (g.menge >= 0) continue;
+        double cancelled = -g.menge;
+        g.menge = 0;
+        for (Group& other : groups) {
+            if (cancelled <= kNothing) break;
+            if (other.menge <= 0 || rows.at(other.last).Artikel != rows.at(g.last).Artikel) continue;
+            const double taken = std::min(other.menge, cancelled);
+            other.menge -= taken;
+            cancelled -= taken;
+        }
+    }
+    for (const Group& g : groups) {
+        if (g.menge <= kNothing) continue;
+        const TicketRow& last = rows.at(g.last);
         TicketLine line;
         line.ArtikelName = last.ArtikelName;
-        line.Menge = FormatQuantity(menge);
+        line.Menge = FormatQuantity(g.menge);
         line.KuechenInfo = last.KuechenInfo;
         line.reg_info = !last.KuechenInfo.isEmpty();
         line.reg_bild = !last.Bilddatei.trimmed().isEmpty();
@@ -60,7 +87,6 @@ TicketData BuildTicket(TicketKind kind, const QList<TicketRow>& rows) {
                 line.bildMm = FitIntoBox(ReportDocument::naturalSizeMm(line.bild), NotePictureBoxMm);
         }
         d.lines << line;
-        i = end;
     }
     return d;
 }

@@ -7,7 +7,8 @@
 
 enum class TicketKind { Kitchen, Bar };
 
-// One row of the kitchen or bar query: an open position of the visit.
+// One row of a kitchen or bar ticket: a position of the visit (a minus booking has a negative
+// quantity).
 struct TicketRow {
     int Tischnummer = 0;
     QDateTime ZeitStempel;
@@ -32,7 +33,11 @@ struct TicketData {
     QList<TicketLine> lines;
 };
 
-// The ticket from its rows in query order (at least one).
+// The ticket from its rows in ticket order (at least one); the first row gives table and time. The
+// rows of one article with the same note and picture make one line of their summed quantity. A minus
+// booking cancels units of its own line, and what it cancels beyond that comes off the article's
+// other lines in order. Lines that come to 0 or less are left out: the ticket then has no lines and
+// there is nothing to make.
 TicketData BuildTicket(TicketKind kind, const QList<TicketRow>& rows);
 
 // The note picture of a position: the file named in Bilddatei (quotes removed; a relative name is

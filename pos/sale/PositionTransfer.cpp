@@ -7,6 +7,7 @@
 #include "TablePositions.h"
 #include "Tdm_datenbank.h"
 #include "Texts.h"
+#include "VisitTickets.h"
 #include <algorithm>
 
 namespace PositionTransfer {
@@ -45,7 +46,7 @@ int move(TablePositions& source, const SaleVisit& visit, int target, const Progr
     return moved;
 }
 
-Outcome run(TablePositions& source, const SaleVisit& visit, int target, const QString& kindName,
+Outcome run(TablePositions& source, SaleVisit& visit, int target, const QString& kindName,
             const Progress& progress) {
     if (target == source.table()) {
         Prompter::instance().message(Texts::get(QStringLiteral("sm_60")));
@@ -55,7 +56,9 @@ Outcome run(TablePositions& source, const SaleVisit& visit, int target, const QS
                              QLatin1Char(' ') + QString::number(target);
     if (!Prompter::instance().confirm(question)) return Outcome::Declined;
     try {
+        VisitOrderWatch order(visit, source.database(), source.table());
         move(source, visit, target, progress);
+        order.committed(target);
         source.markAll();
     } catch (const std::exception& e) {
         const QString message = errorMessage(e);

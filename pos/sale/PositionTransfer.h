@@ -17,8 +17,9 @@ using Progress = std::function<void(int value, int maximum)>;
 
 // A tap on the target button of table target with hint kindName: the same-table check, the
 // confirmation, the move, then "Alles anhaken" on the source. Failures are shown and written to the
-// audit log; the source then keeps its positions.
-Outcome run(TablePositions& source, const SaleVisit& visit, int target, const QString& kindName,
+// audit log; the source then keeps its positions. Positions of this visit that moved stay on the
+// visit's kitchen and bar tickets, served at the target.
+Outcome run(TablePositions& source, SaleVisit& visit, int target, const QString& kindName,
             const Progress& progress = {});
 
 // The move alone: marked positions in list order get the target and the numbers after the target's

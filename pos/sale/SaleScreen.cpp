@@ -112,8 +112,8 @@ void SaleScreen::close(SaleScreenHost& host) {
         qCWarning(lcApp) << "table object not refreshed:" << e.what();
     }
     // 5.
-    if (host.printKitchenTickets()) VisitTickets::instance().printKitchenTicket(*table, m_visit.visitStamp);
-    if (host.printBarTickets()) VisitTickets::instance().printBarTicket(*table, m_visit.visitStamp);
+    if (host.printKitchenTickets()) VisitTickets::instance().printKitchenTicket(*table, m_visit);
+    if (host.printBarTickets()) VisitTickets::instance().printBarTicket(*table, m_visit);
 }
 
 void SaleScreen::setQuantityKey(QuantityKey key) {

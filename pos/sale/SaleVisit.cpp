@@ -10,6 +10,7 @@ std::optional<int> SaleVisit::table() const {
 
 void SaleVisit::begin(const QDateTime& now) {
     booked = false;
+    leftOrders.clear();
     visitTime = now;
     visitStamp = stampOf(now);
 }

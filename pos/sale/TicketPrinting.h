@@ -6,6 +6,6 @@
 // the till's main connection.
 class TicketPrinting : public VisitTickets {
 public:
-    void printKitchenTicket(int tableNumber, const QString& visitStamp) override;
-    void printBarTicket(int tableNumber, const QString& visitStamp) override;
+    void printKitchenTicket(int tableNumber, const SaleVisit& visit) override;
+    void printBarTicket(int tableNumber, const SaleVisit& visit) override;
 };

@@ -104,6 +104,45 @@ private Q_SLOTS:
         QVERIFY(out->entries.last().text.contains(QStringLiteral("Hauswein  1")));
     }
 
+    // Minus bookings net against their article: first their own line (same note), then the article's
+    // other lines in ticket order; what comes to 0 or less is not printed.
+    void minusBookingsNet_data() {
+        QTest::addColumn<QStringList>("rows");  // "Artikel Menge [note]" in ticket order
+        QTest::addColumn<QStringList>("lines"); // "Name Menge [note]"
+        QTest::newRow("nothing to net") << QStringList{"C 1", "C 1", "C 1"} << QStringList{"C 3"};
+        QTest::newRow("3 and -1") << QStringList{"C 1", "C 1", "C 1", "C -1"} << QStringList{"C 2"};
+        QTest::newRow("-1 first in order") << QStringList{"C -1", "C 1", "C 1"} << QStringList{"C 1"};
+        QTest::newRow("nets to 0") << QStringList{"C 1", "C -1"} << QStringList{};
+        QTest::newRow("only a minus booking") << QStringList{"C -1"} << QStringList{};
+        QTest::newRow("more cancelled than ordered") << QStringList{"C 1", "C -1", "C -1"} << QStringList{};
+        QTest::newRow("raised quantity") << QStringList{"C 3", "C -1"} << QStringList{"C 2"};
+        QTest::newRow("own note first")
+            << QStringList{"C 1", "C 1 ohne Eis", "C -1 ohne Eis"} << QStringList{"C 1"};
+        QTest::newRow("other note when none of its own")
+            << QStringList{"S 1 ohne Zwiebel", "S -1"} << QStringList{};
+        QTest::newRow("other notes in ticket order")
+            << QStringList{"S 1", "S 1 ohne Zwiebel", "S 1 scharf", "S -2"} << QStringList{"S 1 scharf"};
+        QTest::newRow("another article untouched") << QStringList{"C -1", "S 2"} << QStringList{"S 2"};
+    }
+    void minusBookingsNet() {
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, lines);
+        QList<TicketRow> ticketRows;
+        for (const QString& r : rows) {
+            const QStringList w = r.split(QLatin1Char(' '));
+            TicketRow row;
+            row.Tischnummer = 12;
+            row.Artikel = row.ArtikelName = w[0];
+            row.Menge = w[1].toDouble();
+            row.KuechenInfo = w.mid(2).join(QLatin1Char(' '));
+            ticketRows << row;
+        }
+        QStringList got;
+        for (const TicketLine& l : BuildTicket(TicketKind::Bar, ticketRows).lines)
+            got << (QStringList{l.ArtikelName, l.Menge, l.KuechenInfo}.join(QLatin1Char(' '))).trimmed();
+        QCOMPARE(got, lines);
+    }
+
     void fitIntoBox_data() {
         QTest::addColumn<QSizeF>("picture");
         QTest::addColumn<QSizeF>("printed");

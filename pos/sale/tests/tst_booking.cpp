@@ -502,13 +502,13 @@ private Q_SLOTS:
                  QStringLiteral("update Artikelstamm set IstKuechenArtikel = 1, IstSchankArtikel = 1"));
         Sql::run(f.db(),
                  QStringLiteral("update GastroPositionen set IstKuechenArtikel = 1, IstSchankArtikel = 1"));
-        tickets.printKitchenTicket(5, f.screen.visit().visitStamp);
-        tickets.printBarTicket(5, f.screen.visit().visitStamp);
+        tickets.printKitchenTicket(5, f.screen.visit());
+        tickets.printBarTicket(5, f.screen.visit());
         QCOMPARE(f.output.printed.size(), 2);
         QCOMPARE(f.output.printed[0].copies, 2);
         QCOMPARE(f.output.printed[1].copies, 1);
         mainWindowSettings().setValue(QStringLiteral("ed_anzahl_2.Value"), 0);
-        tickets.printKitchenTicket(5, f.screen.visit().visitStamp);
+        tickets.printKitchenTicket(5, f.screen.visit());
         QCOMPARE(f.output.printed.size(), 2);
     }
 };

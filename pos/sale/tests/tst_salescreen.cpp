@@ -7,11 +7,11 @@ struct RecordingTickets : VisitTickets {
     QStringList printed;
     RecordingTickets() { VisitTickets::setInstance(this); }
     ~RecordingTickets() override { VisitTickets::setInstance(nullptr); }
-    void printKitchenTicket(int table, const QString& stamp) override {
-        printed << QStringLiteral("kitchen %1 %2").arg(table).arg(stamp);
+    void printKitchenTicket(int table, const SaleVisit& visit) override {
+        printed << QStringLiteral("kitchen %1 %2").arg(table).arg(visit.visitStamp);
     }
-    void printBarTicket(int table, const QString& stamp) override {
-        printed << QStringLiteral("bar %1 %2").arg(table).arg(stamp);
+    void printBarTicket(int table, const SaleVisit& visit) override {
+        printed << QStringLiteral("bar %1 %2").arg(table).arg(visit.visitStamp);
     }
 };
 } // namespace

@@ -61,7 +61,7 @@ private Q_SLOTS:
         fill(f);
         TablePositions source(f.db());
         source.open(3);
-        const SaleVisit visit = visitOf(3);
+        SaleVisit visit = visitOf(3);
         QList<int> steps;
         f.prompter.expectConfirm(true);
         QCOMPARE(PositionTransfer::run(source, visit, 5, QStringLiteral("Tisch"),
@@ -95,13 +95,14 @@ private Q_SLOTS:
         fill(f);
         TablePositions source(f.db());
         source.open(3);
+        SaleVisit visit = visitOf(3);
         f.prompter.expectMessage();
-        QCOMPARE(PositionTransfer::run(source, visitOf(3), 3, QStringLiteral("Tisch")),
+        QCOMPARE(PositionTransfer::run(source, visit, 3, QStringLiteral("Tisch")),
                  PositionTransfer::Outcome::SameTable);
         QCOMPARE(f.prompter.shown().last(),
                  QStringLiteral("Sie können nicht auf denselben Tisch transferieren"));
         f.prompter.expectConfirm(false);
-        QCOMPARE(PositionTransfer::run(source, visitOf(3), 5, QStringLiteral("Tisch")),
+        QCOMPARE(PositionTransfer::run(source, visit, 5, QStringLiteral("Tisch")),
                  PositionTransfer::Outcome::Declined);
         QCOMPARE(tableOf(f, 3).size(), 5);
         QCOMPARE(tableOf(f, 5).size(), 2);
@@ -116,8 +117,9 @@ private Q_SLOTS:
         TablePositions source(f.db());
         source.open(3);
         const QList<Table> before3 = tableOf(f, 3), before5 = tableOf(f, 5);
+        SaleVisit visit = visitOf(3);
         f.prompter.expectConfirm(true).expectMessage();
-        QCOMPARE(PositionTransfer::run(source, visitOf(3), 5, QStringLiteral("Tisch")),
+        QCOMPARE(PositionTransfer::run(source, visit, 5, QStringLiteral("Tisch")),
                  PositionTransfer::Outcome::Failed);
         QCOMPARE(tableOf(f, 3), before3);
         QCOMPARE(tableOf(f, 5), before5);

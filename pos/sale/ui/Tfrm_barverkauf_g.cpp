@@ -15,6 +15,7 @@
 #include "Tfrm_artikeltransfer.h"
 #include "Tfrm_kuecheninfo.h"
 #include "Version.h"
+#include "VisitTickets.h"
 #include "pages/ArtikeljournalPage.h"
 #include "pages/DsfinvkExportPanel.h"
 #include "pages/KassePage.h"
@@ -264,7 +265,8 @@ void Tfrm_barverkauf_g::btn_kuecheninfoClick() {
 void Tfrm_barverkauf_g::btn_speichernClick(const BookingButton& button) {
     // Booking the marked positions for the pressed button: numbering, receipt rows, the fiscal step,
     // printing, removal of the settled quantities and the cash book are the booking's work
-    // (SaleBooking). A successful booking ends the visit with the booked flag.
+    // (SaleBooking). A successful booking ends the visit with the booked flag; what it settled of the
+    // visit's order still goes to kitchen and bar when the window closes.
     // A second tap while a booking runs (a print or an outside program spins the event loop) does
     // nothing: the handler is not re-entered and the controls stay disabled until it ends.
     if (!m_booking || m_booking_running) return;
@@ -273,7 +275,7 @@ void Tfrm_barverkauf_g::btn_speichernClick(const BookingButton& button) {
     m_pages->setEnabled(false);
     bool booked = false;
     try {
-        booked = m_booking->book(button, m_screen);
+        booked = BookVisit(*m_booking, button, m_screen);
     } catch (const std::exception& e) {
         HandleApplicationError(e);
     }
