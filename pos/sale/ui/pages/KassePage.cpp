@@ -158,15 +158,20 @@ QWidget* KassePage::buildPositionsSide() {
     connect(ed_rabatt, &QLineEdit::textEdited, this, &KassePage::ed_rabattChange);
     discount->addWidget(lbl);
     discount->addWidget(ed_rabatt, 1);
+    discount->addStretch(2);
+    col->addLayout(discount);
+    // The VAT of the amount to collect by slot, on a row of its own so amounts of any size fit.
+    auto* vatRow = new QHBoxLayout;
     const char* vatNames[] = {"ed_mwsta", "ed_mwstb", "ed_mwstc", "ed_mwstd"};
     for (int i = 0; i < 4; ++i) {
         auto* vatLabel = new QLabel(QStringLiteral("%1").arg(QChar('A' + i)), side);
         m_vat[i] = display(vatNames[i], side);
         m_vat[i]->setAccessibleName(QStringLiteral("MwSt %1").arg(QChar('A' + i)));
-        discount->addWidget(vatLabel);
-        discount->addWidget(m_vat[i], 1);
+        vatLabel->setBuddy(m_vat[i]);
+        vatRow->addWidget(vatLabel);
+        vatRow->addWidget(m_vat[i], 1);
     }
-    col->addLayout(discount);
+    col->addLayout(vatRow);
     return side;
 }
 
