@@ -369,6 +369,10 @@ private Q_SLOTS:
         QCOMPARE(order(), QStringLiteral("ACB"));
         positions.sortBy(TablePositions::Abr); // by MengeAbrechnen
         QCOMPARE(order(), QStringLiteral("ABC"));
+        positions.sortBy(TablePositions::Betrag); // by the amount of the quantity: C's 2 × 2,00
+        QCOMPARE(order(), QStringLiteral("ABC"));
+        positions.sortBy(TablePositions::Betrag);
+        QCOMPARE(order(), QStringLiteral("CBA"));
         positions.sortBy(TablePositions::Zeit);
         QCOMPARE(order(), QStringLiteral("CBA"));
         positions.reopen(); // the order survives reading again
