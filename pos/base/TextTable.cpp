@@ -120,6 +120,7 @@ const std::vector<std::pair<QString, QString>>& Texts::designTexts()
         {QStringLiteral("gr_barverkauf_artikel"), QStringLiteral("Artikel")},
         {QStringLiteral("gr_barverkauf_abr"), QStringLiteral("Abr.")},
         {QStringLiteral("gr_barverkauf_preis"), QStringLiteral("Preis")},
+        {QStringLiteral("gr_barverkauf_betrag"), QStringLiteral("Betrag")},
         {QStringLiteral("gr_tagesbons_bonnummer"), QStringLiteral("Bon Nr.")},
         {QStringLiteral("gr_tagesbons_tnr"), QStringLiteral("Tisch")},
         {QStringLiteral("gr_tagesbons_erfassung"), QStringLiteral("Erfassung")},

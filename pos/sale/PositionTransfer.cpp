@@ -1,4 +1,5 @@
 #include "PositionTransfer.h"
+#include "DbHelpers.h"
 #include "Errors.h"
 #include "FiscalStep.h"
 #include "Prompter.h"
@@ -9,8 +10,14 @@
 #include "Texts.h"
 #include "VisitTickets.h"
 #include <algorithm>
+#include <cmath>
 
 namespace PositionTransfer {
+
+double movedQuantity(const Position& p) {
+    const bool part = p.MengeAbrechnen * p.Menge > 0 && std::fabs(p.MengeAbrechnen) < std::fabs(p.Menge);
+    return part ? p.MengeAbrechnen : p.Menge;
+}
 
 int move(TablePositions& source, const SaleVisit& visit, int target, const Progress& progress) {
     Tdm_barverkaeufe_g dm(source.database());
@@ -32,11 +39,26 @@ int move(TablePositions& source, const SaleVisit& visit, int target, const Progr
     for (const Position& p : rows) {
         if (p.WirdAbgerechnet()) {
             ++n;
-            dm.movePosition(source.table(), p.Position_X, target, n);
+            const double quantity = movedQuantity(p);
+            if (quantity == p.Menge) {
+                dm.movePosition(source.table(), p.Position_X, target, n);
+            } else {
+                // A part of the quantity is marked: that part goes as a position of its own, the
+                // rest stays with the source.
+                Position part = p;
+                part.Tischnummer = target;
+                part.Position_X = n;
+                part.Menge = quantity;
+                part.MengeAbrechnen = quantity;
+                part.Gesamt = RoundToCents(p.Preis * quantity * (100.0 - p.Rabatt) / 100.0);
+                dm.insertPosition(part);
+                dm.setQuantity(source.table(), p.Position_X, p.Menge - quantity);
+                dm.setMarkedQuantity(source.table(), p.Position_X, 0);
+            }
             ++moved;
             // Ordered in this visit and not logged yet: it joins the target's order.
             if (logged && p.ZeitStempel == visit.visitTime)
-                lines << OrderLine{p.Menge, p.ArtikelName, p.Preis};
+                lines << OrderLine{quantity, p.ArtikelName, p.Preis};
         }
         if (progress) progress(++walked, int(rows.size()));
     }

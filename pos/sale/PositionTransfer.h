@@ -4,10 +4,11 @@
 
 class SaleVisit;
 class TablePositions;
+struct Position;
 
-// Moving the marked positions of the served table to another floor-plan object. The move changes
-// only the table and position number of the moved rows and runs in one transaction: on any error
-// both tables stay as they were.
+// Moving the marked positions of the served table to another floor-plan object. A wholly moved row
+// changes only its table and position number; a partly marked one is split. The move runs in one
+// transaction: on any error both tables stay as they were.
 namespace PositionTransfer {
 
 enum class Outcome { SameTable, Declined, Moved, Failed };
@@ -22,10 +23,14 @@ using Progress = std::function<void(int value, int maximum)>;
 Outcome run(TablePositions& source, SaleVisit& visit, int target, const QString& kindName,
             const Progress& progress = {});
 
+// What a marked position moves: its marked quantity when only a part of it is marked (the rest stays
+// on the source), else its whole quantity.
+double movedQuantity(const Position& p);
+
 // The move alone: marked positions in list order get the target and the numbers after the target's
-// highest Position_X. Positions ordered in this visit are logged as the target's order, and a target
-// that received positions is started, when orders are logged. Returns the number moved; throws
-// after rolling back.
+// highest Position_X; a partly marked one moves its marked part as a new position. Positions ordered in this
+// visit are logged as the target's order, and a target that received positions is started, when orders are
+// logged. Returns the number moved; throws after rolling back.
 int move(TablePositions& source, const SaleVisit& visit, int target, const Progress& progress = {});
 
 } // namespace PositionTransfer

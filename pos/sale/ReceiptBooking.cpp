@@ -5,6 +5,7 @@
 #include "DbHelpers.h"
 #include "Errors.h"
 #include "FiscalStep.h"
+#include "Logging.h"
 #include "MainWindowSettings.h"
 #include "Prompter.h"
 #include "ReportOutput.h"
@@ -69,6 +70,7 @@ SlotAmounts TableSlotTotals(const QList<Position>& positions, const std::array<d
 
 bool ReceiptBooking::book(const BookingButton& button, SaleScreen& screen) {
     Tdm_datenbank& dm = Tdm_datenbank::instance();
+    m_tipPositionX = 0;
     // 1. One country's fiscal rules at a time.
     if (rksvOn() && kassenSichVOn()) {
         Prompter::instance().message(kBothModes);
@@ -105,6 +107,7 @@ bool ReceiptBooking::book(const BookingButton& button, SaleScreen& screen) {
     const int roundingMode = AppState::instance().RoundingMode;
     const SlotAmounts totals = TableSlotTotals(positions.rows(), rates, roundingMode);
     if (std::fabs(totals.gross - positions.total()) > 0.01) {
+        withdrawTip(screen);
         Prompter::instance().message(Texts::get(QStringLiteral("sm_12")));
         return false;
     }
@@ -125,6 +128,8 @@ bool ReceiptBooking::book(const BookingButton& button, SaleScreen& screen) {
         } catch (const std::exception& e) {
             if (attempt == 1 && dynamic_cast<const EDatabaseConflict*>(&e)) continue;
             const QString error = QString::fromUtf8(e.what());
+            // The table stays as it was before the booking: the tip it added goes again.
+            withdrawTip(screen);
             positions.reopen();
             Prompter::instance().message(Texts::get(QStringLiteral("sm_13")) + error);
             dm.audit((kErrorAudit + error).left(150));
@@ -137,43 +142,36 @@ bool ReceiptBooking::book(const BookingButton& button, SaleScreen& screen) {
 }
 
 bool ReceiptBooking::addTip(SaleScreen& screen) {
-    const QString tipSetting = mainWindowSettings().text(QStringLiteral("ed_itemtip.Text"));
-    if (tipSetting.trimmed().isEmpty()) return true;
-    Tdm_datenbank& dm = Tdm_datenbank::instance();
-    const ArticleRecord tip = dm.ReadArticleRecordByName(tipSetting + QLatin1Char('%'));
-    if (!tip.found) return true;
+    m_tipPositionX = 0;
+    // The charge the screen showed as part of the amount to collect, built the same way.
+    TipCharge charge = screen.tipCharge();
+    if (charge.state == TipCharge::State::None) return true;
     TablePositions& positions = screen.positions();
     Tdm_barverkaeufe_g data(positions.database());
     const int table = positions.table();
-    if (data.hasArticle(table, tip.Artikel)) {
+    if (charge.state == TipCharge::State::AlreadyOnTable || data.hasArticle(table, charge.position.Artikel)) {
         Prompter::instance().message(kTipAlreadyThere);
         return false;
     }
-    const double percent = mainWindowSettings().value(QStringLiteral("sp_tip.Value")).toDouble();
-    Position p;
-    p.Tischnummer = table;
+    Position& p = charge.position;
     p.Position_X = data.nextPositionNumber(table);
-    p.Artikel = tip.Artikel;
-    p.ArtikelName = tip.Name_AR;
-    p.Einheit = tip.Einheit;
-    p.Angestellter = QStringLiteral("zanqPro");
-    p.Menge = 1;
-    p.MengeAbrechnen = 1;
-    p.Preis = percent * positions.total() / 100.0;
-    p.PreisOriginal = p.Preis;
-    p.Einkaufspreis = 0;
-    p.Gesamt = RoundToCents(p.Preis);
-    p.IstKuechenArtikel = tip.IstKuechenArtikel;
-    p.IstSchankArtikel = tip.IstSchankArtikel;
-    p.MWSTSatz = tip.MWST;
-    p.Lagerfuehrung = tip.Lagerfuehrung ? 1 : 0;
-    p.ZeitStempel = screen.visit().visitTime;
-    p.ZeitStempelString = screen.visit().visitStamp;
-    p.Markierung = QStringLiteral("N");
     data.insertPosition(p);
+    m_tipPositionX = p.Position_X;
     positions.reopen();
     if (screen.discount() != 0) positions.applyDiscount(screen.discount());
     return true;
+}
+
+void ReceiptBooking::withdrawTip(SaleScreen& screen) {
+    if (m_tipPositionX == 0) return;
+    TablePositions& positions = screen.positions();
+    try {
+        Tdm_barverkaeufe_g(positions.database()).deletePosition(positions.table(), m_tipPositionX);
+    } catch (const std::exception& e) {
+        qCWarning(lcDb) << "tip position not withdrawn:" << e.what();
+    }
+    m_tipPositionX = 0;
+    positions.reopen();
 }
 
 void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& screen, int period,

@@ -35,10 +35,14 @@ public:
     const SlotAmounts& lastTotals() const { return m_lastTotals; }
 
 private:
+    // Adds the service charge position; false (with the message) when the tip is on the table already.
     bool addTip(SaleScreen& screen);
+    // Takes the service charge added by this booking off the table again (the booking failed).
+    void withdrawTip(SaleScreen& screen);
     void writeReceipt(const BookingButton& button, SaleScreen& screen, int period, const QDateTime& time,
                       const std::array<double, 4>& rates);
 
     int m_lastNumber = 0;
+    int m_tipPositionX = 0; // the tip position this booking added, 0 for none
     SlotAmounts m_lastTotals;
 };

@@ -4,17 +4,22 @@
 #include "DbHelpers.h"
 #include "FiscalStep.h"
 #include "Logging.h"
+#include "MainWindowSettings.h"
 #include "Prompter.h"
+#include "ReceiptBooking.h"
 #include "Tdm_datenbank.h"
 #include "Tdm_tischeverwaltung.h"
 #include "Texts.h"
+#include "VatRates.h"
 #include "VisitTickets.h"
 #include <QLocale>
 
 const QString SaleScreen::kBothModes = QStringLiteral(
     "Es kann nicht RKSV und KassenSichV (Österreich und Deutschland) gemeinsam betrieben werde!");
 
-SaleScreen::SaleScreen(QSqlDatabase db, QObject* parent) : QObject(parent), m_grid(db), m_positions(db) {}
+SaleScreen::SaleScreen(QSqlDatabase db, QObject* parent) : QObject(parent), m_grid(db), m_positions(db) {
+    connect(&m_positions, &TablePositions::totalChanged, this, &SaleScreen::refreshTotals);
+}
 
 bool SaleScreen::databaseConnected() const {
     return Tdm_datenbank::exists() && m_positions.database().isOpen();
@@ -29,6 +34,76 @@ void SaleScreen::setDiscountField(double value) {
     m_discount = value;
     m_discountText = QLocale().toString(value);
     Q_EMIT discountChanged(m_discountText);
+}
+
+TipCharge SaleScreen::tipCharge() const {
+    TipCharge c;
+    const auto table = m_visit.table();
+    if (!table || !m_positions.isOpen() || m_positions.isEmpty() || !databaseConnected()) return c;
+    const QString setting = mainWindowSettings().text(QStringLiteral("ed_itemtip.Text"));
+    if (setting.trimmed().isEmpty()) return c;
+    const ArticleRecord tip = Tdm_datenbank::instance().ReadArticleRecordByName(setting + QLatin1Char('%'));
+    if (!tip.found) return c;
+    c.percent = mainWindowSettings().value(QStringLiteral("sp_tip.Value")).toDouble();
+    Position& p = c.position;
+    p.Artikel = tip.Artikel;
+    for (const Position& listed : m_positions.rows())
+        if (listed.Artikel == tip.Artikel) {
+            c.state = TipCharge::State::AlreadyOnTable;
+            return c;
+        }
+    p.Tischnummer = *table;
+    p.ArtikelName = tip.Name_AR;
+    p.Einheit = tip.Einheit;
+    p.Angestellter = QStringLiteral("zanqPro");
+    p.Menge = 1;
+    p.MengeAbrechnen = 1;
+    // The share of the marked total, not rounded: the amount is rounded as every position's.
+    p.Preis = c.percent * m_positions.total() / 100.0;
+    p.PreisOriginal = p.Preis;
+    p.Einkaufspreis = 0;
+    p.Gesamt = RoundToCents(p.Preis);
+    // The table's discount reaches the tip as any position once it is on the table.
+    if (m_discount != 0) {
+        p.RabattFuerAnzeige = m_discount;
+        if (tip.Rabattfaehig) p.Rabatt = m_discount;
+    }
+    p.IstKuechenArtikel = tip.IstKuechenArtikel;
+    p.IstSchankArtikel = tip.IstSchankArtikel;
+    p.MWSTSatz = tip.MWST;
+    p.Lagerfuehrung = tip.Lagerfuehrung ? 1 : 0;
+    p.ZeitStempel = m_visit.visitTime;
+    p.ZeitStempelString = m_visit.visitStamp;
+    p.Markierung = QStringLiteral("N");
+    c.state = TipCharge::State::Due;
+    c.amount = p.markedAmount(AppState::instance().RoundingMode);
+    return c;
+}
+
+void SaleScreen::refreshTotals() {
+    SaleTotals t;
+    const int roundingMode = AppState::instance().RoundingMode;
+    t.marked = m_positions.total();
+    t.toCollect = t.marked;
+    if (m_positions.isOpen() && databaseConnected()) {
+        try {
+            t.tip = tipCharge();
+            QList<Position> rows = m_positions.rows();
+            if (t.tip.state == TipCharge::State::Due) {
+                rows << t.tip.position;
+                t.toCollect = t.marked + t.tip.amount;
+                if (roundingMode != 0) t.toCollect = RoundToFiveCents(t.toCollect);
+            }
+            // The VAT split by the booking's own computation of the receipt.
+            const VatRates vat = ReadVatRates();
+            t.slots = TableSlotTotals(rows, {vat.A, vat.B, vat.C, vat.D}, roundingMode);
+        } catch (const std::exception& e) {
+            // A VAT rate that is no number: the booking names it; the screen shows no split.
+            qCWarning(lcApp) << "sale totals incomplete:" << e.what();
+        }
+    }
+    m_totals = t;
+    Q_EMIT totalsChanged();
 }
 
 void SaleScreen::show(SaleScreenHost& host) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "ButtonGrid.h"
+#include "DailyClosing.h"
 #include "Pricing.h"
 #include "SaleVisit.h"
 #include "TablePositions.h"
@@ -35,6 +36,29 @@ public:
     virtual void closePageDatasets() = 0;
     // The table's object on the floor plan.
     virtual void refreshTableObject(int table) = 0;
+};
+
+// The service charge a booking adds to the table: the tip article of the settings (the first whose
+// name starts with ed_itemtip) at sp_tip percent of the marked total.
+struct TipCharge {
+    enum class State { None, AlreadyOnTable, Due };
+    State state = State::None;
+    double percent = 0;
+    // The position the booking adds (Due); its Artikel is set whenever an article was found. The
+    // position number is drawn when it is written.
+    Position position;
+    // Its amount under the rounding mode: what it adds to the amount to collect.
+    double amount = 0;
+};
+
+// The totals the sale screen shows before a booking button is touched: the marked total, the tip the
+// booking will add, the amount to collect (both together) and its VAT split, computed the way the
+// booking computes its receipt.
+struct SaleTotals {
+    double marked = 0;
+    TipCharge tip;
+    double toCollect = 0;
+    SlotAmounts slots;
 };
 
 // The sale screen of one table visit: the visit, the button grid, the positions, the quantity and
@@ -78,6 +102,14 @@ public:
     double discount() const { return m_discount; }
     QString discountText() const { return m_discountText; }
 
+    // The service charge a booking of the marked positions would add now (settings, article master
+    // and the listed positions). Errors of the database propagate.
+    TipCharge tipCharge() const;
+    // The totals as of the last change of the positions or the discount.
+    const SaleTotals& totals() const { return m_totals; }
+    // Computes the totals again (after every change of the positions) and tells totalsChanged.
+    void refreshTotals();
+
     // "Hinweis" and "Transfer" need a position; otherwise their message is shown and false returned.
     bool kitchenNotePossible();
     bool transferPossible();
@@ -89,6 +121,7 @@ public:
     void setBooked() { m_visit.booked = true; }
 
 Q_SIGNALS:
+    void totalsChanged();
     void selectorsChanged();
     void gridChanged();
     void discountChanged(const QString& text);
@@ -104,4 +137,5 @@ private:
     int m_priceLevel = 1;
     double m_discount = 0;
     QString m_discountText = QStringLiteral("0");
+    SaleTotals m_totals;
 };

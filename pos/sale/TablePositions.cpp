@@ -10,11 +10,14 @@
 #include "Tdm_tischeverwaltung.h"
 #include <QHash>
 #include <algorithm>
+#include <cmath>
+
+const QString TablePositions::kQuantityBelowMarked =
+    QStringLiteral("Abrechnungsmenge darf nicht größer als Bestellmenge sein!");
+const QString TablePositions::kQuantityNotZero =
+    QStringLiteral("Die Menge kann nicht 0 werden. Eine Position wird mit \"Löschen\" entfernt.");
 
 namespace {
-const QString kQuantityBelowMarked =
-    QStringLiteral("Abrechnungsmenge darf nicht größer als Bestellmenge sein!");
-
 // Value of a column for sorting: numbers and times compare as such, texts without regard to case.
 int compareBy(TablePositions::Column column, const Position& a, const Position& b) {
     auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
@@ -29,6 +32,8 @@ int compareBy(TablePositions::Column column, const Position& a, const Position& 
         return cmp(a.MengeAbrechnen, b.MengeAbrechnen);
     case TablePositions::Preis:
         return cmp(a.Preis, b.Preis);
+    case TablePositions::Betrag:
+        return cmp(a.Betrag(0), b.Betrag(0));
     case TablePositions::Einheit:
         return a.Einheit.compare(b.Einheit, Qt::CaseInsensitive);
     case TablePositions::Rabatt:
@@ -185,31 +190,58 @@ void TablePositions::addArticle(const TArtikelDatenX& article, QuantityKey key, 
     Q_EMIT rowsReset();
 }
 
-void TablePositions::increase() {
-    const Position* p = current();
-    if (!p) return;
-    try {
-        m_dm.setQuantity(m_table, p->Position_X, p->Menge + 1);
-        refresh();
-    } catch (const std::exception& e) {
-        qCWarning(lcDb) << "quantity not raised:" << e.what();
+TablePositions::QuantityChange TablePositions::changeQuantity(const Position& p, int step) {
+    QuantityChange c;
+    c.menge = p.Menge + step;
+    // 0 would make a position that shows nothing and vanishes unseen at the next booking; past 0 an
+    // order would turn into a return by accident.
+    if (p.Menge != 0 && c.menge * p.Menge <= 0) {
+        c.refusal = kQuantityNotZero;
+        return c;
     }
+    if (p.MengeAbrechnen == p.Menge) {
+        c.mengeAbrechnen = c.menge; // fully marked stays fully marked
+    } else {
+        c.mengeAbrechnen = p.MengeAbrechnen;
+        const bool within = c.mengeAbrechnen == 0 || (c.mengeAbrechnen * c.menge > 0 &&
+                                                      std::fabs(c.mengeAbrechnen) <= std::fabs(c.menge));
+        if (!within) {
+            c.refusal = kQuantityBelowMarked;
+            return c;
+        }
+    }
+    c.allowed = true;
+    return c;
 }
 
-bool TablePositions::decrease() {
+bool TablePositions::stepCurrent(int step) {
     const Position* p = current();
     if (!p) return true;
-    if (p->Menge - 1 < p->MengeAbrechnen) {
-        Prompter::instance().message(kQuantityBelowMarked);
+    const QuantityChange c = changeQuantity(*p, step);
+    if (!c.allowed) {
+        Prompter::instance().message(c.refusal);
         return false;
     }
     try {
-        m_dm.setQuantity(m_table, p->Position_X, p->Menge - 1);
+        // Quantity and mark change together: a crash between them would bill another quantity.
+        Transaction t(m_db);
+        m_dm.setQuantity(m_table, p->Position_X, c.menge);
+        if (c.mengeAbrechnen != p->MengeAbrechnen)
+            m_dm.setMarkedQuantity(m_table, p->Position_X, c.mengeAbrechnen);
+        t.commit();
         refresh();
     } catch (const std::exception& e) {
-        qCWarning(lcDb) << "quantity not lowered:" << e.what();
+        qCWarning(lcDb) << "quantity not changed:" << e.what();
     }
     return true;
+}
+
+bool TablePositions::increase() {
+    return stepCurrent(1);
+}
+
+bool TablePositions::decrease() {
+    return stepCurrent(-1);
 }
 
 void TablePositions::markCurrent() {

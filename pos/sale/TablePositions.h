@@ -12,12 +12,26 @@ class SaleVisit;
 class TablePositions : public QObject {
     Q_OBJECT
 public:
-    // Columns of the positions grid: Zeit, Menge (hidden), Artikel, Abr, Preis, then the hidden
-    // Einheit, Rabatt and article number.
-    enum Column { Zeit, Menge, ArtikelName, Abr, Preis, Einheit, Rabatt, Artikel, ColumnCount };
+    // Columns of the positions grid: Zeit, Menge, Artikel, Abr, Preis (unit price), Betrag (the
+    // amount of the quantity), then Einheit, Rabatt and the article number.
+    enum Column { Zeit, Menge, ArtikelName, Abr, Preis, Betrag, Einheit, Rabatt, Artikel, ColumnCount };
 
     // Why a booking or move was refused when lockUnchanged() found other positions.
     static const QString kChangedElsewhere;
+    // Why "+" or "-" was refused.
+    static const QString kQuantityBelowMarked;
+    static const QString kQuantityNotZero;
+
+    // What "+" (step 1) or "-" (step −1) makes of a position. A fully marked position stays fully
+    // marked; an unmarked or partly marked one keeps its mark, which must stay within the quantity.
+    // The quantity never reaches 0 or changes its sign (a position is removed with "Löschen").
+    struct QuantityChange {
+        bool allowed = false;
+        QString refusal; // the message when not allowed
+        double menge = 0;
+        double mengeAbrechnen = 0;
+    };
+    static QuantityChange changeQuantity(const Position& p, int step);
 
     explicit TablePositions(QSqlDatabase db, QObject* parent = nullptr);
 
@@ -52,10 +66,9 @@ public:
     // priceLevel is 1–3. The new rows carry the visit's time and stamp and are marked "N".
     void addArticle(const TArtikelDatenX& article, QuantityKey key, int priceLevel, const SaleVisit& visit);
 
-    // "+": Menge + 1 on the current position. Errors are swallowed.
-    void increase();
-    // "-": Menge − 1 unless that falls below MengeAbrechnen, which is refused with a message.
-    // Returns false when refused.
+    // "+" and "-" on the current position as changeQuantity says; a refusal is shown and returns
+    // false. Database errors are swallowed (the position keeps its values).
+    bool increase();
     bool decrease();
     // Mark (MengeAbrechnen := Menge), unmark (:= 0), and the double click that flips the mark.
     void markCurrent();
@@ -88,6 +101,7 @@ Q_SIGNALS:
     void totalChanged(double total);
 
 private:
+    bool stepCurrent(int step);
     void refresh();
     void sortRows();
     Tdm_barverkaeufe_g m_dm;

@@ -80,8 +80,7 @@ QString nonNull(const QString& s) {
 } // namespace
 
 bool Position::WirdAbgerechnet() const {
-    const double whole = std::nearbyint(MengeAbrechnen);
-    return whole == 1.0 || whole == -1.0;
+    return MengeAbrechnen != 0;
 }
 
 double Position::Betrag(int roundingMode) const {

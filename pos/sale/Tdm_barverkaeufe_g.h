@@ -36,7 +36,7 @@ struct Position {
     int MWSTSatz = 0;
     int Lagerfuehrung = 0;
 
-    // Marked for settlement: MengeAbrechnen rounded to a whole number is 1 or −1.
+    // Marked for settlement (wholly or in part): MengeAbrechnen is not 0.
     bool WirdAbgerechnet() const;
     // Amount of the ordered quantity under the rounding mode (the grid's Betrag).
     double Betrag(int roundingMode) const;

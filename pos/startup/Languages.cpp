@@ -274,7 +274,8 @@ const GridColumnKeys salePositions = {{0, QStringLiteral("gr_barverkauf_zeit")},
                                       {1, QStringLiteral("gr_barverkauf_menge")},
                                       {2, QStringLiteral("gr_barverkauf_artikel")},
                                       {3, QStringLiteral("gr_barverkauf_abr")},
-                                      {4, QStringLiteral("gr_barverkauf_preis")}};
+                                      {4, QStringLiteral("gr_barverkauf_preis")},
+                                      {5, QStringLiteral("gr_barverkauf_betrag")}};
 const GridColumnKeys dailyReceipts = {{0, QStringLiteral("gr_tagesbons_bonnummer")},
                                       {1, QStringLiteral("gr_tagesbons_tnr")},
                                       {2, QStringLiteral("gr_tagesbons_erfassung")},

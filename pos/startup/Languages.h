@@ -39,7 +39,7 @@ void applyGridTitles(QAbstractItemModel* model, const GridColumnKeys& columns);
 namespace GridTitles {
 extern const GridColumnKeys articleEditor;  // gr_artikeldaten_*, columns 0–4
 extern const GridColumnKeys articleGroups;  // gr_artikelgruppen_bezeichnung, column 0
-extern const GridColumnKeys salePositions;  // gr_barverkauf_*, columns 0–4
+extern const GridColumnKeys salePositions;  // gr_barverkauf_*, columns 0–5
 extern const GridColumnKeys dailyReceipts;  // gr_tagesbons_*, columns 0, 1, 2, 5
 extern const GridColumnKeys closingDetails; // gr_tagesabrechnung_details_*, columns 0, 1, 2, 5
 extern const GridColumnKeys closings;       // gr_tagesabrechnungen_*, columns 0–2

@@ -1,9 +1,11 @@
+#include "DbHelpers.h"
 #include "MainWindowSettings.h"
 #include "ReceiptBooking.h"
 #include "ReportDocument.h"
 #include "ReportOutput.h"
 #include "SaleFixture.h"
 #include "SaleScreen.h"
+#include "Tdm_tischeverwaltung.h"
 #include "TicketPrinting.h"
 #include <QDir>
 #include <QFile>
@@ -489,6 +491,158 @@ private Q_SLOTS:
             f.db().exec(QStringLiteral("delete from GastroPositionen where Tischnummer = 9"));
         }
         QVERIFY(reported > 0);
+    }
+
+    // An article and "+" twice: screen, VAT split and receipt all count three.
+    void raisedQuantityIsBilledWhole() {
+        BookingFixture f;
+        f.position(1, 1, 4.2, 1, 1);
+        f.screen.setTable(5, QStringLiteral("Tisch 5"));
+        f.screen.show(f.host);
+        QCOMPARE(f.screen.totals().slots.vat[0], 0.7);
+        QVERIFY(f.screen.positions().increase());
+        QCOMPARE(f.screen.totals().slots.vat[0], 1.4); // the split follows every change
+        QVERIFY(f.screen.positions().increase());
+        QCOMPARE(f.screen.totals().toCollect, 12.6);
+        QCOMPARE(f.screen.totals().slots.vat[0], 2.1);
+        QVERIFY(f.booking.book(button("btn_speichern_bon"), f.screen));
+        const QSqlRecord r = f.row(1);
+        QCOMPARE(r.value(QStringLiteral("Menge")).toDouble(), 3.0);
+        QCOMPARE(r.value(QStringLiteral("Preis")).toDouble(), 4.2);
+        QCOMPARE(r.value(QStringLiteral("BarBetrag")).toDouble(), 12.6);
+        QCOMPARE(r.value(QStringLiteral("MWSTABetrag")).toDouble(), 2.1);
+        QCOMPARE(f.receiptRows(), 1);
+        QCOMPARE(f.count(), 0); // nothing is left on the table
+        QVERIFY(f.output.printed.value(0).text.contains(QStringLiteral("12,60")));
+    }
+
+    // 10,00 at 20 %: VAT 1,67 shown and booked, net exactly 8,33.
+    void slotTotalThatDoesNotDivideIntoCents() {
+        BookingFixture f;
+        f.position(1, 1, 10.0, 1, 1);
+        f.screen.setTable(5, QStringLiteral("Tisch 5"));
+        f.screen.show(f.host);
+        QVERIFY(f.screen.totals().slots.vat[0] == 1.67);
+        QVERIFY(f.screen.totals().slots.net[0] == 8.33);
+        QVERIFY(f.booking.book(button("btn_speichern_bon"), f.screen));
+        const QSqlRecord r = f.row(1);
+        QVERIFY(r.value(QStringLiteral("MWSTABetrag")).toDouble() == 1.67);
+        QVERIFY2(r.value(QStringLiteral("NettoABetrag")).toDouble() == 8.33,
+                 qPrintable(QString::number(r.value(QStringLiteral("NettoABetrag")).toDouble(), 'g', 17)));
+        QVERIFY(r.value(QStringLiteral("BarBetrag")).toDouble() == 10.0);
+        for (const char* other : {"MWSTBBetrag", "MWSTCBetrag", "MWSTDBetrag", "NettoBBetrag"})
+            QCOMPARE(r.value(QLatin1String(other)).toDouble(), 0.0);
+    }
+
+    // 10 % on a table of a discountable and a non-discountable article: the discount is in force on
+    // the first only, shown on both.
+    void discountOnADiscountableAndAnotherArticle() {
+        BookingFixture f;
+        TestArticle plain;
+        plain.artikel = QStringLiteral("105");
+        plain.mwst = 2;
+        plain.rabattfaehig = 0;
+        f.addArticle(plain);
+        f.position(1, 1, 10.0, 1, 1); // 101, discountable, slot A
+        f.addPosition(5, 2, QStringLiteral("105"), 5.0, 1, 1);
+        f.screen.setTable(5, QStringLiteral("Tisch 5"));
+        f.screen.show(f.host);
+        QCOMPARE(f.screen.discountEdited(QStringLiteral("10")), SaleScreen::DiscountInput::Applied);
+        QCOMPARE(f.screen.totals().toCollect, 14.0);
+        QVERIFY(f.booking.book(button("btn_speichern_bon"), f.screen));
+        const QSqlRecord discounted = f.row(1), plainRow = f.row(2);
+        QCOMPARE(discounted.value(QStringLiteral("Artikel")).toString(), QStringLiteral("101"));
+        QCOMPARE(discounted.value(QStringLiteral("Rabatt")).toDouble(), 10.0);
+        QCOMPARE(discounted.value(QStringLiteral("RabattFuerAnzeige")).toDouble(), 10.0);
+        QCOMPARE(discounted.value(QStringLiteral("Preis")).toDouble(), 10.0);
+        QCOMPARE(plainRow.value(QStringLiteral("Artikel")).toString(), QStringLiteral("105"));
+        QCOMPARE(plainRow.value(QStringLiteral("Rabatt")).toDouble(), 0.0);
+        QCOMPARE(plainRow.value(QStringLiteral("RabattFuerAnzeige")).toDouble(), 10.0);
+        QCOMPARE(plainRow.value(QStringLiteral("Preis")).toDouble(), 5.0);
+        // 9,00 in slot A, 5,00 in slot B.
+        QCOMPARE(discounted.value(QStringLiteral("BarBetrag")).toDouble(), 14.0);
+        QCOMPARE(discounted.value(QStringLiteral("MWSTABetrag")).toDouble(), 1.5);
+        QCOMPARE(discounted.value(QStringLiteral("NettoABetrag")).toDouble(), 7.5);
+        QCOMPARE(discounted.value(QStringLiteral("MWSTBBetrag")).toDouble(), 0.45);
+        QCOMPARE(discounted.value(QStringLiteral("NettoBBetrag")).toDouble(), 4.55);
+    }
+
+    // The tip and the amount to collect are on screen before the booking; the receipt books exactly
+    // them.
+    void tipShownIsTipBooked_data() {
+        QTest::addColumn<double>("preis");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<int>("tipDiscountable");
+        QTest::addColumn<double>("tip");
+        QTest::addColumn<double>("toCollect");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("65,50 at 10 %") << 65.5 << "0" << 1 << 6.55 << 72.05 << "72,05";
+        QTest::newRow("half a cent goes to the even cent") << 0.25 << "0" << 1 << 0.02 << 0.27 << "0,27";
+        QTest::newRow("the discount reaches a discountable tip")
+            << 20.0 << "10" << 1 << 1.62 << 19.62 << "19,62";
+        QTest::newRow("a tip that is not discountable") << 20.0 << "10" << 0 << 1.8 << 19.8 << "19,80";
+    }
+    void tipShownIsTipBooked() {
+        QFETCH(double, preis);
+        QFETCH(QString, discount);
+        QFETCH(int, tipDiscountable);
+        QFETCH(double, tip);
+        QFETCH(double, toCollect);
+        QFETCH(QString, printed);
+        BookingFixture f;
+        TestArticle tipArticle;
+        tipArticle.artikel = QStringLiteral("900");
+        tipArticle.name = QStringLiteral("Trinkgeld");
+        tipArticle.mwst = 1;
+        tipArticle.rabattfaehig = tipDiscountable;
+        f.addArticle(tipArticle);
+        mainWindowSettings().setValue(QStringLiteral("ed_itemtip.Text"), QStringLiteral("Trink"));
+        mainWindowSettings().setValue(QStringLiteral("sp_tip.Value"), 10);
+        f.position(1, 1, preis, 1, 1);
+        f.screen.setTable(5, QStringLiteral("Tisch 5"));
+        f.screen.show(f.host);
+        QCOMPARE(f.screen.discountEdited(discount), SaleScreen::DiscountInput::Applied);
+        const SaleTotals shown = f.screen.totals();
+        QCOMPARE(shown.tip.state, TipCharge::State::Due);
+        QCOMPARE(shown.tip.percent, 10.0);
+        QCOMPARE(shown.tip.position.ArtikelName, QStringLiteral("Trinkgeld"));
+        QCOMPARE(shown.tip.amount, tip);
+        QCOMPARE(shown.toCollect, toCollect);
+        QVERIFY(f.booking.book(button("btn_speichern_bon"), f.screen));
+        QSqlQuery q = Sql::run(f.db(), QStringLiteral("select Preis, Menge, Rabatt, BarBetrag, MWSTABetrag "
+                                                      "from BarverkaeufeGastro where Artikel = '900'"));
+        QVERIFY(q.next());
+        const double bookedTip =
+            LineAmount(q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), 0);
+        QVERIFY2(bookedTip == shown.tip.amount, qPrintable(QString::number(bookedTip, 'g', 17)));
+        QVERIFY(q.value(3).toDouble() == RoundToCents(shown.toCollect));
+        QVERIFY(q.value(4).toDouble() == shown.slots.vat[0]); // the VAT shown is the VAT booked
+        QVERIFY(f.output.printed.value(0).text.contains(printed));
+    }
+
+    // A booking that fails takes the tip it added off the table again, so the next try books.
+    void aFailedBookingWithdrawsItsTip() {
+        BookingFixture f;
+        TestArticle tipArticle;
+        tipArticle.artikel = QStringLiteral("900");
+        tipArticle.name = QStringLiteral("Trinkgeld");
+        tipArticle.mwst = 4;
+        f.addArticle(tipArticle);
+        mainWindowSettings().setValue(QStringLiteral("ed_itemtip.Text"), QStringLiteral("Trink"));
+        mainWindowSettings().setValue(QStringLiteral("sp_tip.Value"), 10);
+        f.position(1, 1, 20.0, 1, 1);
+        f.screen.setTable(5, QStringLiteral("Tisch 5"));
+        f.screen.show(f.host);
+        f.fiscal.fail = true;
+        f.prompter.expectMessage();
+        QVERIFY(!f.booking.book(button("btn_speichern_bon"), f.screen));
+        QCOMPARE(f.count(QStringLiteral("Artikel = '900'")), 0);
+        QCOMPARE(f.screen.positions().rows().size(), 1);
+        QCOMPARE(f.screen.totals().toCollect, 22.0); // shown as before
+        f.fiscal.fail = false;
+        QVERIFY(f.booking.book(button("btn_speichern_bon"), f.screen));
+        QCOMPARE(f.scalar(QStringLiteral("select max(BarBetrag) from BarverkaeufeGastro")).toDouble(), 22.0);
+        QVERIFY(f.prompter.allAnswered());
     }
 
     void ticketsGoToTheirPrinters() {

@@ -1,3 +1,4 @@
+#include "DbHelpers.h"
 #include "SaleFixture.h"
 #include "SaleScreen.h"
 #include "TablePositions.h"
@@ -129,51 +130,127 @@ private Q_SLOTS:
         QVERIFY(p.WirdAbgerechnet());
         QCOMPARE(p.Betrag(0), -4.0);
         QCOMPARE(positions.total(), -4.0);
-        // Lowering it further would fall below its mark.
-        QVERIFY(!positions.decrease());
-        QCOMPARE(f.prompter.shown().last(),
-                 QStringLiteral("Abrechnungsmenge darf nicht größer als Bestellmenge sein!"));
+        // "-" returns one more, marked in full; "+" never turns it into an order of 0.
+        QVERIFY(positions.decrease());
+        QCOMPARE(positions.current()->MengeAbrechnen, -2.0);
+        QCOMPARE(positions.total(), -8.0);
+        QVERIFY(positions.increase());
+        f.prompter.expectMessage();
+        QVERIFY(!positions.increase());
+        QCOMPARE(f.prompter.shown().last(), TablePositions::kQuantityNotZero);
+        QCOMPARE(positions.current()->Menge, -1.0);
         QVERIFY(f.prompter.allAnswered());
     }
 
-    void plusMinusAndMarks() {
+    // "+" and "-": a fully marked position stays fully marked, so grid, total and booking show and
+    // bill one quantity; other marks must stay within the quantity; no quantity reaches 0.
+    void quantityChanges_data() {
+        QTest::addColumn<double>("menge");
+        QTest::addColumn<double>("marked");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<double>("newMenge"); // -17: refused
+        QTest::addColumn<double>("newMarked");
+        QTest::addColumn<QString>("refusal");
+        const QString none, zero = TablePositions::kQuantityNotZero,
+                            below = TablePositions::kQuantityBelowMarked;
+        QTest::newRow("+ on a fully marked 1") << 1.0 << 1.0 << 1 << 2.0 << 2.0 << none;
+        QTest::newRow("+ on a fully marked 2") << 2.0 << 2.0 << 1 << 3.0 << 3.0 << none;
+        QTest::newRow("- on a fully marked 3") << 3.0 << 3.0 << -1 << 2.0 << 2.0 << none;
+        QTest::newRow("- on a fully marked 1: not to 0") << 1.0 << 1.0 << -1 << -17.0 << 0.0 << zero;
+        QTest::newRow("- on an unmarked 1: not to 0") << 1.0 << 0.0 << -1 << -17.0 << 0.0 << zero;
+        QTest::newRow("+ on an unmarked 1 stays unmarked") << 1.0 << 0.0 << 1 << 2.0 << 0.0 << none;
+        QTest::newRow("- on an unmarked 2") << 2.0 << 0.0 << -1 << 1.0 << 0.0 << none;
+        QTest::newRow("+ on a partly marked 3") << 3.0 << 1.0 << 1 << 4.0 << 1.0 << none;
+        QTest::newRow("- on a partly marked 3 down to its mark") << 3.0 << 2.0 << -1 << 2.0 << 2.0 << none;
+        QTest::newRow("- below a mark of 1.5") << 2.0 << 1.5 << -1 << -17.0 << 0.0 << below;
+        QTest::newRow("- on a mark above the quantity") << 2.0 << 3.0 << -1 << -17.0 << 0.0 << below;
+        QTest::newRow("- on a minus booking") << -1.0 << -1.0 << -1 << -2.0 << -2.0 << none;
+        QTest::newRow("+ on a minus booking: not to 0") << -1.0 << -1.0 << 1 << -17.0 << 0.0 << zero;
+        QTest::newRow("+ on a minus booking of 2") << -2.0 << -2.0 << 1 << -1.0 << -1.0 << none;
+        QTest::newRow("+ on a partly marked minus booking") << -3.0 << -2.0 << 1 << -2.0 << -2.0 << none;
+        QTest::newRow("+ below a minus mark") << -2.0 << -1.5 << 1 << -17.0 << 0.0 << below;
+        QTest::newRow("+ on a position left at 0") << 0.0 << 0.0 << 1 << 1.0 << 1.0 << none;
+    }
+    void quantityChanges() {
+        QFETCH(double, menge);
+        QFETCH(double, marked);
+        QFETCH(int, step);
+        QFETCH(double, newMenge);
+        QFETCH(double, newMarked);
+        QFETCH(QString, refusal);
         SaleFixture f;
-        f.addPosition(5, 1, QStringLiteral("A"), 3.0, 1, 1);
+        f.addPosition(5, 1, QStringLiteral("A"), 4.2, menge, marked);
         TablePositions positions(f.db());
         positions.open(5);
+        if (!refusal.isEmpty()) f.prompter.expectMessage();
+        QCOMPARE(step > 0 ? positions.increase() : positions.decrease(), refusal.isEmpty());
+        const Position& p = *positions.current();
+        if (refusal.isEmpty()) {
+            QCOMPARE(p.Menge, newMenge);
+            QCOMPARE(p.MengeAbrechnen, newMarked);
+        } else {
+            QCOMPARE(f.prompter.shown(), QStringList{refusal});
+            QCOMPARE(p.Menge, menge); // unchanged
+            QCOMPARE(p.MengeAbrechnen, marked);
+        }
+        // What the total bills is the marked quantity of what is stored.
+        QCOMPARE(positions.total(), RoundToCents(4.2 * p.MengeAbrechnen));
+        QVERIFY(f.prompter.allAnswered());
+    }
 
-        positions.increase(); // Menge 2, mark unchanged
-        QCOMPARE(positions.current()->Menge, 2.0);
-        QCOMPARE(positions.current()->MengeAbrechnen, 1.0);
-        positions.markCurrent(); // fully marked: 2, no check mark, yet settled in full
-        QCOMPARE(positions.current()->MengeAbrechnen, 2.0);
-        QVERIFY(!positions.current()->WirdAbgerechnet());
-        QCOMPARE(positions.total(), 6.0);
+    // An article, then "+" twice: the table holds and totals three of it.
+    void plusTwiceTotalsThree() {
+        SaleFixture f;
+        TablePositions positions(f.db());
+        positions.open(5);
+        positions.addArticle(article(QStringLiteral("7"), 4.2), QuantityKey::One, 1, visitOf(5));
+        QVERIFY(positions.increase());
+        QVERIFY(positions.increase());
+        QCOMPARE(positions.rows().size(), 1);
+        QCOMPARE(positions.current()->Menge, 3.0);
+        QCOMPARE(positions.current()->MengeAbrechnen, 3.0);
+        QCOMPARE(positions.current()->Betrag(0), 12.6);
+        QCOMPARE(positions.total(), 12.6);
+        QCOMPARE(f.scalar(QStringLiteral("select MengeAbrechnen from GastroPositionen")).toDouble(), 3.0);
+    }
 
-        f.prompter.expectMessage();
-        QVERIFY(!positions.decrease()); // 1 < 2: refused, unchanged
-        QCOMPARE(positions.current()->Menge, 2.0);
-        positions.unmarkCurrent();
-        QCOMPARE(positions.total(), 0.0);
-        QVERIFY(positions.decrease());
-        QVERIFY(positions.decrease());
-        QCOMPARE(positions.current()->Menge, 0.0);
-
-        positions.toggleCurrent();                          // not marked: the double click marks it
-        QCOMPARE(positions.current()->MengeAbrechnen, 0.0); // fully marked at quantity 0
-        positions.increase();
-        positions.toggleCurrent(); // MengeAbrechnen 0 → marked to 1
-        QCOMPARE(positions.current()->MengeAbrechnen, 1.0);
+    // Marked is any quantity but 0: a fully marked 3 counts as marked, so the double click, mark and
+    // unmark work on it as on a 1.
+    void marksWholeAndPartQuantities() {
+        SaleFixture f;
+        f.addPosition(5, 1, QStringLiteral("A"), 3.0, 3, 3);
+        TablePositions positions(f.db());
+        positions.open(5);
         QVERIFY(positions.current()->WirdAbgerechnet());
+        QCOMPARE(positions.total(), 9.0);
+        positions.toggleCurrent(); // marked: the double click unmarks it
+        QCOMPARE(positions.current()->MengeAbrechnen, 0.0);
+        QVERIFY(!positions.current()->WirdAbgerechnet());
+        QCOMPARE(positions.total(), 0.0);
+        positions.toggleCurrent(); // and marks it fully again
+        QCOMPARE(positions.current()->MengeAbrechnen, 3.0);
+        positions.unmarkCurrent();
+        positions.markCurrent();
+        QCOMPARE(positions.current()->MengeAbrechnen, 3.0);
+        // A part marked counts as marked; the double click unmarks it.
+        Sql::execute(f.db(), QStringLiteral("update GastroPositionen set MengeAbrechnen = 1"));
+        positions.reopen();
+        QVERIFY(positions.current()->WirdAbgerechnet());
+        QCOMPARE(positions.total(), 3.0);
         positions.toggleCurrent();
         QCOMPARE(positions.current()->MengeAbrechnen, 0.0);
+        // A minus booking is marked too.
+        f.addPosition(5, 2, QStringLiteral("B"), 2.0, -2, -2);
+        positions.reopen();
+        positions.setCurrentIndex(1);
+        QVERIFY(positions.current()->WirdAbgerechnet());
 
-        f.addPosition(5, 2, QStringLiteral("B"), 2.0, 3, 0);
+        f.addPosition(5, 3, QStringLiteral("C"), 2.0, 3, 0);
         positions.reopen();
         positions.markAll();
         QCOMPARE(f.scalar(QStringLiteral("select sum(MengeAbrechnen) from GastroPositionen")).toDouble(),
                  4.0);
-        QCOMPARE(positions.total(), 9.0);
+        QCOMPARE(positions.total(), 11.0);
         positions.markNothing();
         QCOMPARE(positions.total(), 0.0);
     }
@@ -292,6 +369,10 @@ private Q_SLOTS:
         QCOMPARE(order(), QStringLiteral("ACB"));
         positions.sortBy(TablePositions::Abr); // by MengeAbrechnen
         QCOMPARE(order(), QStringLiteral("ABC"));
+        positions.sortBy(TablePositions::Betrag); // by the amount of the quantity: C's 2 × 2,00
+        QCOMPARE(order(), QStringLiteral("ABC"));
+        positions.sortBy(TablePositions::Betrag);
+        QCOMPARE(order(), QStringLiteral("CBA"));
         positions.sortBy(TablePositions::Zeit);
         QCOMPARE(order(), QStringLiteral("CBA"));
         positions.reopen(); // the order survives reading again

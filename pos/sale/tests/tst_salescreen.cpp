@@ -1,3 +1,4 @@
+#include "MainWindowSettings.h"
 #include "SaleFixture.h"
 #include "SaleScreen.h"
 #include "VisitTickets.h"
@@ -184,6 +185,61 @@ private Q_SLOTS:
         if (outcome == int(SaleScreen::DiscountInput::Refused))
             QCOMPARE(f.prompter.shown().last(), QStringLiteral("überprüfen sie den Rabatt auf Korrektheit!"));
         QVERIFY(f.prompter.allAnswered());
+    }
+
+    // Whether the screen shows a service charge: only with a tip article set and found, a table with
+    // positions, and no tip on it yet (the booking refuses that one).
+    void tipCharge_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("positions");
+        QTest::addColumn<bool>("tipOnTable");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<double>("toCollect");
+        const int none = int(TipCharge::State::None), there = int(TipCharge::State::AlreadyOnTable),
+                  due = int(TipCharge::State::Due);
+        QTest::newRow("no tip article set") << "" << true << false << none << 8.0;
+        QTest::newRow("a blank setting") << "  " << true << false << none << 8.0;
+        QTest::newRow("no article of that name") << "Bedienung" << true << false << none << 8.0;
+        QTest::newRow("an empty table") << "Trink" << false << false << none << 0.0;
+        QTest::newRow("tip already on the table") << "Trink" << true << true << there << 8.0;
+        QTest::newRow("due") << "Trink" << true << false << due << 8.8;
+    }
+    void tipCharge() {
+        QFETCH(QString, setting);
+        QFETCH(bool, positions);
+        QFETCH(bool, tipOnTable);
+        QFETCH(int, state);
+        QFETCH(double, toCollect);
+        SaleFixture f;
+        TestArticle tip;
+        tip.artikel = QStringLiteral("900");
+        tip.name = QStringLiteral("Trinkgeld");
+        tip.mwst = 4;
+        f.addArticle(tip);
+        mainWindowSettings().setValue(QStringLiteral("ed_itemtip.Text"), setting);
+        mainWindowSettings().setValue(QStringLiteral("sp_tip.Value"), 10);
+        if (positions) f.addPosition(3, 1, QStringLiteral("A"), 8.0, 1, 1);
+        if (tipOnTable) f.addPosition(3, 2, QStringLiteral("900"), 0.0, 1, 1);
+        SaleScreen screen(f.db());
+        screen.setTable(3, QStringLiteral("Tisch 3"));
+        RecordingHost host;
+        screen.show(host);
+        QCOMPARE(int(screen.totals().tip.state), state);
+        QCOMPARE(screen.totals().marked, positions ? 8.0 : 0.0);
+        QCOMPARE(screen.totals().toCollect, toCollect);
+        if (state == int(TipCharge::State::Due)) {
+            const Position& p = screen.totals().tip.position;
+            QCOMPARE(p.Artikel, QStringLiteral("900"));
+            QCOMPARE(p.Menge, 1.0);
+            QCOMPARE(p.MengeAbrechnen, 1.0);
+            QCOMPARE(p.MWSTSatz, 4);
+            QCOMPARE(p.ZeitStempelString, screen.visit().visitStamp);
+            QCOMPARE(screen.totals().tip.amount, 0.8);
+        }
+        // Leaving the table clears what is shown.
+        screen.positions().close();
+        QCOMPARE(int(screen.totals().tip.state), int(TipCharge::State::None));
+        QCOMPARE(screen.totals().toCollect, 0.0);
     }
 
     void articleTapsNeedATable_data() {

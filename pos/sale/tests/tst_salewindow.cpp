@@ -15,6 +15,7 @@
 #include "pages/KassenjournalPage.h"
 #include <QAccessible>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -245,6 +246,116 @@ private Q_SLOTS:
         }
     }
 
+    // The grid shows what the booking bills: the quantity, the mark (a check for all of it, the
+    // quantity for a part) and the amount of the quantity; the VAT fields split the total.
+    void gridAndTotalsShowWhatIsBilled() {
+        WindowFixture f;
+        mainWindowSettings().setValue(QStringLiteral("ed_mwst_a.Text"), QStringLiteral("20"));
+        f.open(3);
+        f.tap(QStringLiteral("b_1"));
+        f.tap(QStringLiteral("btn_mengeplus"));
+        f.tap(QStringLiteral("btn_mengeplus"));
+        PositionsGrid* grid = f.kasse()->grid();
+        auto cell = [grid](int column) { return grid->model()->index(0, column).data().toString(); };
+        QVERIFY(!grid->isColumnHidden(TablePositions::Menge));
+        QVERIFY(!grid->isColumnHidden(TablePositions::Betrag));
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(cell(TablePositions::Menge), QStringLiteral("3"));
+        QCOMPARE(cell(TablePositions::Abr), PositionsModel::checkMark());
+        QCOMPARE(cell(TablePositions::Betrag), QStringLiteral("9.60"));
+        QCOMPARE(cell(TablePositions::Preis), QStringLiteral("3.20"));
+        QCOMPARE(f.total(), QStringLiteral("€ 9.60"));
+        auto vat = [&f](const char* name) {
+            return f.window->findChild<QLineEdit*>(QLatin1String(name))->text();
+        };
+        QCOMPARE(vat("ed_mwsta"), QStringLiteral("€ 1.60"));
+        QCOMPARE(vat("ed_mwstb"), QStringLiteral("€ 0.00"));
+        // A part marked: its quantity in "Abr", only that part in the total and the split.
+        Sql::execute(f.db(), QStringLiteral("update GastroPositionen set MengeAbrechnen = 1"));
+        f.window->screen().positions().reopen();
+        QCOMPARE(cell(TablePositions::Abr), QStringLiteral("1"));
+        QCOMPARE(f.total(), QStringLiteral("€ 3.20"));
+        QCOMPARE(vat("ed_mwsta"), QStringLiteral("€ 0.53"));
+        f.tap(QStringLiteral("btn_abrminus"));
+        QCOMPARE(cell(TablePositions::Abr), QString());
+        QCOMPARE(f.total(), QStringLiteral("€ 0.00"));
+        QCOMPARE(vat("ed_mwsta"), QStringLiteral("€ 0.00"));
+        // The column sum equals the total when all is marked.
+        f.tap(QStringLiteral("btn_allesabrechnen"));
+        QCOMPARE(f.total(), QStringLiteral("€ 9.60"));
+    }
+
+    // The service charge and the amount to collect with it are on screen before a booking.
+    void tipIsShownBeforeTheBooking() {
+        WindowFixture f;
+        TestArticle tip;
+        tip.artikel = QStringLiteral("900");
+        tip.name = QStringLiteral("Trinkgeld");
+        tip.mwst = 4;
+        f.addArticle(tip);
+        f.open(3);
+        auto* line = f.window->findChild<QLabel*>(QStringLiteral("lbl_trinkgeld"));
+        QVERIFY(line);
+        f.tap(QStringLiteral("b_1"));
+        QVERIFY(line->isHidden()); // no tip article set
+        mainWindowSettings().setValue(QStringLiteral("ed_itemtip.Text"), QStringLiteral("Trink"));
+        mainWindowSettings().setValue(QStringLiteral("sp_tip.Value"), 10);
+        f.tap(QStringLiteral("b_1"));
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("Trinkgeld 10 %: € 0.64"));
+        QCOMPARE(f.total(), QStringLiteral("€ 7.04"));
+    }
+
+    // At 1024 × 768 and 1280 × 800 (the window frame taken off) the window keeps the screen's size
+    // and every control of the page "Kasse" lies within it.
+    void kassePageFitsTheScreen_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024 x 768") << QSize(1016, 736);
+        QTest::newRow("1280 x 800") << QSize(1272, 768);
+    }
+    void kassePageFitsTheScreen() {
+        QFETCH(QSize, size);
+        WindowFixture f;
+        mainWindowSettings().setValue(QStringLiteral("ed_itemtip.Text"), QStringLiteral("Tee"));
+        f.open(3);
+        f.tap(QStringLiteral("b_1")); // the tip line shows too
+        f.window->resize(size);
+        QTRY_COMPARE(f.window->size(), size);
+        const QRect inside = f.window->rect();
+        const auto controls = f.kasse()->findChildren<QWidget*>();
+        int checked = 0;
+        for (QWidget* w : controls) {
+            if (!w->isVisible() || w->objectName().isEmpty()) continue;
+            const QRect at(w->mapTo(f.window.get(), QPoint(0, 0)), w->size());
+            QVERIFY2(inside.contains(at), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                         .arg(w->objectName())
+                                                         .arg(at.x())
+                                                         .arg(at.y())
+                                                         .arg(at.width())
+                                                         .arg(at.height())));
+            ++checked;
+        }
+        for (const char* shown :
+             {"btn_speichern_bon", "ed_rabatt", "ed_mwstd", "lbl_trinkgeld", "gr_barverkauf"})
+            QVERIFY2(f.window->findChild<QWidget*>(QLatin1String(shown))->isVisible(), shown);
+        QVERIFY(checked > 60);
+    }
+
+    // Transfer targets: the floor plan's object scaled with the map, never below a finger's 48 px.
+    void transferTargetSizes_data() {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("the map of a 1024 x 768 window") << QSize(876, 536) << QSize(57, 67);
+        QTest::newRow("a small map: at least 48") << QSize(300, 200) << QSize(48, 56);
+        QTest::newRow("a large map") << QSize(1800, 1000) << QSize(107, 124);
+        QTest::newRow("no room at all") << QSize(0, 0) << QSize(48, 56);
+    }
+    void transferTargetSizes() {
+        QFETCH(QSize, area);
+        QFETCH(QSize, size);
+        QCOMPARE(Tfrm_artikeltransfer::targetSize(area, QSize(1050, 740)), size);
+    }
+
     void scaledFontSizes_data() {
         QTest::addColumn<double>("design");
         QTest::addColumn<double>("factor");
@@ -344,6 +455,7 @@ private Q_SLOTS:
                  QStringLiteral("5"));
         QCOMPARE(transfer.rooms()->tabText(1), QStringLiteral("Terrasse"));
         QCOMPARE(transfer.findChild<QLineEdit*>(QStringLiteral("ed_tisch"))->text(), QStringLiteral("3"));
+        QVERIFY(transfer.target(5)->width() >= 48 && transfer.target(5)->height() >= 48);
 
         f.prompter.expectMessage(); // the same table
         transfer.target(3)->click();

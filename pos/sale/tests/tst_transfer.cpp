@@ -1,3 +1,4 @@
+#include "DbHelpers.h"
 #include "PositionTransfer.h"
 #include "SaleFixture.h"
 #include "SaleVisit.h"
@@ -41,7 +42,7 @@ bool operator==(const Table& a, const Table& b) {
 class TestTransfer : public QObject {
     Q_OBJECT
 
-    // Table 3: A (marked), B (unmarked), C (marked, this visit), D (quantity raised: mark 2), E (minus
+    // Table 3: A (marked), B (unmarked), C (marked, this visit), D (quantity 2, fully marked), E (minus
     // booking). Table 5 holds positions up to Position_X 7.
     static void fill(SaleFixture& f) {
         f.addPosition(3, 1, QStringLiteral("A"), 2.0, 1, 1);
@@ -72,13 +73,17 @@ private Q_SLOTS:
                  PositionTransfer::Outcome::Moved);
         QCOMPARE(f.prompter.shown().first(), QStringLiteral("Artikeln transferieren nach\r\nTisch 5"));
         QCOMPARE(steps, (QList<int>{0, 1, 2, 3, 4, 5}));
-        // In list order A, C, E (by article name) after 7; the raised D and the unmarked B stay.
-        QCOMPARE(tableOf(f, 5),
-                 (QList<Table>{
-                     {2, "T", 1, 1}, {7, "U", 1, 1}, {8, "A", 1, 1}, {9, "C", 1, 1}, {10, "E", -1, -1}}));
+        // In list order A, C, D, E (by article name) after 7, D with its whole quantity; the
+        // unmarked B stays.
+        QCOMPARE(tableOf(f, 5), (QList<Table>{{2, "T", 1, 1},
+                                              {7, "U", 1, 1},
+                                              {8, "A", 1, 1},
+                                              {9, "C", 1, 1},
+                                              {10, "D", 2, 2},
+                                              {11, "E", -1, -1}}));
         // What stays is marked fully again.
-        QCOMPARE(tableOf(f, 3), (QList<Table>{{2, "B", 1, 1}, {4, "D", 2, 2}}));
-        QCOMPARE(source.total(), 13.0);
+        QCOMPARE(tableOf(f, 3), (QList<Table>{{2, "B", 1, 1}}));
+        QCOMPARE(source.total(), 3.0);
         // Everything else travels with the position.
         QSqlQuery q =
             Sql::run(f.db(), QStringLiteral("select KuechenInfo, Bilddatei, ZeitStempelString, Preis "
@@ -137,12 +142,72 @@ private Q_SLOTS:
         RecordingFiscalStep fiscal;
         TablePositions source(f.db());
         source.open(3);
-        QCOMPARE(PositionTransfer::move(source, visitOf(3), 5), 3);
+        QCOMPARE(PositionTransfer::move(source, visitOf(3), 5), 4);
         // Only C was ordered in this visit; the target is started as positions reached it.
         QCOMPARE(fiscal.calls, (QStringList{"moved 5", "start 5"}));
         QCOMPARE(fiscal.lines.size(), 1);
         QCOMPARE(fiscal.lines.first().articleName, QStringLiteral("Artikel C"));
         QCOMPARE(fiscal.lines.first().quantity, 1.0);
+    }
+
+    // A quantity of 3 moves whole when it is wholly marked; of a partly marked one the marked part
+    // moves as a position of its own with everything else of the position, the rest stays.
+    void quantitiesMoveWholeOrInPart_data() {
+        QTest::addColumn<double>("menge");
+        QTest::addColumn<double>("marked");
+        QTest::addColumn<double>("moved");
+        QTest::addColumn<double>("stays");
+        QTest::newRow("3 of 3") << 3.0 << 3.0 << 3.0 << 0.0;
+        QTest::newRow("1 of 3") << 3.0 << 1.0 << 1.0 << 2.0;
+        QTest::newRow("2 of 3") << 3.0 << 2.0 << 2.0 << 1.0;
+        QTest::newRow("-1 of -3") << -3.0 << -1.0 << -1.0 << -2.0;
+        QTest::newRow("none of 3") << 3.0 << 0.0 << 0.0 << 3.0;
+    }
+    void quantitiesMoveWholeOrInPart() {
+        QFETCH(double, menge);
+        QFETCH(double, marked);
+        QFETCH(double, moved);
+        QFETCH(double, stays);
+        SaleFixture f;
+        RecordingFiscalStep fiscal;
+        f.addPosition(3, 4, QStringLiteral("Q"), 4.2, menge, marked, kVisit, 10);
+        f.addPosition(5, 7, QStringLiteral("U"), 1.0, 1, 1);
+        TablePositions source(f.db());
+        source.open(3);
+        f.prompter.expectConfirm(true);
+        QCOMPARE(PositionTransfer::run(source, visitOf(3), 5, QStringLiteral("Tisch")),
+                 PositionTransfer::Outcome::Moved);
+        QList<Table> target{{7, "U", 1, 1}};
+        if (moved != 0) target << Table{8, "Q", moved, moved};
+        QCOMPARE(tableOf(f, 5), target);
+        QList<Table> source3;
+        if (stays != 0) source3 << Table{4, "Q", stays, stays};
+        QCOMPARE(tableOf(f, 3), source3);
+        // Nothing is lost or doubled: the two tables hold the quantity there was.
+        QCOMPARE(f.scalar(QStringLiteral("select sum(Menge) from GastroPositionen where Artikel = 'Q'"))
+                     .toDouble(),
+                 menge);
+        if (moved != 0) {
+            QSqlQuery q =
+                Sql::run(f.db(), QStringLiteral("select Preis, Rabatt, RabattFuerAnzeige, KuechenInfo, "
+                                                "Bilddatei, ZeitStempelString "
+                                                "from GastroPositionen where Tischnummer = 5 and "
+                                                "Artikel = 'Q'"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toDouble(), 4.2);
+            QCOMPARE(q.value(1).toDouble(), 10.0);
+            QCOMPARE(q.value(2).toDouble(), 10.0);
+            QCOMPARE(q.value(3).toString(), QStringLiteral("ohne Zwiebel"));
+            QCOMPARE(q.value(4).toString(), QStringLiteral("note.bmp"));
+            QCOMPARE(q.value(5).toString(), QStringLiteral("20240315193005123"));
+            // The order logged for the target is the quantity that went there.
+            QCOMPARE(fiscal.lines.size(), 1);
+            QCOMPARE(fiscal.lines.first().quantity, moved);
+        } else {
+            QVERIFY(fiscal.lines.isEmpty());
+        }
+        // The source's total is what stayed, marked fully again.
+        QCOMPARE(source.total(), RoundToCents(4.2 * stays * 0.9));
     }
 
     void earlierVisitsStartTheTargetWithoutLines() {

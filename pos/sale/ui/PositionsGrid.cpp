@@ -10,8 +10,9 @@ PositionsModel::PositionsModel(TablePositions& positions, QObject* parent)
     : QAbstractTableModel(parent),
       m_positions(positions), m_titles{QStringLiteral("Zeit"),    QStringLiteral("M"),
                                        QStringLiteral("Artikel"), QStringLiteral("Abr"),
-                                       QStringLiteral("Preis"),   QStringLiteral("EH"),
-                                       QStringLiteral("Rab."),    QStringLiteral("Artikel")} {
+                                       QStringLiteral("Preis"),   QStringLiteral("Betrag"),
+                                       QStringLiteral("EH"),      QStringLiteral("Rab."),
+                                       QStringLiteral("Artikel")} {
     connect(&positions, &TablePositions::rowsReset, this, [this] {
         beginResetModel();
         endResetModel();
@@ -39,9 +40,11 @@ QVariant PositionsModel::data(const QModelIndex& index, int role) const {
         case TablePositions::ArtikelName:
             return p.ArtikelName;
         case TablePositions::Abr:
-            return p.WirdAbgerechnet() ? checkMark() : QString();
+            return markText(p);
         case TablePositions::Preis:
             return locale.toString(p.Preis, 'f', 2);
+        case TablePositions::Betrag:
+            return locale.toString(p.Betrag(AppState::instance().RoundingMode), 'f', 2);
         case TablePositions::Einheit:
             return p.Einheit;
         case TablePositions::Rabatt:
@@ -59,11 +62,18 @@ QVariant PositionsModel::data(const QModelIndex& index, int role) const {
         return bold;
     }
     if (role == Qt::TextAlignmentRole) {
-        if (index.column() == TablePositions::Preis || index.column() == TablePositions::Menge)
+        if (index.column() == TablePositions::Preis || index.column() == TablePositions::Betrag ||
+            index.column() == TablePositions::Menge)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         if (index.column() == TablePositions::Abr) return int(Qt::AlignCenter);
     }
     return {};
+}
+
+QString PositionsModel::markText(const Position& p) {
+    if (!p.WirdAbgerechnet()) return QString();
+    if (p.MengeAbrechnen == p.Menge) return checkMark();
+    return QLocale().toString(p.MengeAbrechnen);
 }
 
 QVariant PositionsModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -102,8 +112,10 @@ PositionsGrid::PositionsGrid(TablePositions& positions, QWidget* parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(TablePositions::ArtikelName, QHeaderView::Stretch);
     fitToFont();
+    // The quantity, the mark and the amount of that quantity are what the booking bills; the unit
+    // price stays with the other details.
     for (int hidden :
-         {TablePositions::Menge, TablePositions::Einheit, TablePositions::Rabatt, TablePositions::Artikel})
+         {TablePositions::Preis, TablePositions::Einheit, TablePositions::Rabatt, TablePositions::Artikel})
         setColumnHidden(hidden, true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
@@ -116,6 +128,8 @@ PositionsGrid::PositionsGrid(TablePositions& positions, QWidget* parent)
         Q_EMIT rowDoubleClicked();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &PositionsGrid::showCurrent);
+    // Translated titles may be wider than the design ones.
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, &PositionsGrid::fitToFont);
 }
 
 void PositionsGrid::fitToFont() {
@@ -123,12 +137,19 @@ void PositionsGrid::fitToFont() {
     verticalHeader()->setDefaultSectionSize(fm.height() + 12); // roomy enough to hit a row
     setColumnWidth(TablePositions::Zeit, fm.horizontalAdvance(QStringLiteral("00:00")) + 16);
     setColumnWidth(
+        TablePositions::Menge,
+        std::max(fm.horizontalAdvance(
+                     m_model->headerData(TablePositions::Menge, Qt::Horizontal, Qt::DisplayRole).toString()),
+                 fm.horizontalAdvance(QStringLiteral("-999"))) +
+            16);
+    setColumnWidth(
         TablePositions::Abr,
         std::max(fm.horizontalAdvance(
                      m_model->headerData(TablePositions::Abr, Qt::Horizontal, Qt::DisplayRole).toString()),
                  fm.horizontalAdvance(PositionsModel::checkMark())) +
             16);
     setColumnWidth(TablePositions::Preis, fm.horizontalAdvance(QStringLiteral("9.999,99")) + 16);
+    setColumnWidth(TablePositions::Betrag, fm.horizontalAdvance(QStringLiteral("9.999,99")) + 16);
 }
 
 void PositionsGrid::changeEvent(QEvent* event) {

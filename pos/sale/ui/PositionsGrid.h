@@ -3,10 +3,11 @@
 #include <QTableView>
 
 class TablePositions;
+struct Position;
 
-// The rows of the positions grid: "Zeit" (hh:mm), "M" (hidden), "Artikel" (bold for positions of
-// this visit), "Abr" (a check mark for a quantity of ±1 marked), "Preis", and the hidden "EH",
-// "Rab." and article number.
+// The rows of the positions grid: "Zeit" (hh:mm), "M" (the quantity), "Artikel" (bold for positions
+// of this visit), "Abr" (the mark), "Betrag" (the amount of the quantity), and the hidden "Preis"
+// (unit price), "EH", "Rab." and article number.
 class PositionsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -19,6 +20,9 @@ public:
 
     // The check mark of "Abr".
     static QString checkMark() { return QStringLiteral("✔"); }
+    // "Abr": the check mark for a fully marked position, the marked quantity for a partly marked
+    // one, nothing for an unmarked one.
+    static QString markText(const Position& p);
 
 private:
     TablePositions& m_positions;

@@ -1,5 +1,6 @@
 #include "Tfrm_artikeltransfer.h"
 #include "FloorPlanLink.h"
+#include "FloorPlanRules.h"
 #include "Logging.h"
 #include "PositionTransfer.h"
 #include "Prompter.h"
@@ -24,13 +25,6 @@ QString kindName(int idTypNr) {
     if (idTypNr < 1 || idTypNr > 7) return {};
     return Texts::get(QStringLiteral("sko_%1").arg(15 + idTypNr));
 }
-
-// Scale of the map against the floor plan: target buttons grow with it (never below their size).
-double mapScale(QSize area, QSize client) {
-    const double sx = double(area.width()) / std::max(1, client.width() - 50);
-    const double sy = double(area.height()) / std::max(1, client.height() - 40);
-    return std::clamp(std::min(sx, sy), 1.0, 2.0);
-}
 } // namespace
 
 TransferTarget::TransferTarget(int tableNumber, const QString& kind, QWidget* parent)
@@ -43,7 +37,7 @@ TransferTarget::TransferTarget(int tableNumber, const QString& kind, QWidget* pa
     QFont f = font();
     f.setBold(true);
     setFont(f);
-    resize(Width, Height);
+    resize(MinSide, MinSide);
 }
 
 void TransferTarget::paintEvent(QPaintEvent*) {
@@ -139,6 +133,18 @@ QPoint Tfrm_artikeltransfer::mapPosition(QPoint stored, QSize area, QSize client
     return QPoint(int(std::lround(left)), int(std::lround(top)));
 }
 
+QSize Tfrm_artikeltransfer::targetSize(QSize area, QSize client) {
+    const double sx = double(area.width()) / std::max(1, client.width() - 50);
+    const double sy = double(area.height()) / std::max(1, client.height() - 40);
+    const double fingerScale =
+        double(TransferTarget::MinSide) / std::min(FloorPlanRules::ObjectWidth, FloorPlanRules::ObjectHeight);
+    const double scale = std::max(std::min(sx, sy), fingerScale);
+    const auto side = [scale](int design) {
+        return std::max(TransferTarget::MinSide, int(std::lround(design * scale)));
+    };
+    return QSize(side(FloorPlanRules::ObjectWidth), side(FloorPlanRules::ObjectHeight));
+}
+
 void Tfrm_artikeltransfer::prepareFor(SaleScreen& screen, FloorPlanLink* link) {
     m_screen = &screen;
     m_link = link;
@@ -196,10 +202,10 @@ void Tfrm_artikeltransfer::createTargets() {
 void Tfrm_artikeltransfer::placeTargets(int room) {
     QWidget* area = m_areas[room - 1];
     const QSize client = m_link ? m_link->floorPlanClientSize() : QSize(1024, 700);
-    const double scale = mapScale(area->size(), client);
+    const QSize size = targetSize(area->size(), client);
     for (TransferTarget* target : std::as_const(m_targets)) {
         if (target->parentWidget() != area) continue;
-        target->resize(int(TransferTarget::Width * scale), int(TransferTarget::Height * scale));
+        target->resize(size);
         // An object placed near the floor plan's edge stays wholly on the map, so it can be tapped.
         QPoint at = mapPosition(target->storedPosition, area->size(), client);
         at.setX(std::clamp(at.x(), 0, std::max(0, area->width() - target->width())));

@@ -22,8 +22,8 @@ public:
     QString kindName() const { return m_kind; }
     // Its place on the floor plan, kept to place it again when the map changes size.
     QPoint storedPosition;
-    static constexpr int Width = 35;
-    static constexpr int Height = 45;
+    // The shorter side is never below what a finger hits reliably.
+    static constexpr int MinSide = 48;
 
 Q_SIGNALS:
     void hovered(TransferTarget* target);
@@ -60,6 +60,10 @@ public:
     // The map's place of an object: stored position × room area / (floor-plan client size − 40 in
     // height, − 50 in width), rounded to whole pixels.
     static QPoint mapPosition(QPoint stored, QSize roomArea, QSize floorPlanClient);
+    // The size of a target: the floor plan's object scaled as the map scales the floor plan, so
+    // objects and the room between them keep their proportions; made larger (in the same shape)
+    // where its shorter side would fall below MinSide.
+    static QSize targetSize(QSize roomArea, QSize floorPlanClient);
 
     void Panel3Click(TransferTarget* target);
     void Panel3MouseMove(TransferTarget* target);

@@ -48,7 +48,7 @@ KassePage::KassePage(SaleScreen& screen, QWidget* parent)
     connect(&m_screen, &SaleScreen::gridChanged, this, &KassePage::showGrid);
     connect(&m_screen, &SaleScreen::selectorsChanged, this, &KassePage::showSelectors);
     connect(&m_screen, &SaleScreen::discountChanged, this, &KassePage::showDiscount);
-    connect(&m_screen.positions(), &TablePositions::totalChanged, this, &KassePage::showTotal);
+    connect(&m_screen, &SaleScreen::totalsChanged, this, &KassePage::showTotals);
     connect(m_pictures, &ButtonPictures::ready, this, [this](const QString& file, const QImage&) {
         for (int i = 0; i < ButtonGrid::ArticleSlots; ++i)
             if (m_screen.grid().article(i).picture == file) showArticlePicture(i);
@@ -101,6 +101,15 @@ QWidget* KassePage::buildPositionsSide() {
     head->addWidget(total);
     head->addWidget(ed_gesamtbetrag, 1);
     col->addLayout(head);
+    // The service charge the booking adds, shown before any booking button is touched.
+    lbl_trinkgeld = new QLabel(side);
+    lbl_trinkgeld->setObjectName(QStringLiteral("lbl_trinkgeld"));
+    lbl_trinkgeld->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont tipFont = lbl_trinkgeld->font();
+    tipFont.setBold(true);
+    lbl_trinkgeld->setFont(tipFont);
+    lbl_trinkgeld->hide();
+    col->addWidget(lbl_trinkgeld);
 
     m_grid = new PositionsGrid(m_screen.positions(), side);
     connect(m_grid, &PositionsGrid::rowDoubleClicked, this, &KassePage::gr_barverkaufDblClick);
@@ -149,15 +158,20 @@ QWidget* KassePage::buildPositionsSide() {
     connect(ed_rabatt, &QLineEdit::textEdited, this, &KassePage::ed_rabattChange);
     discount->addWidget(lbl);
     discount->addWidget(ed_rabatt, 1);
+    discount->addStretch(2);
+    col->addLayout(discount);
+    // The VAT of the amount to collect by slot, on a row of its own so amounts of any size fit.
+    auto* vatRow = new QHBoxLayout;
     const char* vatNames[] = {"ed_mwsta", "ed_mwstb", "ed_mwstc", "ed_mwstd"};
     for (int i = 0; i < 4; ++i) {
         auto* vatLabel = new QLabel(QStringLiteral("%1").arg(QChar('A' + i)), side);
         m_vat[i] = display(vatNames[i], side);
         m_vat[i]->setAccessibleName(QStringLiteral("MwSt %1").arg(QChar('A' + i)));
-        discount->addWidget(vatLabel);
-        discount->addWidget(m_vat[i], 1);
+        vatLabel->setBuddy(m_vat[i]);
+        vatRow->addWidget(vatLabel);
+        vatRow->addWidget(m_vat[i], 1);
     }
-    col->addLayout(discount);
+    col->addLayout(vatRow);
     return side;
 }
 
@@ -304,7 +318,7 @@ QString KassePage::formatTotal(double amount, const QString& currency) {
 
 void KassePage::setCurrencyFormat(const QString& currency) {
     m_currency = currency;
-    showTotal(m_screen.positions().total());
+    showTotals();
 }
 
 void KassePage::showTable() {
@@ -312,11 +326,20 @@ void KassePage::showTable() {
     ed_tischnummer->setText(m_screen.visit().tableNumberText);
 }
 
-void KassePage::showTotal(double total) {
-    ed_gesamtbetrag->setText(formatTotal(total, m_currency));
-    // The VAT displays are filled only by booking.
-    for (QLineEdit* vat : m_vat)
-        vat->setText(formatTotal(0, m_currency));
+void KassePage::showTotals() {
+    const SaleTotals& t = m_screen.totals();
+    ed_gesamtbetrag->setText(formatTotal(t.toCollect, m_currency));
+    const bool tip = t.tip.state == TipCharge::State::Due;
+    if (tip)
+        lbl_trinkgeld->setText(QStringLiteral("%1 %2 %: %3")
+                                   .arg(t.tip.position.ArtikelName.trimmed(),
+                                        QLocale().toString(t.tip.percent),
+                                        formatTotal(t.tip.amount, m_currency)));
+    lbl_trinkgeld->setAccessibleName(tip ? lbl_trinkgeld->text() : QString());
+    lbl_trinkgeld->setVisible(tip);
+    // The VAT of the amount to collect, as the receipt will split it.
+    for (int i = 0; i < 4; ++i)
+        m_vat[i]->setText(formatTotal(t.slots.vat[i], m_currency));
 }
 
 void KassePage::showDiscount(const QString& text) {

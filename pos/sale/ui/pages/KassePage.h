@@ -27,7 +27,8 @@ public:
     void showTable();
     void showGrid();
     void showSelectors();
-    void showTotal(double total);
+    // The amount to collect (the tip included), the tip line and the VAT split.
+    void showTotals();
     void showDiscount(const QString& text);
 
     void showRksvButtons(bool shown);
@@ -92,6 +93,7 @@ private:
     QLineEdit* ed_vonartikelgruppe = nullptr;
     QLineEdit* ed_bisartikelgruppe = nullptr;
     QLineEdit* ed_gesamtbetrag = nullptr;
+    QLabel* lbl_trinkgeld = nullptr;
     std::array<QLineEdit*, 4> m_vat{};
     QLineEdit* ed_rabatt = nullptr;
     QLabel* l_bar_artikel = nullptr;

@@ -51,7 +51,7 @@ QLineEdit* storedField(const char* name, QWidget* parent) {
 
 KassenSichVPage::KassenSichVPage(QWidget* parent)
     : SalePage(QStringLiteral("ts_kassensichv"), QStringLiteral("TSE-KassenSichV"), parent) {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(scrollingBody());
     lbl_tsestatus = named(new QLabel(TseStateNotOk, this), "lbl_tsestatus");
     layout->addWidget(lbl_tsestatus);
     sw_kassensichv = named(new QCheckBox(QStringLiteral("TSE deaktiviert"), this), "sw_kassensichv");

@@ -17,4 +17,9 @@ public:
     virtual void visitClosing() {}
     // Display format of the page's totals: currency text, " ,0.00;-", currency text, " ,0.00".
     virtual void setCurrencyFormat(const QString& currency) { Q_UNUSED(currency); }
+
+protected:
+    // The widget a page taller than the window builds its controls on: it scrolls within the page,
+    // so the page never makes the window taller than the screen and every control stays reachable.
+    QWidget* scrollingBody();
 };
