@@ -259,8 +259,9 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
     }
     // 16.
     if (button.prints) {
+        // A missing printer throws and rolls the booking back; only printing switched off skips it.
         const PrintJob job = PrinterFromSettings(mainWindowSettings(), 1);
-        if (job.copies > 0) {
+        if (!PrintingSwitchedOff(job)) {
             ReportPrinter printer(db,
                                   ReceiptSettings::fromSettings(mainWindowSettings(), saleWindowSettings(),
                                                                 rates, AppState::instance().CurrencySymbol));

@@ -1,4 +1,5 @@
 #include "MainWindowSettings.h"
+#include "PrinterReportOutput.h"
 #include "ReceiptBooking.h"
 #include "ReportDocument.h"
 #include "ReportOutput.h"
@@ -322,6 +323,47 @@ private Q_SLOTS:
         f.fiscal.ready = false;
         QVERIFY(!f.book("btn_speichern_bon"));
         QCOMPARE(f.receiptRows(), 0);
+    }
+
+    // No printer installed: a booking that prints is refused with the message and rolled back;
+    // printing switched off on purpose (copy count 0) books without a print; "SPEICH." never prints.
+    void missingPrinter_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("booked");
+        QTest::newRow("BAR") << "btn_speichern_bon" << 1 << false;
+        QTest::newRow("KREDIT, two copies") << "btn_kreditkarte" << 2 << false;
+        QTest::newRow("pro-forma note") << "btn_kellnerzettel" << 1 << false;
+        QTest::newRow("BAR, printing switched off") << "btn_speichern_bon" << 0 << true;
+        QTest::newRow("SPEICH.") << "btn_nurspeichern" << 1 << true;
+    }
+    void missingPrinter() {
+        QFETCH(QString, name);
+        QFETCH(int, copies);
+        QFETCH(bool, booked);
+        BookingFixture f;
+        struct NoPrinters : PrinterReportOutput {
+            NoPrinters() { ReportOutput::setInstance(this); }
+            ~NoPrinters() override { ReportOutput::setInstance(nullptr); }
+            QStringList installedPrinters() const override { return {}; }
+            QString defaultPrinter() const override { return {}; }
+        } none;
+        mainWindowSettings().setValue(QStringLiteral("ed_anzahl_1.Value"), copies);
+        f.position(1, 1, 3.0, 2, 2);
+        if (!booked) f.prompter.expectMessage();
+        QCOMPARE(f.book(name.toLatin1().constData()), booked);
+        if (booked) {
+            QVERIFY(f.prompter.shown().isEmpty());
+            QCOMPARE(f.receiptRows(), 1);
+            QCOMPARE(f.onTable(1), 0.0);
+            return;
+        }
+        QCOMPARE(f.prompter.shown(), QStringList{Texts::get(QStringLiteral("sm_13")) + NoPrinterInstalled});
+        QCOMPARE(f.receiptRows(), 0);
+        QCOMPARE(f.cashRows(), 0);
+        QCOMPARE(f.onTable(1), 2.0);
+        QVERIFY(
+            f.folder.auditEntries().contains((ReceiptBooking::kErrorAudit + NoPrinterInstalled).left(150)));
     }
 
     // A failure anywhere inside the transaction leaves positions, receipts and cash book as they were.
