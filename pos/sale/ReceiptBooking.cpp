@@ -70,8 +70,8 @@ bool ReceiptBooking::book(const BookingButton& button, SaleScreen& screen) {
         dm.audit(kBothModes.left(150));
         return false;
     }
-    // 3./4. The signature device must be ready before anything is numbered (not for a note).
-    if (!button.proForma && !FiscalStep::instance().readyForReceipt(false)) return false;
+    // 3./4. The signature device must be ready before anything is numbered, for every button.
+    if (!FiscalStep::instance().readyForReceipt(false)) return false;
     // 5.
     const QDateTime bookingTime = Clock::instance().now();
     // 6.
