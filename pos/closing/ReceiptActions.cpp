@@ -95,8 +95,10 @@ void ReceiptActions::Print(const ReceiptRef& receipt, PrintKind kind) {
                                                                    {rates.A, rates.B, rates.C, rates.D},
                                                                    AppState::instance().CurrencySymbol));
     const PrintJob job = PrinterFromSettings(main, 1);
+    // Printed (and shown) from the lists, a receipt is a copy: only the booking printed the original.
     if (!printer.PrintReceipt(receipt.firma, receipt.periode, receipt.nummer, true,
-                              kind == PrintKind::Preview, 1, job.paperBin, job.paperName, job.printerName))
+                              kind == PrintKind::Preview, 1, job.paperBin, job.paperName, job.printerName,
+                              true))
         throw ETestException(NoReceiptData);
 }
 

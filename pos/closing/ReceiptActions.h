@@ -34,8 +34,8 @@ public:
     ReceiptActions(Tdm_datenbank& dm, FiscalStep& fiscal);
 
     // "Vorschau" shows the receipt on screen, "Rechnung" and "Beleg" print it once on printer 1
-    // with its paper and bin. Throws ETestException NoReceiptData when the receipt has no printable
-    // rows.
+    // with its paper and bin, marked as a copy ("Kopie"). Throws ETestException NoReceiptData when
+    // the receipt has no printable rows.
     enum class PrintKind { Preview, Invoice, Beleg };
     void Print(const ReceiptRef& receipt, PrintKind kind);
     // "Beleg" prints only receipts booked without VAT breakdown.

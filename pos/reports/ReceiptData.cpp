@@ -4,6 +4,7 @@
 #include "ReportFormat.h"
 #include "Texts.h"
 #include "WindowSettings.h"
+#include <QRegularExpression>
 
 ReceiptSettings ReceiptSettings::fromSettings(const WindowSettings& mainWindow,
                                               const WindowSettings& saleWindow,
@@ -82,15 +83,21 @@ void fillLines(ReceiptData& d, const QList<ReceiptRow>& rows, int roundingMode) 
 void fillSummary(ReceiptData& d, const QList<ReceiptRow>& rows, const ReceiptSettings& s, int roundingMode) {
     const ReceiptRow& last = rows.last(); // the summary shows the last row's receipt values
     std::array<double, 4> gross{};
+    std::array<bool, 4> used{};
     for (const ReceiptRow& r : rows)
-        if (r.MWST >= 1 && r.MWST <= 4)
+        if (r.MWST >= 1 && r.MWST <= 4) {
             gross[r.MWST - 1] += PositionAmount(r.Preis, r.Menge, r.Rabatt, roundingMode);
+            used[r.MWST - 1] = true;
+        }
     const bool noVatTable = last.Barverkauf_nr < 0 || last.SatzTyp == 1; // pro-forma note, "Beleg"
     for (int slot = 0; slot < 4; ++slot) {
         d.lbl_mwst[slot] = FormatNumber(s.vatRates[slot], 2, true) + QLatin1Char('%');
-        d.sum_betrag[slot] = FormatAmount(NetFromGross(s.vatRates[slot], gross[slot]));
+        // The net is the slot's gross less the VAT booked on it: net and VAT of the lines add up to
+        // the gross to the cent (the net computed from the rate can round one cent away).
+        d.sum_betrag[slot] = FormatAmount(RoundToCents(gross[slot]) - RoundToCents(last.MWSTBetrag[slot]));
         d.MWSTBetrag[slot] = FormatAmount(last.MWSTBetrag[slot]);
-        d.reg_mwst[slot] = !noVatTable && last.MWSTBetrag[slot] != 0;
+        // Every rate used on the receipt has its line, a rate of 0 % too.
+        d.reg_mwst[slot] = !noVatTable && (used[slot] || last.MWSTBetrag[slot] != 0);
         d.reg_line1 = d.reg_line1 || d.reg_mwst[slot];
     }
     d.reg_rabatt = last.RabattFuerAnzeige != 0;
@@ -98,6 +105,21 @@ void fillSummary(ReceiptData& d, const QList<ReceiptRow>& rows, const ReceiptSet
                                      FormatNumber(last.RabattFuerAnzeige, 1, true) + QStringLiteral(" %")
                                : QString();
     d.BarBetragGesamt = FormatCurrencyAmount(last.BarBetragGesamt, s.currency);
+}
+
+void fillMarks(ReceiptData& d, const ReceiptRow& first, const ReceiptMarks& marks) {
+    d.reg_hilfszettel = first.Barverkauf_nr < 0;
+    d.lbl_hilfszettel = Texts::get(QStringLiteral("lg_bon1"));
+    if (const std::optional<int> cancelled = CancelledReceiptNumber(first.Hinweis)) {
+        d.reg_storno = true;
+        d.lbl_storno = marks.cancelledErfassung.isValid()
+                           ? Texts::get(QStringLiteral("lg_bon2"))
+                                 .arg(*cancelled)
+                                 .arg(marks.cancelledErfassung.toString(QStringLiteral("dd.MM.yyyy")))
+                           : first.Hinweis.trimmed();
+    }
+    d.reg_kopie = marks.copy;
+    d.lbl_kopie = Texts::get(QStringLiteral("lg_bon3"));
 }
 
 void fillFiscal(ReceiptData& d, const ReceiptRow& last, const ReceiptSettings& s,
@@ -134,7 +156,7 @@ void fillFiscal(ReceiptData& d, const ReceiptRow& last, const ReceiptSettings& s
 } // namespace
 
 ReceiptData BuildReceipt(const QList<ReceiptRow>& rows, const ReceiptSettings& s,
-                         ReceiptFiscalProvider& fiscal, int roundingMode) {
+                         ReceiptFiscalProvider& fiscal, int roundingMode, const ReceiptMarks& marks) {
     if (rows.isEmpty()) throw ETestException(QStringLiteral("keine Daten für Barverkauf gefunden"));
     const ReceiptRow& first = rows.first();
     ReceiptData d;
@@ -157,15 +179,35 @@ ReceiptData BuildReceipt(const QList<ReceiptRow>& rows, const ReceiptSettings& s
     d.ed_barverkaufnummer_e = first.Barverkauf_nr == -1 ? QString()
                                                         : Texts::get(QStringLiteral("sko_6")) +
                                                               QString::number(first.Barverkauf_nr);
-    d.ppDBText1 = first.Tischbezeichnung + QLatin1Char(' ') + QString::number(first.Tischnummer);
+    d.ppDBText1 = ReceiptTableText(first.Tischbezeichnung, first.Tischnummer);
     d.ppDBText8 = first.AngNr == -1 ? QString() : QStringLiteral("Bedienung: ") + first.Angestellte;
     d.ppDBText9 = QStringLiteral("Kasse Nr.: ") + QString::number(first.Kassa);
     d.ed_zahlungsart_e = PaymentTypeText(first.Zahlungsart);
     if (first.SatzTyp == 1) d.ed_zahlungsart_e.prepend(QStringLiteral("Beleg "));
     if (first.Barverkauf_nr < 0) d.ed_zahlungsart_e = QStringLiteral("HILFSZETTEL");
 
+    fillMarks(d, first, marks);
     fillLines(d, rows, roundingMode);
     fillSummary(d, rows, s, roundingMode);
     fillFiscal(d, rows.last(), s, fiscal);
     return d;
+}
+
+std::optional<int> CancelledReceiptNumber(const QString& hinweis) {
+    static const QRegularExpression pattern(QStringLiteral("^Storno von Barverkauf Nr\\. (-?\\d+)$"));
+    const QRegularExpressionMatch m = pattern.match(hinweis.trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const int n = m.captured(1).toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+QString ReceiptTableText(const QString& tischbezeichnung, int tischnummer) {
+    const QString name = tischbezeichnung.trimmed();
+    const QString number = QString::number(tischnummer);
+    if (name.isEmpty()) return number;
+    // The number not as part of a longer one: "Tisch 1" and "T1" hold 1, "Tisch 11" does not.
+    const QRegularExpression held(QStringLiteral("(?<!\\d)") + number + QStringLiteral("(?!\\d)"));
+    if (name.contains(held)) return name;
+    return name + QLatin1Char(' ') + number;
 }

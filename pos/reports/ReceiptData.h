@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <optional>
 
 class WindowSettings;
 
@@ -37,6 +38,7 @@ struct ReceiptRow {
         Zahlungsart = 0;
     QDateTime Erfassung;
     QString Tischbezeichnung, Angestellte, Artikel, Name_AR, KuechenInfo, JWSSignatur;
+    QString Hinweis; // a counter-receipt's "Storno von Barverkauf Nr. " and the cancelled number
     double Menge = 0, Preis = 0, Rabatt = 0, RabattFuerAnzeige = 0, BarBetragGesamt = 0;
     std::array<double, 4> MWSTBetrag{}; // MWSTABetrag … MWSTDBetrag of the receipt
     int MWST = 1;                       // the article's VAT slot 1 to 4
@@ -58,7 +60,14 @@ struct ReceiptData {
     QString lbl_firma, lbl_strasse, lbl_ort, lbl_telefon, lbl_firmennummer, lbl_floskel1, lbl_floskel2;
     QString Erfassung;             // dd.MM.yyyy hh:mm:ss
     QString ed_barverkaufnummer_e; // "Beleg Nr.: " and the number; empty for number −1
-    QString ppDBText1;             // table name and number
+    QString ppDBText1;             // the table (ReceiptTableText)
+    // Marks that keep a printout from passing for what it is not (texts lg_bon1 … lg_bon3):
+    bool reg_hilfszettel = false; // pro-forma note: "Hilfszettel – kein Beleg"
+    QString lbl_hilfszettel;
+    bool reg_storno = false; // counter-receipt: "Storno zu Beleg Nr. N vom dd.MM.yyyy"
+    QString lbl_storno;
+    bool reg_kopie = false; // reprint: "Kopie"
+    QString lbl_kopie;
     bool reg_ausfall = false;      // "Sicherheitseinrichtung" / "ausgefallen !!!"
     QList<ReceiptLine> lines;
     bool reg_line1 = false;         // VAT head
@@ -75,11 +84,27 @@ struct ReceiptData {
     QString ed_zahlungsart_e;     // payment text (hidden region)
 };
 
+// What a printout says beyond its rows: a reprint is a copy, not a second original; a counter-receipt
+// names the receipt it cancels with that receipt's booking time (invalid when it is no longer stored:
+// the counter-receipt then prints its Hinweis).
+struct ReceiptMarks {
+    bool copy = false;
+    QDateTime cancelledErfassung;
+};
+
 // The receipt from its rows (in query order; at least one) with every rule of the printed receipt.
 // Asks the provider for the QR picture when the receipt is signed and a fiscal mode is on; its
 // errors propagate.
 ReceiptData BuildReceipt(const QList<ReceiptRow>& rows, const ReceiptSettings& settings,
-                         ReceiptFiscalProvider& fiscal, int roundingMode);
+                         ReceiptFiscalProvider& fiscal, int roundingMode, const ReceiptMarks& marks = {});
+
+// The number of the receipt a counter-receipt cancels, read from its Hinweis
+// ("Storno von Barverkauf Nr. 17" → 17); nothing for any other Hinweis.
+std::optional<int> CancelledReceiptNumber(const QString& hinweis);
+
+// The table as the receipt names it: the name when it already holds the number ("Tisch 1", "T1";
+// "Tisch 11" does not hold 1), else the name and the number ("Bar 3"); the number without a name.
+QString ReceiptTableText(const QString& tischbezeichnung, int tischnummer);
 
 // Printed name of a payment type: 0 "BARZAHLUNG" … 5 "SONSTIGES", other values empty.
 QString PaymentTypeText(int zahlungsart);

@@ -53,12 +53,53 @@ void PdfFolderOutput::preview(const ReportDocument& document) {
     print(document, PrintJob{});
 }
 
+const QString NoPrinterInstalled = QStringLiteral(
+    "Kein Drucker installiert! Bitte einen Drucker einrichten oder den Druck in den Einstellungen "
+    "(Drucker, Anzahl Drucke 0) ausschalten.");
+
 QString ChoosePrinter(const QString& configured, const QStringList& installed, const QString& systemDefault) {
     const QString name = configured.trimmed();
     if (name.isEmpty() || name.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0) {
         if (!systemDefault.isEmpty() && installed.contains(systemDefault)) return systemDefault;
-        return installed.isEmpty() ? QString() : installed.first();
+        if (installed.isEmpty()) throw ETestException(NoPrinterInstalled);
+        return installed.first();
     }
     if (!installed.contains(name)) throw ETestException(QStringLiteral("Drucker nicht gefunden: ") + name);
     return name;
+}
+
+bool PrintingSwitchedOff(const PrintJob& job) {
+    return job.copies <= 0;
+}
+
+const QString RollPaper = QStringLiteral("Custom");
+
+bool IsRollPaper(const QString& paper) {
+    const QString p = paper.trimmed();
+    return p.isEmpty() || p.compare(RollPaper, Qt::CaseInsensitive) == 0 ||
+           p.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0;
+}
+
+QStringList PaperChoices(const QStringList& printerPapers) {
+    QStringList out{RollPaper};
+    for (const QString& paper : printerPapers)
+        if (!IsRollPaper(paper) && !out.contains(paper)) out << paper;
+    return out;
+}
+
+const QString NoPrinterWarning = QStringLiteral(
+    "Bitte einen Standarddrucker in den Druckereinstellungen des Systems festlegen, da Sie ansonsten "
+    "Fehlermeldungen bekommen!\r\rPlease set a default printer in the system's printer settings, "
+    "otherwise you get error messages!");
+const QString ReceiptPrintingOffWarning = QStringLiteral(
+    "Der Belegdruck ist in den Einstellungen ausgeschaltet (Anzahl Drucke 0): Belege werden nicht "
+    "gedruckt.\r\rReceipt printing is switched off in the settings (number of prints 0): receipts are "
+    "not printed.");
+
+QString StartPrinterWarning(const PrintJob& receiptPrinter, const QStringList& installed) {
+    QStringList parts;
+    // Without a system default the first installed printer serves: only no printer at all is missing.
+    if (installed.isEmpty()) parts << NoPrinterWarning;
+    if (PrintingSwitchedOff(receiptPrinter)) parts << ReceiptPrintingOffWarning;
+    return parts.join(QStringLiteral("\r\r"));
 }

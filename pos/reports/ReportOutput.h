@@ -22,8 +22,8 @@ PrintJob PrinterFromSettings(const WindowSettings& mainWindow, int printer);
 class ReportOutput {
 public:
     virtual ~ReportOutput() = default;
-    // Prints on the job's printer. Throws ETestException when a configured printer is missing or
-    // fails; returns without printing when the till has no printer at all and none is named.
+    // Prints on the job's printer. Throws ETestException when the printer is missing (also when the
+    // till has no printer at all) or fails. Callers skip printing themselves when it is switched off.
     virtual void print(const ReportDocument& document, const PrintJob& job) = 0;
     // Shows the document on screen (maximised, at 100 %, without a print button) until closed.
     virtual void preview(const ReportDocument& document) = 0;
@@ -48,7 +48,24 @@ private:
 };
 
 // The printer a job goes to: the configured name when installed; for "Default" (or empty) the
-// system's default printer, else the first installed one. Empty when there is no printer at all and
-// none was named: printing is then skipped (the till warns about a missing printer at start).
-// A named printer that is not installed throws ETestException.
+// system's default printer, else the first installed one. Throws ETestException when there is no
+// printer at all (NoPrinterInstalled) or a named printer is not installed.
 QString ChoosePrinter(const QString& configured, const QStringList& installed, const QString& systemDefault);
+extern const QString NoPrinterInstalled;
+
+// Printing a printer's printouts is switched off in the settings on purpose: copy count 0 (or less).
+bool PrintingSwitchedOff(const PrintJob& job);
+
+// The paper of a roll printer: "Custom" (also "Default" or empty) is the 80 mm roll, as long as the
+// content. It is the default paper and heads every printer's list of papers.
+extern const QString RollPaper;
+bool IsRollPaper(const QString& paper);
+// The papers offered for a printer: the roll first, then the printer's own papers.
+QStringList PaperChoices(const QStringList& printerPapers);
+
+// What the start of the till says about printing: the missing-printer warning when no printer is
+// installed, and a note that receipts are not printed when the receipt printer's copy count switches
+// printing off. Empty when there is nothing to say.
+QString StartPrinterWarning(const PrintJob& receiptPrinter, const QStringList& installed);
+extern const QString NoPrinterWarning;
+extern const QString ReceiptPrintingOffWarning;

@@ -59,6 +59,14 @@ const QString ReportPrinter::qry_schankbon =
                    "Menge > 0 "
                    "order by Artikel,KuechenInfo,Bilddatei,Position_X");
 
+const QString ReportPrinter::qry_beleg_erfassung = QStringLiteral("select Erfassung "
+                                                                  "from BarverkaeufeGastro "
+                                                                  "where "
+                                                                  "Firma = :pfirma and "
+                                                                  "Periode_bv = :pPeriode and "
+                                                                  "Barverkauf_nr = :pnummer "
+                                                                  "order by ID_Barverkaufspositionen");
+
 const QString ReportPrinter::ReceiptTemplateFile = QStringLiteral("EpsonBonGastro.html");
 const QString ReportPrinter::KitchenTemplateFile = QStringLiteral("EpsonKuechenBon.html");
 const QString ReportPrinter::BarTemplateFile = QStringLiteral("EpsonSchankBon.html");
@@ -99,6 +107,12 @@ mstch::map receiptContext(const ReceiptData& d, QHash<QString, QImage>& images) 
         {"Erfassung", Text(d.Erfassung)},
         {"ed_barverkaufnummer_e", Text(d.ed_barverkaufnummer_e)},
         {"ppDBText1", Text(d.ppDBText1)},
+        {"reg_hilfszettel", d.reg_hilfszettel},
+        {"lbl_hilfszettel", Text(d.lbl_hilfszettel)},
+        {"reg_storno", d.reg_storno},
+        {"lbl_storno", Text(d.lbl_storno)},
+        {"reg_kopie", d.reg_kopie},
+        {"lbl_kopie", Text(d.lbl_kopie)},
         {"reg_ausfall", d.reg_ausfall},
         {"zeilen", lineContext(d)},
         {"reg_line1", d.reg_line1},
@@ -167,6 +181,24 @@ mstch::map ticketContext(const TicketData& d, QHash<QString, QImage>& images) {
                       {"reg_cutter", false}};
 }
 
+// A template edited before the receipt knew its marks is kept on update: a mark it does not place
+// goes on top of the printout, so a pro-forma note, a counter-receipt or a copy never passes for
+// an original receipt.
+QString withMarks(const QString& html, const ReportTemplate& report, const ReceiptData& d) {
+    const std::pair<bool, QString> marks[] = {
+        {d.reg_hilfszettel, d.lbl_hilfszettel}, {d.reg_storno, d.lbl_storno}, {d.reg_kopie, d.lbl_kopie}};
+    const char* fields[] = {"lbl_hilfszettel", "lbl_storno", "lbl_kopie"};
+    QString top;
+    for (int i = 0; i < 3; ++i)
+        if (marks[i].first && report.text().find(fields[i]) == std::string::npos)
+            top += QStringLiteral("<p align=\"center\" style=\"font-size: 16pt; font-weight: bold\">%1</p>")
+                       .arg(marks[i].second.toHtmlEscaped());
+    if (top.isEmpty()) return html;
+    const qsizetype body = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    const qsizetype at = body < 0 ? -1 : html.indexOf(QLatin1Char('>'), body);
+    return at < 0 ? top + html : html.left(at + 1) + top + html.mid(at + 1);
+}
+
 QString text(const QSqlQuery& q, int field) {
     return q.value(field).toString();
 }
@@ -196,8 +228,8 @@ QList<ReceiptRow> ReportPrinter::readReceipt(const ReceiptKey& key) const {
               angestellte = r.indexOf(QStringLiteral("Angestellte")),
               artikel = r.indexOf(QStringLiteral("Artikel")), name = r.indexOf(QStringLiteral("Name_AR")),
               info = r.indexOf(QStringLiteral("KuechenInfo")), jws = r.indexOf(QStringLiteral("JWSSignatur")),
-              menge = r.indexOf(QStringLiteral("Menge")), preis = r.indexOf(QStringLiteral("Preis")),
-              rabatt = r.indexOf(QStringLiteral("Rabatt")),
+              hinweis = r.indexOf(QStringLiteral("Hinweis")), menge = r.indexOf(QStringLiteral("Menge")),
+              preis = r.indexOf(QStringLiteral("Preis")), rabatt = r.indexOf(QStringLiteral("Rabatt")),
               rabattAnzeige = r.indexOf(QStringLiteral("RabattFuerAnzeige")),
               gesamt = r.indexOf(QStringLiteral("BarBetragGesamt")), mwst = r.indexOf(QStringLiteral("MWST")),
               schank = r.indexOf(QStringLiteral("IstSchankArtikel")),
@@ -222,6 +254,7 @@ QList<ReceiptRow> ReportPrinter::readReceipt(const ReceiptKey& key) const {
         row.Name_AR = text(q, name);
         row.KuechenInfo = text(q, info);
         row.JWSSignatur = text(q, jws);
+        row.Hinweis = text(q, hinweis);
         row.Menge = q.value(menge).toDouble();
         row.Preis = q.value(preis).toDouble();
         row.Rabatt = q.value(rabatt).toDouble();
@@ -262,18 +295,31 @@ QList<TicketRow> ReportPrinter::readTicket(TicketKind kind, int table, const QSt
     return rows;
 }
 
-std::optional<ReceiptData> ReportPrinter::receiptData(const ReceiptKey& key) const {
+ReceiptMarks ReportPrinter::marksFor(const QList<ReceiptRow>& rows, bool copy) const {
+    ReceiptMarks marks;
+    marks.copy = copy;
+    const ReceiptRow& first = rows.first();
+    if (const std::optional<int> cancelled = CancelledReceiptNumber(first.Hinweis))
+        marks.cancelledErfassung =
+            Sql::scalar(m_db, qry_beleg_erfassung,
+                        {{":pfirma", first.Firma}, {":pPeriode", first.Periode_bv}, {":pnummer", *cancelled}})
+                .toDateTime();
+    return marks;
+}
+
+std::optional<ReceiptData> ReportPrinter::receiptData(const ReceiptKey& key, bool copy) const {
     const QList<ReceiptRow> rows = readReceipt(key);
     if (rows.isEmpty()) return std::nullopt;
     return BuildReceipt(rows, m_settings, ReceiptFiscalProvider::instance(),
-                        AppState::instance().RoundingMode);
+                        AppState::instance().RoundingMode, marksFor(rows, copy));
 }
 
 ReportDocument ReportPrinter::layoutReceipt(const ReceiptData& data) {
     const ReportTemplate report = ReportTemplate::load(ReceiptTemplateFile);
     QHash<QString, QImage> images;
     const mstch::map context = receiptContext(data, images);
-    return ReportDocument(QStringLiteral("BON"), RenderTemplate(report, context), images);
+    return ReportDocument(QStringLiteral("BON"), withMarks(RenderTemplate(report, context), report, data),
+                          images);
 }
 
 ReportDocument ReportPrinter::layoutTicket(const TicketData& data) {
@@ -285,8 +331,8 @@ ReportDocument ReportPrinter::layoutTicket(const TicketData& data) {
                           RenderTemplate(report, context), images);
 }
 
-std::optional<ReportDocument> ReportPrinter::receiptDocument(const ReceiptKey& key) const {
-    const std::optional<ReceiptData> data = receiptData(key);
+std::optional<ReportDocument> ReportPrinter::receiptDocument(const ReceiptKey& key, bool copy) const {
+    const std::optional<ReceiptData> data = receiptData(key, copy);
     if (!data) return std::nullopt;
     return layoutReceipt(*data);
 }
@@ -300,14 +346,14 @@ std::optional<ReportDocument> ReportPrinter::ticketDocument(TicketKind kind, int
 
 bool ReportPrinter::PrintReceipt(int firma, int periode, int nummer, bool print, bool preview, int copies,
                                  const QString& paperBin, const QString& paperName,
-                                 const QString& printerName) {
+                                 const QString& printerName, bool copy) {
     const ReceiptKey key{firma, periode, nummer};
     const QList<ReceiptRow> rows = readReceipt(key);
     if (rows.isEmpty()) return false;
     if (!print) return true;
     AppState::instance().RoundingMode = 0; // printed amounts are rounded to cents only
-    const ReportDocument document =
-        layoutReceipt(BuildReceipt(rows, m_settings, ReceiptFiscalProvider::instance(), 0));
+    const ReportDocument document = layoutReceipt(
+        BuildReceipt(rows, m_settings, ReceiptFiscalProvider::instance(), 0, marksFor(rows, copy)));
     if (preview)
         ReportOutput::instance().preview(document);
     else

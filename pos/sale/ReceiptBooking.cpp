@@ -77,8 +77,8 @@ bool ReceiptBooking::book(const BookingButton& button, SaleScreen& screen) {
         dm.audit(kBothModes.left(150));
         return false;
     }
-    // 3./4. The signature device must be ready before anything is numbered (not for a note).
-    if (!button.proForma && !FiscalStep::instance().readyForReceipt(false)) return false;
+    // 3./4. The signature device must be ready before anything is numbered, for every button.
+    if (!FiscalStep::instance().readyForReceipt(false)) return false;
     // 5.
     const QDateTime bookingTime = Clock::instance().now();
     // 6.
@@ -263,8 +263,9 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
     }
     // 16.
     if (button.prints) {
+        // A missing printer throws and rolls the booking back; only printing switched off skips it.
         const PrintJob job = PrinterFromSettings(mainWindowSettings(), 1);
-        if (job.copies > 0) {
+        if (!PrintingSwitchedOff(job)) {
             ReportPrinter printer(db,
                                   ReceiptSettings::fromSettings(mainWindowSettings(), saleWindowSettings(),
                                                                 rates, AppState::instance().CurrencySymbol));

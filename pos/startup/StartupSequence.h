@@ -10,7 +10,7 @@ class Tdm_datenbank;
 class StartupHost {
 public:
     virtual ~StartupHost() = default;
-    // Warns when the system has no default printer (warning only).
+    // Warns when the system has no printer or receipt printing is switched off (warning only).
     virtual void checkDefaultPrinter() = 0;
     // First start: the country dialog; returns the chosen language and country index.
     virtual int chooseCountry() = 0;

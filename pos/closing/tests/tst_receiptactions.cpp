@@ -357,6 +357,8 @@ private Q_SLOTS:
         QCOMPARE(output.entries.first().preview, preview);
         if (!preview) QCOMPARE(output.entries.first().job.copies, 1);
         QVERIFY(output.entries.first().text.contains(QStringLiteral("Suppe")));
+        // From the lists a receipt is a copy: it cannot pass as a second original.
+        QVERIFY(output.entries.first().text.split('\n').contains(QStringLiteral("Kopie")));
 
         Sql::run(f->dm.db(), QStringLiteral("delete from Artikelstamm"));
         actions.Print(kFive, ReceiptActions::PrintKind(kind));
@@ -367,6 +369,23 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ETestException,
                                  actions.Print(ReceiptRef{1, 20240101, 99}, ReceiptActions::PrintKind(kind)));
         QCOMPARE(output.entries.size(), 2);
+    }
+
+    // The counter-receipt names the receipt it cancels, with that receipt's booking date, also when
+    // the cancellation is days later; its reprint is a copy like any other.
+    void counterReceiptNamesTheCancelledReceipt() {
+        addFive();
+        ReceiptActions actions(f->dm, fiscal);
+        const int counter = actions.WriteCounterReceipt(kFive, ReceiptActions::Origin::OpenDay, at(12, 9));
+        RecordingOutput output;
+        actions.Print({1, 20240101, counter}, ReceiptActions::PrintKind::Invoice);
+        actions.Print(kFive, ReceiptActions::PrintKind::Invoice);
+        QCOMPARE(output.entries.size(), 2);
+        const QStringList text = output.entries[0].text.split('\n');
+        QVERIFY2(text.contains(QStringLiteral("Storno zu Beleg Nr. 5 vom 10.03.2024")),
+                 qPrintable(text.join('\n')));
+        QVERIFY(text.contains(QStringLiteral("Kopie")));
+        QVERIFY(!output.entries[1].text.contains(QStringLiteral("Storno")));
     }
 };
 

@@ -54,6 +54,10 @@ struct ReportsFixture {
         std::array<double, 4> mwst{}; // MWSTABetrag … MWSTDBetrag
         double total = 0;
         QList<Line> lines;
+        QString hinweis = QString(); // a counter-receipt's "Storno von Barverkauf Nr. …"
+        QDateTime erfassung = QDateTime(QDate(2024, 3, 10), QTime(19, 45, 12));
+        QString tischbezeichnung = QStringLiteral("Tisch");
+        int tischnummer = 12;
     };
 
     void addReceipt(const Receipt& r) {
@@ -70,14 +74,17 @@ struct ReportsFixture {
                     "Periode_bv, Barverkauf_nr, Position_X, Erfassung, Tischnummer, Tischbezeichnung, "
                     "AngNr, Angestellte, Artikel, Menge, Preis, Rabatt, RabattFuerAnzeige, KuechenInfo, "
                     "Status, SatzTyp, BarBetrag, Zahlungsart, MWSTABetrag, MWSTBBetrag, MWSTCBetrag, "
-                    "MWSTDBetrag, JWSSignatur, ArtikelName, MwStProzent) values (:id, 1, 0, 1, 20240101, "
-                    ":nr, :pos, "
-                    ":erf, 12, 'Tisch', -1, '', :art, :menge, :preis, :rabatt, :ranz, :info, 0, :satz, "
-                    ":total, :zart, :ma, :mb, :mc, :md, :jws, :name, :rate)"));
+                    "MWSTDBetrag, JWSSignatur, Hinweis, ArtikelName, MwStProzent) values (:id, 1, 0, 1, "
+                    "20240101, :nr, :pos, :erf, "
+                    ":tisch, :tischbez, -1, '', :art, :menge, :preis, :rabatt, :ranz, :info, 0, :satz, "
+                    ":total, :zart, :ma, :mb, :mc, :md, :jws, :hinweis, :name, :rate)"));
             q.bindValue(QStringLiteral(":id"), id);
             q.bindValue(QStringLiteral(":nr"), r.nummer);
             q.bindValue(QStringLiteral(":pos"), ++position);
-            q.bindValue(QStringLiteral(":erf"), QDateTime(QDate(2024, 3, 10), QTime(19, 45, 12)));
+            q.bindValue(QStringLiteral(":erf"), r.erfassung);
+            q.bindValue(QStringLiteral(":tisch"), r.tischnummer);
+            q.bindValue(QStringLiteral(":tischbez"), r.tischbezeichnung);
+            q.bindValue(QStringLiteral(":hinweis"), r.hinweis);
             q.bindValue(QStringLiteral(":art"), l.artikel);
             q.bindValue(QStringLiteral(":menge"), l.menge);
             q.bindValue(QStringLiteral(":preis"), l.preis);

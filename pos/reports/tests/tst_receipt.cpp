@@ -4,6 +4,7 @@
 #include "ReportFormat.h"
 #include "ReportPrinter.h"
 #include "ReportsFixture.h"
+#include "Texts.h"
 #include "WindowSettings.h"
 #include <QProcess>
 #include <QRegularExpression>
@@ -126,7 +127,8 @@ private Q_SLOTS:
         QCOMPARE(data(1).ed_zahlungsart_e, text);
     }
 
-    // A rate of 0 leaves the net equal to the gross; with no VAT amount the slot line stays hidden.
+    // A rate of 0 leaves the net equal to the gross, and its line is printed like every rate used
+    // (a tip booked at 0 % must not drop out of the VAT table).
     void zeroRateNetIsGross() {
         f->addReceipt(Receipt{.mwst = {0.19, 0, 0, 0},
                               .total = 6.19,
@@ -134,8 +136,63 @@ private Q_SLOTS:
         const ReceiptData d = data(1);
         QCOMPARE(d.sum_betrag[3], QStringLiteral("5,00"));
         QCOMPARE(d.sum_betrag[0], QStringLiteral("1,00"));
-        QVERIFY(!d.reg_mwst[3]);
+        QVERIFY(d.reg_mwst[3]);
         QVERIFY(d.reg_mwst[0]);
+        QVERIFY(!d.reg_mwst[1]);
+        QVERIFY(!d.reg_mwst[2]);
+        const QStringList text = lines(receipt(1).plainText());
+        QVERIFY2(text.contains(QStringLiteral("0,00%  5,00  0,00")), qPrintable(text.join('\n')));
+    }
+
+    // Net and VAT of the printed lines add up to the receipt's total to the cent, whatever the
+    // rates and amounts (the net is the slot's gross less its booked VAT).
+    void vatLinesAddUpToTheTotal_data() {
+        QTest::addColumn<QList<ReportsFixture::Line>>("receiptLines");
+        QTest::addColumn<QList<double>>("vat"); // MWSTABetrag … MWSTDBetrag as booked
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QStringList>("expected");
+        // Rates A to D: 20, 10, 13, 0.
+        QTest::newRow("10,00 at 20 %")
+            << QList<ReportsFixture::Line>{{QStringLiteral("A1"), 1, 10.00}} << QList<double>{1.67, 0, 0, 0}
+            << 10.00 << QStringList{QStringLiteral("20,00%  8,33  1,67")};
+        QTest::newRow("0,29 at 20 %")
+            << QList<ReportsFixture::Line>{{QStringLiteral("A1"), 1, 0.29}} << QList<double>{0.05, 0, 0, 0}
+            << 0.29 << QStringList{QStringLiteral("20,00%  0,24  0,05")};
+        // 0,45 at 20 %: the net from the rate is 0,375 and the VAT 0,075 → 0,08; a net rounded on its
+        // own would print 0,38 and the line would add up to 0,46.
+        QTest::newRow("net and VAT on a half cent")
+            << QList<ReportsFixture::Line>{{QStringLiteral("A1"), 1, 0.45}} << QList<double>{0.08, 0, 0, 0}
+            << 0.45 << QStringList{QStringLiteral("20,00%  0,37  0,08")};
+        QTest::newRow("lunch with a tip at 0 %")
+            << QList<ReportsFixture::Line>{{QStringLiteral("A1"), 2, 14.50},
+                                           {QStringLiteral("B1"), 2, 18.25},
+                                           {QStringLiteral("D1"), 1, 6.55}}
+            << QList<double>{4.83, 3.32, 0, 0} << 72.05
+            << QStringList{QStringLiteral("20,00%  24,17  4,83"), QStringLiteral("10,00%  33,18  3,32"),
+                           QStringLiteral("0,00%  6,55  0,00")};
+    }
+    void vatLinesAddUpToTheTotal() {
+        QFETCH(QList<ReportsFixture::Line>, receiptLines);
+        QFETCH(QList<double>, vat);
+        QFETCH(double, total);
+        QFETCH(QStringList, expected);
+        f->addReceipt(
+            Receipt{.mwst = {vat[0], vat[1], vat[2], vat[3]}, .total = total, .lines = receiptLines});
+        ReceiptSettings settings;
+        settings.vatRates = {20, 10, 13, 0};
+        const QStringList text = lines(receipt(1, settings).plainText());
+        QStringList vatLines;
+        double sum = 0;
+        for (const QString& line : text) {
+            const QStringList cells = line.split(QStringLiteral("  "));
+            if (cells.size() != 3 || !cells[0].endsWith(QLatin1Char('%'))) continue;
+            vatLines << line;
+            sum += QLocale(QLocale::German).toDouble(cells[1]) + QLocale(QLocale::German).toDouble(cells[2]);
+        }
+        QCOMPARE(vatLines, expected);
+        QCOMPARE(RoundToCents(sum), total);
+        QVERIFY(
+            text.contains(QStringLiteral("Gesamt:  ") + FormatCurrencyAmount(total, QStringLiteral("€"))));
     }
 
     // The net of a slot follows the rates of the settings.
@@ -402,6 +459,103 @@ private Q_SLOTS:
             ETestException,
             ReportPrinter(f->dm.db(), {}).PrintReceipt(1, 20240101, 1, true, false, 1, {}, {}, {}));
         QVERIFY(out.entries.isEmpty());
+    }
+
+    // A pro-forma note, a counter-receipt and a copy each say what they are; an original says none of it.
+    void marks_data() {
+        QTest::addColumn<int>("nummer");
+        QTest::addColumn<QString>("hinweis");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QStringList>("shown");
+        const QString proForma = QStringLiteral("Hilfszettel – kein Beleg");
+        const QString storno = QStringLiteral("Storno zu Beleg Nr. 1 vom 08.03.2024");
+        const QString kopie = QStringLiteral("Kopie");
+        QTest::newRow("original") << 2 << "" << false << QStringList{};
+        QTest::newRow("reprint") << 2 << "" << true << QStringList{kopie};
+        QTest::newRow("pro-forma note") << -1 << "" << false << QStringList{proForma};
+        QTest::newRow("counter-receipt")
+            << 2 << "Storno von Barverkauf Nr. 1" << false << QStringList{storno};
+        QTest::newRow("counter-receipt reprinted")
+            << 2 << "Storno von Barverkauf Nr. 1" << true << QStringList{storno, kopie};
+        QTest::newRow("cancelled receipt no longer stored")
+            << 2 << "Storno von Barverkauf Nr. 7" << false
+            << QStringList{QStringLiteral("Storno von Barverkauf Nr. 7")};
+        QTest::newRow("another note") << 2 << "Tisch 4 bezahlt" << false << QStringList{};
+    }
+    void marks() {
+        QFETCH(int, nummer);
+        QFETCH(QString, hinweis);
+        QFETCH(bool, copy);
+        QFETCH(QStringList, shown);
+        // Receipt 1 was booked two days before.
+        f->addReceipt(Receipt{.nummer = 1,
+                              .total = 4.20,
+                              .lines = {{QStringLiteral("A1"), 1, 4.20}},
+                              .erfassung = QDateTime(QDate(2024, 3, 8), QTime(23, 59, 59))});
+        f->addReceipt(Receipt{.nummer = nummer,
+                              .total = -4.20,
+                              .lines = {{QStringLiteral("A1"), -1, 4.20}},
+                              .hinweis = hinweis});
+        const std::optional<ReportDocument> d =
+            ReportPrinter(f->dm.db(), {}).receiptDocument({1, 20240101, nummer}, copy);
+        QVERIFY(d);
+        const QStringList text = lines(d->plainText());
+        for (const QString& mark : shown)
+            QVERIFY2(text.contains(mark), qPrintable(mark + QStringLiteral(" in:\n") + text.join('\n')));
+        for (const QString& word :
+             {QStringLiteral("Kopie"), QStringLiteral("Hilfszettel"), QStringLiteral("Storno")})
+            if (shown.filter(word).isEmpty()) QVERIFY2(!text.join('\n').contains(word), qPrintable(word));
+
+        // Printed with the flag of the caller: the booking prints the original, the lists a copy.
+        RecordingOutput out;
+        QVERIFY(ReportPrinter(f->dm.db(), {})
+                    .PrintReceipt(1, 20240101, nummer, true, false, 1, {}, {}, {}, copy));
+        QCOMPARE(out.entries.size(), 1);
+        QCOMPARE(out.entries[0].text, d->plainText());
+    }
+
+    // The marks come from the text table, and a template that does not place them (edited before
+    // the till knew them) still gets them on top.
+    void marksInTheLanguageAndInAnOldTemplate() {
+        f->addReceipt(Receipt{.nummer = -1, .total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+        Texts::set(QStringLiteral("lg_bon1"), QStringLiteral("Pro forma – not a receipt"));
+        QVERIFY(lines(receipt(-1).plainText()).contains(QStringLiteral("Pro forma – not a receipt")));
+        Texts::resetToDesign();
+
+        QFile file(f->folder.file(QStringLiteral("Reports/EpsonBonGastro.html")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<html><body><p>{{ppDBText1}}</p>{{#zeilen}}<p>{{Name_AR}}</p>{{/zeilen}}</body></html>");
+        file.close();
+        const QStringList text = lines(receipt(-1).plainText());
+        QCOMPARE(text.value(0), QStringLiteral("Hilfszettel – kein Beleg"));
+        QVERIFY(text.contains(QStringLiteral("Pils 0,5l")));
+    }
+
+    // The table: its name when the name holds its number, else name and number; no repetition.
+    void tableText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("name holds the number") << "Tisch 1" << 1 << "Tisch 1";
+        QTest::newRow("number at the end of a word") << "T1" << 1 << "T1";
+        QTest::newRow("name blank around") << "  Tisch 5 " << 5 << "Tisch 5";
+        QTest::newRow("highest table") << "Tisch 1000" << 1000 << "Tisch 1000";
+        QTest::newRow("name without number") << "Bar" << 3 << "Bar 3";
+        QTest::newRow("kind name only") << "Tisch" << 12 << "Tisch 12";
+        QTest::newRow("other number in the name") << "Tisch 11" << 1 << "Tisch 11 1";
+        QTest::newRow("number inside a longer one") << "Zimmer 101" << 10 << "Zimmer 101 10";
+        QTest::newRow("no name") << "" << 7 << "7";
+    }
+    void tableText() {
+        QFETCH(QString, name);
+        QFETCH(int, number);
+        QFETCH(QString, printed);
+        QCOMPARE(ReceiptTableText(name, number), printed);
+        f->addReceipt(Receipt{.total = 4.20,
+                              .lines = {{QStringLiteral("A1"), 1, 4.20}},
+                              .tischbezeichnung = name,
+                              .tischnummer = number});
+        QVERIFY(lines(receipt(1).plainText()).contains(QStringLiteral("Beleg Nr.: 1  ") + printed));
     }
 
     // The page is 80 mm wide, has no margins and is exactly as long as its content: more lines, longer page.

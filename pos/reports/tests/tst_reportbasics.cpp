@@ -95,7 +95,9 @@ private Q_SLOTS:
         QTest::newRow("no system default") << "Default" << two << ""
                                            << "Bon";
         QTest::newRow("no printer at all") << "Default" << QStringList() << ""
-                                           << "";
+                                           << "!";
+        QTest::newRow("no printer, a stale system default") << "" << QStringList() << "Bon"
+                                                            << "!";
         QTest::newRow("named printer gone") << "Bon 2" << two << "Bon"
                                             << "!";
         QTest::newRow("named, no printer at all") << "Bon" << QStringList() << ""
@@ -111,6 +113,64 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(ChoosePrinter(configured, installed, systemDefault), chosen);
+    }
+
+    // The roll heads every printer's papers, once, whatever the printer calls its own papers.
+    void paperChoices_data() {
+        QTest::addColumn<QStringList>("printerPapers");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("no printer") << QStringList() << QStringList{"Custom"};
+        QTest::newRow("sheet sizes, sorted by the system")
+            << QStringList{"11x14", "A4", "Letter"} << QStringList{"Custom", "11x14", "A4", "Letter"};
+        QTest::newRow("the printer names the roll itself")
+            << QStringList{"A4", "custom", "Default", "80mm Roll"}
+            << QStringList{"Custom", "A4", "80mm Roll"};
+    }
+    void paperChoices() {
+        QFETCH(QStringList, printerPapers);
+        QFETCH(QStringList, offered);
+        QCOMPARE(PaperChoices(printerPapers), offered);
+        QCOMPARE(PrintJob{}.paperName, RollPaper); // the default paper is the roll
+    }
+
+    // Copy count 0 or less switches a printer's printouts off; 1 and up print.
+    void printingSwitchedOff_data() {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("off");
+        QTest::newRow("below 0") << -1 << true;
+        QTest::newRow("0") << 0 << true;
+        QTest::newRow("1") << 1 << false;
+        QTest::newRow("99") << 99 << false;
+    }
+    void printingSwitchedOff() {
+        QFETCH(int, copies);
+        QFETCH(bool, off);
+        PrintJob job;
+        job.copies = copies;
+        QCOMPARE(PrintingSwitchedOff(job), off);
+    }
+
+    // At start: no printer at all is warned about; receipt printing switched off on purpose is named.
+    void startPrinterWarning_data() {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QStringList>("parts");
+        const QStringList one{QStringLiteral("Bon")};
+        QTest::newRow("printer, printing on") << one << 1 << QStringList{};
+        QTest::newRow("no printer") << QStringList() << 1 << QStringList{NoPrinterWarning};
+        QTest::newRow("printer, printing off") << one << 0 << QStringList{ReceiptPrintingOffWarning};
+        QTest::newRow("no printer, printing off")
+            << QStringList() << 0 << QStringList{NoPrinterWarning, ReceiptPrintingOffWarning};
+    }
+    void startPrinterWarning() {
+        QFETCH(QStringList, installed);
+        QFETCH(int, copies);
+        QFETCH(QStringList, parts);
+        PrintJob receipts;
+        receipts.copies = copies;
+        QCOMPARE(StartPrinterWarning(receipts, installed), parts.join(QStringLiteral("\r\r")));
+        QVERIFY(NoPrinterWarning.startsWith(QStringLiteral("Bitte einen Standarddrucker")));
+        QVERIFY(ReceiptPrintingOffWarning.contains(QStringLiteral("Anzahl Drucke 0")));
     }
 
     // One PDF per copy; a folder that cannot be written says why and leaves no file.

@@ -33,6 +33,9 @@ public:
 protected:
     QStringList installedPrinters() const override { return installed; }
     QString defaultPrinter() const override { return systemDefault; }
+    QList<QPageSize> pageSizes(const QString&) const override {
+        return {QPageSize(QPageSize::A4), QPageSize(QPageSize::Letter)};
+    }
     void selectPrinter(QPrinter& printer, const QString& name) const override {
         selected = name;
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -102,7 +105,8 @@ private Q_SLOTS:
         QCOMPARE(out.selected, QStringLiteral("Kueche"));
     }
 
-    // A configured printer that is gone stops the printout; with no printer at all nothing is printed.
+    // A configured printer that is gone stops the printout, and so does no printer at all: a
+    // receipt is never left unprinted without a word.
     void missingPrinters() {
         FakePrinters out;
         out.installed = {QStringLiteral("Bon")};
@@ -114,9 +118,42 @@ private Q_SLOTS:
 
         out.installed.clear();
         job.printerName = QStringLiteral("Default");
-        out.print(receipt(3), job);
+        try {
+            out.print(receipt(3), job);
+            QFAIL("printed without a printer");
+        } catch (const ETestException& e) {
+            QCOMPARE(e.message(), NoPrinterInstalled);
+        }
         QVERIFY(out.selected.isEmpty());
         QVERIFY(!QFile::exists(out.pdfFile));
+    }
+
+    // The roll ("Custom", also an empty paper) is 80 mm × the content; a paper the printer knows
+    // gives its own page size; a paper it does not know falls back to the roll.
+    void paperToPageSize_data() {
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<QSizeF>("pageMm"); // empty: the roll
+        QTest::newRow("Custom") << "Custom" << QSizeF();
+        QTest::newRow("empty") << "" << QSizeF();
+        QTest::newRow("A4") << "A4" << QSizeF(210, 297);
+        QTest::newRow("unknown") << "Rolle 57mm" << QSizeF();
+    }
+    void paperToPageSize() {
+        QFETCH(QString, paper);
+        QFETCH(QSizeF, pageMm);
+        FakePrinters out;
+        out.installed = {QStringLiteral("Bon")};
+        out.pdfFile = dir.filePath(QStringLiteral("paper.pdf"));
+        QFile::remove(out.pdfFile);
+        PrintJob job;
+        job.printerName = QStringLiteral("Bon");
+        job.paperName = paper;
+        const ReportDocument doc = receipt(5);
+        out.print(doc, job);
+        const QSizeF page = mediaBoxMm(out.pdfFile);
+        const QSizeF expected = pageMm.isEmpty() ? QSizeF(80, doc.heightMm()) : pageMm;
+        QVERIFY2(qAbs(page.width() - expected.width()) < 0.5 && qAbs(page.height() - expected.height()) < 0.5,
+                 qPrintable(QStringLiteral("%1 × %2").arg(page.width()).arg(page.height())));
     }
 
     // The preview is maximised, at 100 %, and has no print button.

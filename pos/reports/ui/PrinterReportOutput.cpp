@@ -12,20 +12,13 @@ namespace {
 // Qt's CUPS engine takes printer options through this property (name, value, name, value, …).
 const auto CupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
-bool isRoll(const QString& paper) {
-    const QString p = paper.trimmed();
-    return p.isEmpty() || p.compare(QLatin1String("Custom"), Qt::CaseInsensitive) == 0 ||
-           p.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0;
-}
-
-QPageLayout layoutFor(const ReportDocument& document, const QString& paper, const QString& printerName) {
-    if (!isRoll(paper)) {
-        for (const QPageSize& size : QPrinterInfo::printerInfo(printerName).supportedPageSizes())
-            if (size.name() == paper || size.key() == paper)
-                return QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
-        qCWarning(lcApp).noquote() << "paper" << paper << "unknown to" << printerName
-                                   << "- printing on the roll";
-    }
+// A named paper (not the roll) among the printer's sizes; unknown to it, the roll.
+QPageLayout sheetLayout(const ReportDocument& document, const QString& paper, const QString& printerName,
+                        const QList<QPageSize>& printerSizes) {
+    for (const QPageSize& size : printerSizes)
+        if (size.name() == paper || size.key() == paper)
+            return QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
+    qCWarning(lcApp).noquote() << "paper" << paper << "unknown to" << printerName << "- printing on the roll";
     return document.pageLayout();
 }
 } // namespace
@@ -38,22 +31,24 @@ QString PrinterReportOutput::defaultPrinter() const {
     return QPrinterInfo::defaultPrinterName();
 }
 
+QList<QPageSize> PrinterReportOutput::pageSizes(const QString& printer) const {
+    return QPrinterInfo::printerInfo(printer).supportedPageSizes();
+}
+
 void PrinterReportOutput::selectPrinter(QPrinter& printer, const QString& name) const {
     printer.setPrinterName(name);
 }
 
 void PrinterReportOutput::print(const ReportDocument& document, const PrintJob& job) {
     const QString name = ChoosePrinter(job.printerName, installedPrinters(), defaultPrinter());
-    if (name.isEmpty()) {
-        qCWarning(lcApp).noquote() << "no printer installed; not printed:" << document.documentName();
-        return;
-    }
     QPrinter printer(QPrinter::HighResolution);
     selectPrinter(printer, name);
     printer.setDocName(document.documentName());
     printer.setCopyCount(std::max(1, job.copies));
     printer.setFullPage(true);
-    const QPageLayout layout = layoutFor(document, job.paperName, name);
+    const QPageLayout layout = IsRollPaper(job.paperName)
+                                   ? document.pageLayout()
+                                   : sheetLayout(document, job.paperName, name, pageSizes(name));
     printer.setPageLayout(layout);
     const QString bin = job.paperBin.trimmed();
     if (!bin.isEmpty() && bin.compare(QLatin1String("Default"), Qt::CaseInsensitive) != 0)

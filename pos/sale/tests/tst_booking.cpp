@@ -1,5 +1,6 @@
 #include "DbHelpers.h"
 #include "MainWindowSettings.h"
+#include "PrinterReportOutput.h"
 #include "ReceiptBooking.h"
 #include "ReportDocument.h"
 #include "ReportOutput.h"
@@ -244,6 +245,8 @@ private Q_SLOTS:
         QCOMPARE(f.output.printed.size(), 1);
         QVERIFY(f.output.printed[0].text.contains(QStringLiteral("Artikel 102")));
         QVERIFY(!f.output.printed[0].text.contains(QStringLiteral("Beleg Nr.")));
+        // Said large on it, so it cannot pass as a receipt.
+        QVERIFY(f.output.printed[0].text.split('\n').contains(QStringLiteral("Hilfszettel – kein Beleg")));
         QVERIFY(!f.output.printed[0].text.contains(QStringLiteral("20,00%")));
         QCOMPARE(f.receiptRows(), 0);
         QCOMPARE(f.cashRows(), 0);
@@ -254,6 +257,25 @@ private Q_SLOTS:
         // The next receipt still gets number 1.
         QVERIFY(f.book("btn_nurspeichern"));
         QCOMPARE(f.scalar(QStringLiteral("select max(Barverkauf_nr) from BarverkaeufeGastro")).toInt(), 1);
+    }
+
+    // The print of the booking is the original: no copy, pro-forma or cancellation mark; the table
+    // is named once. Every rate used has its VAT line, 0 % too, and the lines add up to the total.
+    void bookedReceiptPrintsEveryRateAndNoMark() {
+        BookingFixture f;
+        f.position(1, 1, 10.00, 1, 1); // 20 %: VAT 1,67, net 8,33
+        f.position(2, 2, 0.29, 1, 1);  // 10 %: VAT 0,03, net 0,26
+        f.position(3, 4, 6.55, 1, 1);  // 0 %, like the tip article
+        QVERIFY(f.book("btn_speichern_bon"));
+        QCOMPARE(f.output.printed.size(), 1);
+        const QStringList text = f.output.printed[0].text.split('\n');
+        QVERIFY2(text.contains(QStringLiteral("20,00%  8,33  1,67")), qPrintable(text.join('\n')));
+        QVERIFY(text.contains(QStringLiteral("10,00%  0,26  0,03")));
+        QVERIFY(text.contains(QStringLiteral("0,00%  6,55  0,00")));
+        QVERIFY(text.contains(QStringLiteral("Gesamt:  € 16,84")));
+        QVERIFY(text.contains(QStringLiteral("Beleg Nr.: 1  Tisch 5")));
+        for (const char* word : {"Kopie", "Hilfszettel", "Storno"})
+            QVERIFY2(!f.output.printed[0].text.contains(QLatin1String(word)), word);
     }
 
     void tipIsAddedOnceBeforeTheReceipt() {
@@ -318,12 +340,65 @@ private Q_SLOTS:
         QCOMPARE(f.onTable(1), 1.0);
     }
 
+    // Every booking button asks the fiscal device first, the pro-forma note too: a device that is
+    // not ready lets nothing be numbered, printed or kept.
+    void deviceNotReadyBooksNothing_data() {
+        QTest::addColumn<QString>("name");
+        for (const BookingButton& b : kBookingButtons)
+            QTest::newRow(b.objectName) << QString::fromLatin1(b.objectName);
+    }
     void deviceNotReadyBooksNothing() {
+        QFETCH(QString, name);
         BookingFixture f;
         f.position(1, 1, 3.0, 1, 1);
         f.fiscal.ready = false;
-        QVERIFY(!f.book("btn_speichern_bon"));
+        QVERIFY(!f.book(name.toLatin1().constData()));
         QCOMPARE(f.receiptRows(), 0);
+        QCOMPARE(f.cashRows(), 0);
+        QCOMPARE(f.onTable(1), 1.0);
+        QVERIFY(f.output.printed.isEmpty());
+        QVERIFY(!f.folder.auditEntries().contains(QStringLiteral("Hilfszettel wurde gedruckt.Tisch 5")));
+    }
+
+    // No printer installed: a booking that prints is refused with the message and rolled back;
+    // printing switched off on purpose (copy count 0) books without a print; "SPEICH." never prints.
+    void missingPrinter_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("booked");
+        QTest::newRow("BAR") << "btn_speichern_bon" << 1 << false;
+        QTest::newRow("KREDIT, two copies") << "btn_kreditkarte" << 2 << false;
+        QTest::newRow("pro-forma note") << "btn_kellnerzettel" << 1 << false;
+        QTest::newRow("BAR, printing switched off") << "btn_speichern_bon" << 0 << true;
+        QTest::newRow("SPEICH.") << "btn_nurspeichern" << 1 << true;
+    }
+    void missingPrinter() {
+        QFETCH(QString, name);
+        QFETCH(int, copies);
+        QFETCH(bool, booked);
+        BookingFixture f;
+        struct NoPrinters : PrinterReportOutput {
+            NoPrinters() { ReportOutput::setInstance(this); }
+            ~NoPrinters() override { ReportOutput::setInstance(nullptr); }
+            QStringList installedPrinters() const override { return {}; }
+            QString defaultPrinter() const override { return {}; }
+        } none;
+        mainWindowSettings().setValue(QStringLiteral("ed_anzahl_1.Value"), copies);
+        f.position(1, 1, 3.0, 2, 2);
+        if (!booked) f.prompter.expectMessage();
+        QCOMPARE(f.book(name.toLatin1().constData()), booked);
+        if (booked) {
+            QVERIFY(f.prompter.shown().isEmpty());
+            QCOMPARE(f.receiptRows(), 1);
+            QCOMPARE(f.onTable(1), 0.0);
+            return;
+        }
+        QCOMPARE(f.prompter.shown(), QStringList{Texts::get(QStringLiteral("sm_13")) + NoPrinterInstalled});
+        QCOMPARE(f.receiptRows(), 0);
+        QCOMPARE(f.cashRows(), 0);
+        QCOMPARE(f.onTable(1), 2.0);
+        QVERIFY(
+            f.folder.auditEntries().contains((ReceiptBooking::kErrorAudit + NoPrinterInstalled).left(150)));
     }
 
     // A failure anywhere inside the transaction leaves positions, receipts and cash book as they were.

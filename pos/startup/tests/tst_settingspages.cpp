@@ -194,19 +194,63 @@ private Q_SLOTS:
         QCOMPARE(mainWindowSettings().text(QStringLiteral("ed_waehrung.Text")), QStringLiteral(" Kč "));
     }
 
-    void choosingAPrinterSelectsItsFirstPaperAndBin() {
+    // Choosing a printer refills its papers and selects the first: the roll ("Custom"), which heads
+    // every list, so a receipt printer stays on the roll until the owner picks another paper; the
+    // owner's pick is kept, and the roll can always be chosen again.
+    void choosingAPrinterKeepsTheRoll_data() {
+        QTest::addColumn<int>("printer");
+        QTest::addColumn<QString>("storedPaper");
+        QTest::newRow("receipt printer on the roll") << 1 << "Custom";
+        QTest::newRow("receipt printer on a paper of its own") << 1 << "80mm Roll";
+        QTest::newRow("kitchen printer") << 2 << "A4";
+    }
+    void choosingAPrinterKeepsTheRoll() {
+        QFETCH(int, printer);
+        QFETCH(QString, storedPaper);
+        const QString n = QString::number(printer);
         WindowSettings& s = mainWindowSettings();
-        s.setValue(QStringLiteral("cb_drucker1.Text"), QStringLiteral("Epson TM-T88"));
-        s.setValue(QStringLiteral("cb_papier1.Text"), QStringLiteral("80mm Roll"));
+        s.setValue(QStringLiteral("cb_drucker%1.Text").arg(n), QStringLiteral("Epson TM-T88"));
+        s.setValue(QStringLiteral("cb_papier%1.Text").arg(n), storedPaper);
         SettingsPages pages(m_printers);
-        QCOMPARE(child<QComboBox>(pages, "cb_papier1")->currentText(), QStringLiteral("80mm Roll"));
-        child<QComboBox>(pages, "cb_drucker1")->setCurrentText(QStringLiteral("Star TSP100"));
-        QCOMPARE(s.text(QStringLiteral("cb_drucker1.Text")), QStringLiteral("Star TSP100"));
-        QCOMPARE(child<QComboBox>(pages, "cb_papier1")->currentText(), QStringLiteral("72mm Roll"));
-        QCOMPARE(s.text(QStringLiteral("cb_papier1.Text")), QStringLiteral("72mm Roll"));
-        QCOMPARE(s.text(QStringLiteral("cb_zufuhr1.Text")), QStringLiteral("Roll"));
-        // The kitchen printer stays as it was.
-        QCOMPARE(s.text(QStringLiteral("cb_drucker2.Text")), QStringLiteral("Default"));
+        auto* papers = pages.findChild<QComboBox*>(QStringLiteral("cb_papier%1").arg(n));
+        QCOMPARE(papers->currentText(), storedPaper);
+        QCOMPARE(papers->itemText(0), QStringLiteral("Custom"));
+        QCOMPARE(papers->count(), 3); // the roll and the printer's two papers
+
+        pages.findChild<QComboBox*>(QStringLiteral("cb_drucker%1").arg(n))
+            ->setCurrentText(QStringLiteral("Star TSP100"));
+        QCOMPARE(s.text(QStringLiteral("cb_drucker%1.Text").arg(n)), QStringLiteral("Star TSP100"));
+        QCOMPARE(papers->currentText(), QStringLiteral("Custom"));
+        QCOMPARE(s.text(QStringLiteral("cb_papier%1.Text").arg(n)), QStringLiteral("Custom"));
+        QCOMPARE(s.text(QStringLiteral("cb_zufuhr%1.Text").arg(n)), QStringLiteral("Roll"));
+        // The owner picks another paper: it is stored, and the roll stays in the list.
+        papers->setCurrentText(QStringLiteral("72mm Roll"));
+        QCOMPARE(s.text(QStringLiteral("cb_papier%1.Text").arg(n)), QStringLiteral("72mm Roll"));
+        papers->setCurrentIndex(papers->findText(QStringLiteral("Custom")));
+        QCOMPARE(s.text(QStringLiteral("cb_papier%1.Text").arg(n)), QStringLiteral("Custom"));
+        // The other printer stays as it was.
+        QCOMPARE(s.text(QStringLiteral("cb_drucker%1.Text").arg(3 - printer)), QStringLiteral("Default"));
+    }
+
+    // The copy count goes down to 0: printing that printer's printouts switched off on purpose.
+    void copyCountCanSwitchPrintingOff_data() {
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("0 switches off") << 0 << 0;
+        QTest::newRow("below 0 is 0") << -1 << 0;
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("99 at most") << 100 << 99;
+    }
+    void copyCountCanSwitchPrintingOff() {
+        QFETCH(int, typed);
+        QFETCH(int, stored);
+        SettingsPages pages(m_printers);
+        for (const char* name : {"ed_anzahl_1", "ed_anzahl_2"}) {
+            auto* copies = child<QSpinBox>(pages, name);
+            copies->setValue(5);
+            copies->setValue(typed);
+            QCOMPARE(mainWindowSettings().number(QLatin1String(name) + QStringLiteral(".Value")), stored);
+        }
     }
 
     void emptyPrinterValuesAreRestored() {

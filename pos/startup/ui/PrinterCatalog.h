@@ -8,7 +8,8 @@ class PrinterCatalog {
 public:
     virtual ~PrinterCatalog() = default;
     virtual QStringList printers() const = 0;
-    // "Default" (or an unknown name) means the system's default printer.
+    // "Default" (or an unknown name) means the system's default printer. The printer's own papers;
+    // the settings page offers the roll ("Custom") in front of them (PaperChoices).
     virtual QStringList papers(const QString& printer) const = 0;
     virtual QStringList bins(const QString& printer) const = 0;
 

@@ -8,6 +8,7 @@
 #include "MaintenanceButtons.h"
 #include "PrinterCatalog.h"
 #include "Prompter.h"
+#include "ReportOutput.h"
 #include "Tdm_datenbank.h"
 #include "VatRates.h"
 #include <QButtonGroup>
@@ -310,7 +311,7 @@ QWidget* SettingsPages::buildDrucker() {
         copiesLabel->setObjectName(QStringLiteral("lbl_anzahl_%1").arg(n));
         auto* copies = new QSpinBox(g);
         copies->setObjectName(QStringLiteral("ed_anzahl_%1").arg(n));
-        copies->setRange(1, 99);
+        copies->setRange(0, 99); // 0: this printer's printouts are switched off
         gl->addWidget(copiesLabel, 3, 0);
         gl->addWidget(copies, 3, 1);
         gl->setColumnStretch(1, 1);
@@ -540,8 +541,9 @@ void SettingsPages::reloadFromSettings() {
 void SettingsPages::fillPrinterChoices(int n, bool selectFirst) {
     WindowSettings& s = mainWindowSettings();
     const QString printer = findChild<QComboBox*>(QStringLiteral("cb_drucker%1").arg(n))->currentText();
-    const std::pair<const char*, QStringList> lists[] = {{"cb_papier", m_printers.papers(printer)},
-                                                         {"cb_zufuhr", m_printers.bins(printer)}};
+    // The roll heads every paper list: choosing a printer keeps a receipt printer on the roll.
+    const std::pair<const char*, QStringList> lists[] = {
+        {"cb_papier", PaperChoices(m_printers.papers(printer))}, {"cb_zufuhr", m_printers.bins(printer)}};
     const bool wasLoading = m_loading;
     m_loading = true;
     for (const auto& [stem, items] : lists) {

@@ -7,6 +7,7 @@
 #include "MainWindowSettings.h"
 #include "ProgramFolder.h"
 #include "Prompter.h"
+#include "ReportOutput.h"
 #include "SettingsPages.h"
 #include "Tdm_datenbank.h"
 #include "Texts.h"
@@ -33,11 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kNoPrinter = QStringLiteral(
-    "Bitte einen Standarddrucker in den Druckereinstellungen des Systems festlegen, da Sie ansonsten "
-    "Fehlermeldungen bekommen!\r\rPlease set a default printer in the system's printer settings, "
-    "otherwise you get error messages!");
-
 QPushButton* footerButton(const QString& name, const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
@@ -221,11 +217,12 @@ void Tfrm_tischeverwaltung::checkDefaultPrinter() {
     try {
         // Once per start: at creation or at the start-up, whichever finds no printer first.
         if (AppState::instance().printerWarned) return;
-        if (!QPrinterInfo::defaultPrinterName().isEmpty()) return;
-        // Without a system default the first installed printer serves (it is what the till prints on).
-        if (!QPrinterInfo::availablePrinterNames().isEmpty()) return;
+        // No printer at all, or receipt printing switched off on purpose.
+        const QString warning = StartPrinterWarning(PrinterFromSettings(mainWindowSettings(), 1),
+                                                    QPrinterInfo::availablePrinterNames());
+        if (warning.isEmpty()) return;
         AppState::instance().printerWarned = true;
-        Prompter::instance().message(kNoPrinter);
+        Prompter::instance().message(warning);
     } catch (const std::exception&) {
     }
 }
