@@ -214,20 +214,31 @@ TablePositions::QuantityChange TablePositions::changeQuantity(const Position& p,
     return c;
 }
 
-bool TablePositions::stepCurrent(int step) {
-    const Position* p = current();
-    if (!p) return true;
-    const QuantityChange c = changeQuantity(*p, step);
+bool TablePositions::stepCurrent(int step, const SaleVisit& visit) {
+    const Position* current = this->current();
+    if (!current) return true;
+    const Position p = *current;
+    const QuantityChange c = changeQuantity(p, step);
     if (!c.allowed) {
         Prompter::instance().message(c.refusal);
         return false;
     }
+    const bool earlierVisit = p.ZeitStempelString != visit.visitStamp;
     try {
+        if (earlierVisit && std::fabs(c.menge) > std::fabs(p.Menge)) {
+            orderOneMore(p, step, visit);
+            return true;
+        }
+        // One unit less of what an earlier visit ordered: the order log learns of it first; when
+        // that fails the position keeps its quantity.
+        FiscalStep& fiscal = FiscalStep::instance();
+        if (earlierVisit && fiscal.logsOrders())
+            fiscal.logCancelledOrder(m_table, OrderLine{c.menge - p.Menge, p.ArtikelName, p.Preis});
         // Quantity and mark change together: a crash between them would bill another quantity.
         Transaction t(m_db);
-        m_dm.setQuantity(m_table, p->Position_X, c.menge);
-        if (c.mengeAbrechnen != p->MengeAbrechnen)
-            m_dm.setMarkedQuantity(m_table, p->Position_X, c.mengeAbrechnen);
+        m_dm.setQuantity(m_table, p.Position_X, c.menge);
+        if (c.mengeAbrechnen != p.MengeAbrechnen)
+            m_dm.setMarkedQuantity(m_table, p.Position_X, c.mengeAbrechnen);
         t.commit();
         refresh();
     } catch (const std::exception& e) {
@@ -236,12 +247,32 @@ bool TablePositions::stepCurrent(int step) {
     return true;
 }
 
-bool TablePositions::increase() {
-    return stepCurrent(1);
+void TablePositions::orderOneMore(const Position& p, int step, const SaleVisit& visit) {
+    Position more = p;
+    more.Menge = step;
+    more.MengeAbrechnen = p.MengeAbrechnen == p.Menge ? step : 0;
+    more.Gesamt = RoundToCents(more.Preis * more.Menge * (100.0 - more.Rabatt) / 100.0);
+    more.ZeitStempel = visit.visitTime;
+    more.ZeitStempelString = visit.visitStamp;
+    more.Erledigt = 0;
+    more.Markierung = QStringLiteral("N");
+    more.Bilddatei.clear();
+    Transaction t(m_db);
+    more.Position_X = m_dm.nextPositionNumber(m_table);
+    m_dm.insertPosition(more);
+    t.commit();
+    refresh();
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].Position_X == more.Position_X) m_current = i;
+    Q_EMIT rowsReset();
 }
 
-bool TablePositions::decrease() {
-    return stepCurrent(-1);
+bool TablePositions::increase(const SaleVisit& visit) {
+    return stepCurrent(1, visit);
+}
+
+bool TablePositions::decrease(const SaleVisit& visit) {
+    return stepCurrent(-1, visit);
 }
 
 void TablePositions::markCurrent() {

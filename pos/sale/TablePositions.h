@@ -67,9 +67,12 @@ public:
     void addArticle(const TArtikelDatenX& article, QuantityKey key, int priceLevel, const SaleVisit& visit);
 
     // "+" and "-" on the current position as changeQuantity says; a refusal is shown and returns
-    // false. Database errors are swallowed (the position keeps its values).
-    bool increase();
-    bool decrease();
+    // false. Database errors are swallowed (the position keeps its values). A position ordered in an
+    // earlier visit already stands on that visit's tickets and order log: "+" on it orders one more
+    // as a new position of this visit (marked as the position is), so the extra unit reaches this
+    // visit's tickets and order; "-" on it logs one unit as cancelled before lowering the quantity.
+    bool increase(const SaleVisit& visit);
+    bool decrease(const SaleVisit& visit);
     // Mark (MengeAbrechnen := Menge), unmark (:= 0), and the double click that flips the mark.
     void markCurrent();
     void unmarkCurrent();
@@ -101,7 +104,8 @@ Q_SIGNALS:
     void totalChanged(double total);
 
 private:
-    bool stepCurrent(int step);
+    bool stepCurrent(int step, const SaleVisit& visit);
+    void orderOneMore(const Position& p, int step, const SaleVisit& visit);
     void refresh();
     void sortRows();
     Tdm_barverkaeufe_g m_dm;

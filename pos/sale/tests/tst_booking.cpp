@@ -575,9 +575,9 @@ private Q_SLOTS:
         f.screen.setTable(5, QStringLiteral("Tisch 5"));
         f.screen.show(f.host);
         QCOMPARE(f.screen.totals().slots.vat[0], 0.7);
-        QVERIFY(f.screen.positions().increase());
+        QVERIFY(f.screen.positions().increase(f.screen.visit()));
         QCOMPARE(f.screen.totals().slots.vat[0], 1.4); // the split follows every change
-        QVERIFY(f.screen.positions().increase());
+        QVERIFY(f.screen.positions().increase(f.screen.visit()));
         QCOMPARE(f.screen.totals().toCollect, 12.6);
         QCOMPARE(f.screen.totals().slots.vat[0], 2.1);
         QVERIFY(f.booking.book(button("btn_speichern_bon"), f.screen));

@@ -26,6 +26,14 @@ SaleVisit visitOf(int table) {
     v.begin(QDateTime(QDate(2024, 3, 15), QTime(19, 30, 5, 123)));
     return v;
 }
+
+// The visit that wrote the positions of addPosition (its default time).
+SaleVisit visitOfTheFixturePositions() {
+    SaleVisit v;
+    v.tableNumberText = QStringLiteral("5");
+    v.begin(QDateTime(QDate(2024, 3, 15), QTime(18, 0)));
+    return v;
+}
 } // namespace
 
 class TestPositions : public QObject {
@@ -131,12 +139,12 @@ private Q_SLOTS:
         QCOMPARE(p.Betrag(0), -4.0);
         QCOMPARE(positions.total(), -4.0);
         // "-" returns one more, marked in full; "+" never turns it into an order of 0.
-        QVERIFY(positions.decrease());
+        QVERIFY(positions.decrease(visitOf(4)));
         QCOMPARE(positions.current()->MengeAbrechnen, -2.0);
         QCOMPARE(positions.total(), -8.0);
-        QVERIFY(positions.increase());
+        QVERIFY(positions.increase(visitOf(4)));
         f.prompter.expectMessage();
-        QVERIFY(!positions.increase());
+        QVERIFY(!positions.increase(visitOf(4)));
         QCOMPARE(f.prompter.shown().last(), TablePositions::kQuantityNotZero);
         QCOMPARE(positions.current()->Menge, -1.0);
         QVERIFY(f.prompter.allAnswered());
@@ -183,7 +191,8 @@ private Q_SLOTS:
         TablePositions positions(f.db());
         positions.open(5);
         if (!refusal.isEmpty()) f.prompter.expectMessage();
-        QCOMPARE(step > 0 ? positions.increase() : positions.decrease(), refusal.isEmpty());
+        const SaleVisit visit = visitOfTheFixturePositions();
+        QCOMPARE(step > 0 ? positions.increase(visit) : positions.decrease(visit), refusal.isEmpty());
         const Position& p = *positions.current();
         if (refusal.isEmpty()) {
             QCOMPARE(p.Menge, newMenge);
@@ -198,14 +207,82 @@ private Q_SLOTS:
         QVERIFY(f.prompter.allAnswered());
     }
 
+    // "+" and "-" on a position an earlier visit ordered: its tickets and order log were made then,
+    // so one more is a new order of this visit (a position of its own, marked as the old one is) and
+    // one less is logged as cancelled. A failing log keeps the quantity.
+    void earlierVisitsPosition_data() {
+        QTest::addColumn<double>("menge");
+        QTest::addColumn<double>("marked");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("logFails");
+        QTest::addColumn<QList<double>>("rows"); // Menge, MengeAbrechnen of each row by position
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<double>("logged"); // quantity of the cancelled order line
+        QTest::newRow("+ on a fully marked 2")
+            << 2.0 << 2.0 << 1 << false << QList<double>{2, 2, 1, 1} << QStringList{} << 0.0;
+        QTest::newRow("+ on an unmarked 2")
+            << 2.0 << 0.0 << 1 << false << QList<double>{2, 0, 1, 0} << QStringList{} << 0.0;
+        QTest::newRow("+ on a partly marked 3")
+            << 3.0 << 1.0 << 1 << false << QList<double>{3, 1, 1, 0} << QStringList{} << 0.0;
+        QTest::newRow("- on a fully marked 3")
+            << 3.0 << 3.0 << -1 << false << QList<double>{2, 2} << QStringList{"cancel 5"} << -1.0;
+        QTest::newRow("- on an unmarked 2")
+            << 2.0 << 0.0 << -1 << false << QList<double>{1, 0} << QStringList{"cancel 5"} << -1.0;
+        QTest::newRow("- with the log failing")
+            << 3.0 << 3.0 << -1 << true << QList<double>{3, 3} << QStringList{"cancel 5"} << -1.0;
+        QTest::newRow("- on a minus booking returns one more")
+            << -1.0 << -1.0 << -1 << false << QList<double>{-1, -1, -1, -1} << QStringList{} << 0.0;
+        QTest::newRow("+ on a minus booking of 2 cancels one return")
+            << -2.0 << -2.0 << 1 << false << QList<double>{-1, -1} << QStringList{"cancel 5"} << 1.0;
+    }
+    void earlierVisitsPosition() {
+        QFETCH(double, menge);
+        QFETCH(double, marked);
+        QFETCH(int, step);
+        QFETCH(bool, logFails);
+        QFETCH(QList<double>, rows);
+        QFETCH(QStringList, calls);
+        QFETCH(double, logged);
+        SaleFixture f;
+        RecordingFiscalStep fiscal;
+        fiscal.fail = logFails;
+        f.addPosition(5, 1, QStringLiteral("A"), 4.2, menge, marked);
+        TablePositions positions(f.db());
+        positions.open(5);
+        const SaleVisit visit = visitOf(5); // 19:30, the positions were ordered at 18:00
+        QVERIFY(step > 0 ? positions.increase(visit) : positions.decrease(visit));
+        QSqlQuery q = Sql::run(f.db(), QStringLiteral("select Menge, MengeAbrechnen, ZeitStempelString, "
+                                                      "KuechenInfo, Preis from GastroPositionen "
+                                                      "order by Position_X"));
+        QList<double> stored;
+        QStringList stamps;
+        while (q.next()) {
+            stored << q.value(0).toDouble() << q.value(1).toDouble();
+            stamps << q.value(2).toString();
+            QCOMPARE(q.value(3).toString(), QStringLiteral("ohne Zwiebel"));
+            QCOMPARE(q.value(4).toDouble(), 4.2);
+        }
+        QCOMPARE(stored, rows);
+        if (stamps.size() == 2) QCOMPARE(stamps[1], visit.visitStamp); // the new order is this visit's
+        QCOMPARE(fiscal.calls, calls);
+        if (!calls.isEmpty()) {
+            QCOMPARE(fiscal.lines.size(), 1);
+            QCOMPARE(fiscal.lines[0].quantity, logged);
+            QCOMPARE(fiscal.lines[0].articleName, QStringLiteral("Artikel A"));
+        }
+        double markedTotal = 0;
+        for (int i = 1; i < rows.size(); i += 2) markedTotal += rows[i];
+        QCOMPARE(positions.total(), RoundToCents(4.2 * markedTotal));
+    }
+
     // An article, then "+" twice: the table holds and totals three of it.
     void plusTwiceTotalsThree() {
         SaleFixture f;
         TablePositions positions(f.db());
         positions.open(5);
         positions.addArticle(article(QStringLiteral("7"), 4.2), QuantityKey::One, 1, visitOf(5));
-        QVERIFY(positions.increase());
-        QVERIFY(positions.increase());
+        QVERIFY(positions.increase(visitOf(5)));
+        QVERIFY(positions.increase(visitOf(5)));
         QCOMPARE(positions.rows().size(), 1);
         QCOMPARE(positions.current()->Menge, 3.0);
         QCOMPARE(positions.current()->MengeAbrechnen, 3.0);

@@ -175,7 +175,8 @@ private Q_SLOTS:
         TablePositions source(f.db());
         source.open(3);
         f.prompter.expectConfirm(true);
-        QCOMPARE(PositionTransfer::run(source, visitOf(3), 5, QStringLiteral("Tisch")),
+        SaleVisit visit = visitOf(3);
+        QCOMPARE(PositionTransfer::run(source, visit, 5, QStringLiteral("Tisch")),
                  PositionTransfer::Outcome::Moved);
         QList<Table> target{{7, "U", 1, 1}};
         if (moved != 0) target << Table{8, "Q", moved, moved};

@@ -46,6 +46,7 @@ struct OrderLog : FiscalStep {
     ~OrderLog() override { FiscalStep::setInstance(nullptr); }
     bool logsOrders() const override { return true; }
     void logVisitOrders(int table, const QList<OrderLine>& lines) override { record("visit", table, lines); }
+    void logCancelledOrder(int table, const OrderLine& line) override { record("cancelled", table, {line}); }
     void logMovedOrders(int table, const QList<OrderLine>& lines) override {
         record("moved", table, lines);
         if (fail) throw ETestException(QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!5"));
@@ -124,9 +125,10 @@ struct VisitFixture : SaleFixture {
         if (what == QLatin1String("order") || what == QLatin1String("minus")) {
             screen.setQuantityKey(what == QLatin1String("order") ? QuantityKey::One : QuantityKey::Minus);
             screen.articleClick(slotOf(arg));
-        } else if (what == QLatin1String("plus")) {
+        } else if (what == QLatin1String("plus") || what == QLatin1String("less")) {
             positions.setCurrentIndex(rowOf(arg, false));
-            positions.increase();
+            if (what == QLatin1String("plus")) positions.increase(screen.visit());
+            else positions.decrease(screen.visit());
         } else if (what == QLatin1String("nothing")) {
             positions.markNothing();
         } else if (what == QLatin1String("mark")) {
@@ -213,6 +215,18 @@ private Q_SLOTS:
             << QStringList{"order S", "close", "open 5", "order S", "order C", "book BAR"}
             << QStringList{"Kuechenbon 5: Schnitzel 1", "Kuechenbon 5: Schnitzel 1", "Schankbon 5: Cola 1"}
             << QStringList{"visit 5: Schnitzel 1"};
+        QTest::newRow("raised in the next visit")
+            << QStringList{"order S", "close", "open 5", "plus S", "close"}
+            << QStringList{"Kuechenbon 5: Schnitzel 1", "Kuechenbon 5: Schnitzel 1"}
+            << QStringList{"visit 5: Schnitzel 1", "visit 5: Schnitzel 1"};
+        QTest::newRow("raised in the next visit and paid")
+            << QStringList{"order S", "close", "open 5", "plus S", "book BAR"}
+            << QStringList{"Kuechenbon 5: Schnitzel 1", "Kuechenbon 5: Schnitzel 1"}
+            << QStringList{"visit 5: Schnitzel 1"};
+        QTest::newRow("lowered in the next visit")
+            << QStringList{"order S", "plus S", "close", "open 5", "less S", "close"}
+            << QStringList{"Kuechenbon 5: Schnitzel 2"}
+            << QStringList{"visit 5: Schnitzel 2", "cancelled 5: Schnitzel -1", "visit 5: "};
         QTest::newRow("minus booking reduces the line")
             << QStringList{"order C", "order C", "order C", "minus C", "close"}
             << QStringList{"Schankbon 5: Cola 2"} << QStringList{"visit 5: Cola 1, Cola 1, Cola 1"};

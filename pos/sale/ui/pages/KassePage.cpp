@@ -464,11 +464,11 @@ void KassePage::b_Click(int index) {
 }
 
 void KassePage::btn_mengeplusClick() {
-    m_screen.positions().increase();
+    m_screen.positions().increase(m_screen.visit());
 }
 
 void KassePage::btn_mengeminusClick() {
-    m_screen.positions().decrease();
+    m_screen.positions().decrease(m_screen.visit());
 }
 
 void KassePage::btn_abrplusClick() {
