@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 // The page "Tagesabrechnungen" driven offscreen by its control names: its lists open when it is
@@ -157,6 +158,23 @@ private Q_SLOTS:
         QCOMPARE(control<QDoubleSpinBox>("ed_ei1")->value(), 200.0);
         QCOMPARE(control<QDoubleSpinBox>("ed_e1")->value(), 74.0);
         QCOMPARE(control<QDoubleSpinBox>("ed_e2")->value(), 0.0);
+    }
+
+    // "X-BON", "Vorschau": one preview of the open day, its summary and cash blocks once.
+    void xBonPreviewShowsEachBlockOnce() {
+        RecordingOutput output;
+        QTimer::singleShot(0, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            dialog->findChild<QPushButton*>(QStringLiteral("btn_vorschau"))->click();
+        });
+        control<QPushButton>("btn_tagesabrechnung")->click();
+        QCOMPARE(output.entries.size(), 1);
+        QVERIFY(output.entries[0].preview);
+        const QString text = output.entries[0].text;
+        QCOMPARE(text.count(QStringLiteral("Summen Verkauf:")), 1);
+        QCOMPARE(text.count(QStringLiteral("Kassensoll:")), 1);
+        QCOMPARE(text.count(QStringLiteral("Zahlungsart: BARZAHLUNG")), 1);
     }
 };
 
