@@ -1,6 +1,7 @@
 #include "CashBook.h"
 #include "DbHelpers.h"
 #include "Logging.h"
+#include "ReportFormat.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "VatRates.h"
@@ -32,6 +33,10 @@ const QString CashBook::qry_kassenbuch_summen = QStringLiteral(
 const QString CashBook::qry_zahlungsart_aendern_kassenbuch =
     QStringLiteral("update Kassenbuch set\nZahlungsart = :pzahlungsart\nwhere\nFirma = :pfirma and\n"
                    "Periode = :pperiode and\nBelegnummer = :pbelegnummer");
+// Manual entries carry the number of the closing they precede (Sonstiges3); sale entries do not.
+const QString CashBook::qry_kassenbuch_bewegungen = QStringLiteral(
+    "select EinnahmenBrutto, AusgabenBrutto\nfrom Kassenbuch\nwhere\nFirma = :pfirma and\n"
+    "Datum > :pnachdatum and\nZahlungsart = 0 and\nSonstiges3 is not null\norder by Datum, ID_Kassenbuch");
 
 namespace {
 struct Row {
@@ -125,9 +130,34 @@ int CashBook::AddManualEntry(int company, int period, const ManualCashEntry& ent
         r.ausgabenNetto = RoundToCents(entry.amount - tax);
     }
     r.zahlungsart = 0;
+    Transaction transaction(m_dm.db());
     r.sonstiges3 = QString::number(m_dm.NextDailyClosingNumber(company));
     QSqlQuery q = Sql::prepare(m_dm.db(), qry_kassenbuch_einfuegen);
-    return insert(m_dm, q, r);
+    const int id = insert(m_dm, q, r);
+    m_dm.audit(ManualEntryAuditText(entry));
+    transaction.commit();
+    return id;
+}
+
+QString CashBook::ManualEntryAuditText(const ManualCashEntry& entry) {
+    return QStringLiteral("Kassenbuch %1 Beleg %2: %3 %4 (%5 %)")
+        .arg(entry.kind == CashEntryKind::Deposit ? QStringLiteral("Einlage") : QStringLiteral("Entnahme"),
+             entry.beleg.trimmed(), entry.reason.trimmed(), FormatAmount(entry.amount),
+             QString::number(entry.rate, 'g', 10).replace(QLatin1Char('.'), QLatin1Char(',')));
+}
+
+CashBookMovements CashBook::ManualMovements(int company, const QDateTime& after) const {
+    // No closing yet: every entry counts.
+    const QDateTime from = after.isValid() ? after : QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+    QSqlQuery q =
+        Sql::run(m_dm.db(), qry_kassenbuch_bewegungen, {{":pfirma", company}, {":pnachdatum", from}});
+    CashBookMovements m;
+    while (q.next()) {
+        const double in = q.value(0).toDouble(), out = q.value(1).toDouble();
+        if (in != 0.0) m.deposits << in;
+        if (out != 0.0) m.withdrawals << out;
+    }
+    return m;
 }
 
 QSqlQuery CashBook::List(int company, const QDate& from, const QDate& to, bool cashOnly) const {

@@ -47,7 +47,7 @@ bool CashBookPage::isOn() const {
 bool CashBookPage::setOn(bool on) {
     if (!switchEnabled() || on == isOn()) return false;
     saleWindowSettings().setValue(SwitchKey, on);
-    if (!on) m_dm.audit(QStringLiteral("Kassenbuch Off"));
+    m_dm.audit(on ? QStringLiteral("Kassenbuch On") : QStringLiteral("Kassenbuch Off"));
     return true;
 }
 

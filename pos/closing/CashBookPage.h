@@ -15,7 +15,8 @@ class CashBookPage {
 public:
     explicit CashBookPage(Tdm_datenbank& dm);
 
-    // The switch sw_kassenbuch ("Kassenbuch verwenden"). Switching off is audited "Kassenbuch Off";
+    // The switch sw_kassenbuch ("Kassenbuch", on or off). Switching is audited "Kassenbuch On" or
+    // "Kassenbuch Off";
     // while the switch cannot be operated (Shift+F3 toggles that) nothing changes.
     bool isOn() const;
     bool setOn(bool on);

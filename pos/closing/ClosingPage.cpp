@@ -1,6 +1,8 @@
 #include "ClosingPage.h"
 #include "AppState.h"
+#include "CashBook.h"
 #include "Clock.h"
+#include "DbHelpers.h"
 #include "MainWindowSettings.h"
 #include "Prompter.h"
 #include "ReceiptData.h"
@@ -45,6 +47,21 @@ int company() {
 void nothingToPrint() {
     Prompter::instance().message(Texts::get(QStringLiteral("sm_18")));
 }
+
+// Amounts into ten fields: one each in order, the tenth holding the rest.
+void fill(std::array<double, 10>& fields, const QList<double>& amounts) {
+    fields.fill(0);
+    for (int i = 0; i < amounts.size(); ++i)
+        fields[std::min(i, 9)] = RoundToCents(fields[std::min(i, 9)] + amounts[i]);
+}
+
+bool sameMovements(const CashFigures& a, const CashFigures& b) {
+    return a.einlagen == b.einlagen && a.entnahmen == b.entnahmen;
+}
+
+bool noMovements(const CashFigures& c) {
+    return sameMovements(c, CashFigures{});
+}
 } // namespace
 
 ClosingPage::ClosingPage(Tdm_datenbank& dm)
@@ -54,6 +71,7 @@ ClosingPage::ClosingPage(Tdm_datenbank& dm)
       m_closingReceipts(receiptColumns(QStringLiteral("gr_tagesabrechnung_details_"))) {}
 
 void ClosingPage::activate() {
+    prefillCashFromCashBook();
     m_openDayTotal = 0;
     m_closingTotal = {};
     m_periodTotals = {};
@@ -138,6 +156,24 @@ void ClosingPage::setCash(const CashFigures& cash) {
     cash.store(saleWindowSettings());
 }
 
+bool ClosingPage::cashBookOn() const {
+    return saleWindowSettings().checked(QStringLiteral("sw_kassenbuch.StateOn"));
+}
+
+void ClosingPage::prefillCashFromCashBook() {
+    if (!cashBookOn()) return;
+    const CashFigures current = cash();
+    // Filled by this page before: refilled only while the owner left them as they were.
+    if (m_prefilled ? !sameMovements(current, *m_prefilled) : !noMovements(current)) return;
+    const CashBookMovements movements =
+        CashBook(m_dm).ManualMovements(company(), m_closing.LastClosingTime(company(), m_till));
+    CashFigures filled = current;
+    fill(filled.einlagen, movements.deposits);
+    fill(filled.entnahmen, movements.withdrawals);
+    setCash(filled);
+    m_prefilled = filled;
+}
+
 std::optional<DailyClosing::Result> ClosingPage::closeRegister() {
     if (!Prompter::instance().confirm(Texts::get(QStringLiteral("sm_44")))) return std::nullopt;
     const QString location = DailyClosing::LocationText(mainWindowSettings(), saleWindowSettings());
@@ -148,6 +184,7 @@ std::optional<DailyClosing::Result> ClosingPage::closeRegister() {
         refreshClosings();
     }
     setCash(CashFigures{});
+    m_prefilled.reset();
     return result;
 }
 
@@ -173,10 +210,12 @@ std::optional<ClosingReportData> ClosingPage::zBonData() const {
     if (!m_selected) return std::nullopt;
     const CashFigures cash =
         m_closing.ClosingCashFigures(m_selected->company, m_selected->till, m_selected->closingTime);
+    ClosingReportHead h = head();
+    h.repeat = m_closing.ZBonPrinted(m_selected->number, m_selected->till);
     return ClosingReport(m_dm.db()).build(
         ClosingReportData::Kind::ZBon,
         ReceiptSelection::closing(m_selected->company, m_selected->till, m_selected->closingTime, filter()),
-        head(), rates(), fiveCents(), &cash);
+        h, rates(), fiveCents(), &cash);
 }
 
 ClosingReportData ClosingPage::periodReportData() const {
@@ -191,10 +230,13 @@ ClosingReportData ClosingPage::periodReportData() const {
 
 bool ClosingPage::output(const ClosingReportData& data, ReportDestination destination) {
     const ReportDocument document = ClosingReport::layout(data);
-    if (destination == ReportDestination::Screen)
+    if (destination == ReportDestination::Screen) {
         ReportOutput::instance().preview(document);
-    else
-        ReportOutput::instance().print(document, PrinterFromSettings(mainWindowSettings(), 1));
+        return true;
+    }
+    PrintJob job = PrinterFromSettings(mainWindowSettings(), 1);
+    if (m_printDialog && !m_printDialog->confirm(job, document.documentName())) return false;
+    ReportOutput::instance().print(document, job);
     return true;
 }
 
@@ -205,7 +247,11 @@ bool ClosingPage::printXBon(ReportDestination destination) {
         return false;
     }
     m_closing.WriteCashFigures(company(), m_till, cash());
-    return output(xBonData(), destination);
+    const ClosingReportData data = xBonData();
+    if (!output(data, destination)) return false;
+    if (destination == ReportDestination::Printer)
+        m_dm.audit(QStringLiteral("X-BON Kasse %1 gedruckt: Summe %2").arg(m_till).arg(data.SummeBrutto));
+    return true;
 }
 
 bool ClosingPage::printZBon(ReportDestination destination) {
@@ -214,7 +260,13 @@ bool ClosingPage::printZBon(ReportDestination destination) {
         nothingToPrint();
         return false;
     }
-    return output(*zBonData(), destination);
+    const ClosingReportData data = *zBonData();
+    if (!output(data, destination)) return false;
+    if (destination == ReportDestination::Printer)
+        m_dm.audit(DailyClosing::ZBonPrintedAudit(m_selected->number, m_selected->till) +
+                   (data.repeat ? QStringLiteral(" (Wiederholung)") : QString()) +
+                   QStringLiteral(": Summe ") + data.SummeBrutto);
+    return true;
 }
 
 bool ClosingPage::printPeriodReport(ReportDestination destination) {
@@ -224,5 +276,12 @@ bool ClosingPage::printPeriodReport(ReportDestination destination) {
         nothingToPrint();
         return false;
     }
-    return output(data, destination);
+    if (!output(data, destination)) return false;
+    if (destination == ReportDestination::Printer)
+        m_dm.audit(QStringLiteral("Abrechnungen %1 - %2 Kasse %3 gedruckt: Summe %4")
+                       .arg(m_from.toString(QStringLiteral("dd.MM.yyyy")),
+                            m_to.toString(QStringLiteral("dd.MM.yyyy")))
+                       .arg(m_tillFilter)
+                       .arg(data.SummeBrutto));
+    return true;
 }

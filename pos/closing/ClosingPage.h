@@ -3,6 +3,7 @@
 #include "DailyClosing.h"
 #include "QueryListModel.h"
 #include "ReportDestination.h"
+#include "ReportPrintDialog.h"
 #include <QDate>
 #include <optional>
 
@@ -78,6 +79,11 @@ public:
     // The cash fields (stored settings of the sale window).
     CashFigures cash() const;
     void setCash(const CashFigures& cash);
+    // With the cash book on, the deposit and withdrawal fields take the register's deposits and
+    // withdrawals of the cash book since its last closing (one field each in time order, the tenth
+    // the rest), so nothing is typed twice. Fields the owner has changed since they were last filled
+    // stay as they are; the opening cash is never touched. Activating the page does this.
+    void prefillCashFromCashBook();
 
     // "KASSE ABRECHNEN": asks "Tagesabrechnung starten?"; on Yes closes every open row of the
     // register in one transaction, refreshes the page and sets the cash fields back to 0 (also when
@@ -87,10 +93,16 @@ public:
 
     // X-BON over the open receipts (their stored cash figures are updated first), Z-BON of the
     // selected closing, report of the period's closings. Destination None does nothing; an empty
-    // list says "keine Daten für Druck!". True when something was printed or shown.
+    // list says "keine Daten für Druck!"; the printer is reached through the print dialog when one is
+    // installed. True when something was printed or shown. Every printout writes its audit row; a
+    // Z-BON printed before is titled as a repetition (lg_tw1w instead of lg_tw1).
     bool printXBon(ReportDestination destination);
     bool printZBon(ReportDestination destination);
     bool printPeriodReport(ReportDestination destination);
+
+    // The print dialog shown before a report goes to the printer (not owned); none prints at once.
+    void setPrintDialog(ReportPrintDialog* dialog) { m_printDialog = dialog; }
+    ReportPrintDialog* printDialog() const { return m_printDialog; }
 
     // The contents of the three reports as they would print now (no cash figures written).
     ClosingReportData xBonData() const;
@@ -102,6 +114,7 @@ private:
     void refreshClosings();
     bool output(const ClosingReportData& data, ReportDestination destination);
     ClosingReportHead head() const;
+    bool cashBookOn() const;
 
     Tdm_datenbank& m_dm;
     DailyClosing m_closing;
@@ -112,4 +125,6 @@ private:
     std::optional<ClosingKey> m_selected;
     double m_openDayTotal = 0;
     SlotAmounts m_closingTotal, m_periodTotals;
+    ReportPrintDialog* m_printDialog = nullptr;
+    std::optional<CashFigures> m_prefilled; // the cash fields as this page last filled them
 };

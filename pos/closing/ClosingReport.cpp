@@ -175,7 +175,8 @@ ClosingReportData ClosingReport::Build(ClosingReportData::Kind kind, const QList
         d.titel = Texts::get(QStringLiteral("lg_t1")) + QStringLiteral(" X-BON");
         break;
     case Kind::ZBon:
-        d.titel = Texts::get(QStringLiteral("lg_tw1"));
+        d.repeat = head.repeat;
+        d.titel = Texts::get(head.repeat ? QStringLiteral("lg_tw1w") : QStringLiteral("lg_tw1"));
         d.reg_nummer = true;
         d.lbl_nummer = QStringLiteral("Nr.: ") + QString::number(head.number);
         d.reg_datum = true;

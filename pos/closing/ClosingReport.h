@@ -47,6 +47,7 @@ struct ClosingReportArticleGroup {
 struct ClosingReportData {
     enum class Kind { XBon, ZBon, Period };
     Kind kind = Kind::XBon;
+    bool repeat = false; // a Z-BON printed before
     QString titel;
     bool reg_firma = false;
     QString lbl_firma;
@@ -70,6 +71,7 @@ struct ClosingReportHead {
     QString firma;         // company name (Z-BON)
     int number = 0;        // closing number (Z-BON)
     QDateTime closingTime; // (Z-BON)
+    bool repeat = false;   // a Z-BON printed before: titled as its repetition
     QDate from, to;        // period report
 };
 

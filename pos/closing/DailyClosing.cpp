@@ -1,6 +1,7 @@
 #include "DailyClosing.h"
 #include "DbHelpers.h"
 #include "Errors.h"
+#include "ReportFormat.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "WindowSettings.h"
@@ -128,6 +129,13 @@ const QString DailyClosing::qry_tagesabrechnung_schreiben =
     cashAssignments() + QStringLiteral("\nwhere\n") + OpenDayCondition;
 const QString DailyClosing::qry_einaus = QStringLiteral("update BarverkaeufeGastro set\n") +
                                          cashAssignments() + QStringLiteral("\nwhere\n") + OpenDayCondition;
+
+const QString DailyClosing::qry_letzte_tagesabrechnung =
+    QStringLiteral("select max(Tagesabrechnung)\nfrom BarverkaeufeGastro\nwhere\n"
+                   "Firma = :pfirma and Kassa = :pkassa and Status >= 1");
+
+const QString DailyClosing::qry_zbon_gedruckt =
+    QStringLiteral("select count(*)\nfrom Protokoll\nwhere\nAufzeichnung like :paufzeichnung");
 
 const QString DailyClosing::qry_tagesabrechnung_kasse = QStringLiteral(
     "select Anfangsbestand, Entnahme1, Entnahme2, Entnahme3, Entnahme4, Entnahme5, Entnahme6, Entnahme7, "
@@ -299,6 +307,8 @@ DailyClosing::Result DailyClosing::CloseRegister(int company, int till, const Ca
         ++r.rows;
     }
     if (r.rows == 0) return {}; // nothing to close: nothing written
+    // The day's total over every payment type, for the audit row.
+    r.total = sumReceipts(m_dm.db(), ReceiptSelection::openDay(company, till, PaymentFilter::all())).gross;
     r.number = m_dm.NextDailyClosingNumber(company);
     r.time = time;
     QSqlQuery update = Sql::prepare(m_dm.db(), qry_tagesabrechnung_schreiben);
@@ -315,8 +325,35 @@ DailyClosing::Result DailyClosing::CloseRegister(int company, int till, const Ca
         throw EDatabaseError(QStringLiteral("Tagesabrechnung: %1 von %2 Zeilen geschrieben")
                                  .arg(update.numRowsAffected())
                                  .arg(r.rows));
+    // In the closing's transaction: the audit row stands exactly when the closing does.
+    m_dm.audit(ClosingAuditText(r, till));
     tx.commit();
     return r;
+}
+
+QString DailyClosing::ClosingAuditText(const Result& closing, int till) {
+    return QStringLiteral("Tagesabrechnung Nr. %1 Kasse %2: Barverkauf Nr. %3 bis %4, Summe %5")
+        .arg(closing.number)
+        .arg(till)
+        .arg(closing.firstReceipt)
+        .arg(closing.lastReceipt)
+        .arg(FormatAmount(closing.total));
+}
+
+QString DailyClosing::ZBonPrintedAudit(int number, int till) {
+    return QStringLiteral("Z-BON Nr. %1 Kasse %2 gedruckt").arg(number).arg(till);
+}
+
+bool DailyClosing::ZBonPrinted(int number, int till) const {
+    return Sql::scalar(m_dm.db(), qry_zbon_gedruckt,
+                       {{":paufzeichnung", ZBonPrintedAudit(number, till) + QLatin1Char('%')}})
+               .toInt() > 0;
+}
+
+QDateTime DailyClosing::LastClosingTime(int company, int till) const {
+    const QVariant v =
+        Sql::scalar(m_dm.db(), qry_letzte_tagesabrechnung, {{":pfirma", company}, {":pkassa", till}});
+    return v.isNull() ? QDateTime() : v.toDateTime();
 }
 
 void DailyClosing::WriteCashFigures(int company, int till, const CashFigures& cash) {

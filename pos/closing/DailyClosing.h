@@ -84,6 +84,9 @@ public:
     static const QString qry_tagesabrechnung_schreiben;
     static const QString qry_einaus;
     static const QString qry_tagesabrechnung_kasse;
+    // The time of a register's newest closing; the audit rows of a printed Z-BON.
+    static const QString qry_letzte_tagesabrechnung;
+    static const QString qry_zbon_gedruckt;
 
     explicit DailyClosing(Tdm_datenbank& dm);
 
@@ -101,12 +104,22 @@ public:
         int firstReceipt = 0; // SeqNoTransaction
         int lastReceipt = 0;  // SteuerIDNr
         QDateTime time;       // Tagesabrechnung
+        double total = 0;     // gross total of the closed receipts, every payment type
     };
     // Closes every open row of the register in one transaction: closing time, the company-wide
     // closing number, status 1, first and last receipt number, the location text (cut to 254
-    // characters) and the cash figures. Any error rolls the whole closing back and propagates.
+    // characters) and the cash figures, with its audit row. Any error rolls the whole closing back
+    // and propagates.
     Result CloseRegister(int company, int till, const CashFigures& cash, const QString& location,
                          const QDateTime& time);
+    // "Tagesabrechnung Nr. 5 Kasse 1: Barverkauf Nr. 1 bis 12, Summe 271,62".
+    static QString ClosingAuditText(const Result& closing, int till);
+    // "Z-BON Nr. 5 Kasse 1 gedruckt": how the audit row of a printed Z-BON begins.
+    static QString ZBonPrintedAudit(int number, int till);
+    // Whether a Z-BON of the closing has been printed before: its audit row exists.
+    bool ZBonPrinted(int number, int till) const;
+    // The time of the register's newest closing; invalid when it has none.
+    QDateTime LastClosingTime(int company, int till) const;
     // Stores the cash figures on every open row of the register (before an X-BON).
     void WriteCashFigures(int company, int till, const CashFigures& cash);
     // The cash figures stored on the rows of one closing (all carry the same); zeros when it has none.

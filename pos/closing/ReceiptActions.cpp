@@ -9,6 +9,7 @@
 #include "PaymentTypeChoice.h"
 #include "Prompter.h"
 #include "ReceiptData.h"
+#include "ReportFormat.h"
 #include "ReportOutput.h"
 #include "ReportPrinter.h"
 #include "Sql.h"
@@ -127,7 +128,7 @@ std::optional<int> ReceiptActions::Cancel(const ReceiptRef& receipt, Origin orig
                                   .arg(*earlier)))
             return std::nullopt;
     }
-    if (!prompter.confirm(Texts::get(QStringLiteral("sm_45")))) return std::nullopt;
+    if (!prompter.confirm(CancellationQuestion(receipt))) return std::nullopt;
     try {
         const int number = WriteCounterReceipt(receipt, origin, time);
         prompter.message(Texts::get(QStringLiteral("sm_16")));
@@ -138,6 +139,39 @@ std::optional<int> ReceiptActions::Cancel(const ReceiptRef& receipt, Origin orig
         m_dm.audit(CancellationAuditPrefix + message);
         return std::nullopt;
     }
+}
+
+QString ReceiptActions::CancellationQuestion(const ReceiptRef& receipt) const {
+    // The receipt named with the receipt's own labels, then the question. A receipt without rows
+    // is named by its number; the cancellation then reports it.
+    QString text = Texts::get(QStringLiteral("sko_6")) + QString::number(receipt.nummer);
+    QSqlQuery q = readReceipt(m_dm.db(), receipt);
+    if (q.next())
+        text += QLatin1Char('\n') + Texts::get(QStringLiteral("sko_9")) +
+                q.value(QStringLiteral("Erfassung")).toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")) +
+                QLatin1Char('\n') + Texts::get(QStringLiteral("sko_11")) + QLatin1Char(' ') +
+                FormatAmount(q.value(QStringLiteral("BarBetrag")).toDouble());
+    return text + QStringLiteral("\n\n") + Texts::get(QStringLiteral("sm_45"));
+}
+
+QString ReceiptActions::CancellationAuditText(const ReceiptRef& cancelled, int counterReceipt, Origin origin,
+                                              int closingNumber, double total) {
+    const QString closing = origin == Origin::PastClosing
+                                ? QStringLiteral(" (Tagesabrechnung Nr. %1)").arg(closingNumber)
+                                : QString();
+    return QStringLiteral("Storno Barverkauf Nr. %1%2 mit Barverkauf Nr. %3: %4")
+        .arg(cancelled.nummer)
+        .arg(closing)
+        .arg(counterReceipt)
+        .arg(FormatAmount(total));
+}
+
+QString ReceiptActions::PaymentTypeAuditText(const ReceiptRef& receipt, int from, int to, double total) {
+    return QStringLiteral("Zahlungsart Barverkauf Nr. %1: %2 > %3, Betrag %4")
+        .arg(receipt.nummer)
+        .arg(PaymentTypeText(from).isEmpty() ? QString::number(from) : PaymentTypeText(from))
+        .arg(PaymentTypeText(to).isEmpty() ? QString::number(to) : PaymentTypeText(to))
+        .arg(FormatAmount(total));
 }
 
 int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin, const QDateTime& time) {
@@ -210,6 +244,10 @@ int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin
     fiscal.cancellation = true;
     fiscal.table = first.value(QStringLiteral("Tischnummer")).toInt();
     m_fiscal.recordReceipt(fiscal);
+    // In the cancellation's transaction: the audit row stands exactly when the counter-receipt does.
+    m_dm.audit(CancellationAuditText(receipt, number, origin,
+                                     first.value(QStringLiteral("TagesabrechnungNummer")).toInt(),
+                                     RoundToCents(amounts.gross)));
     transaction.commit();
     return number;
 }
@@ -232,10 +270,12 @@ void ReceiptActions::SetPaymentType(const ReceiptRef& receipt, int paymentType) 
     QSqlDatabase& db = m_dm.db();
     Transaction transaction(db);
     double total = 0;
+    int before = 0;
     {
         QSqlQuery q = readReceipt(db, receipt);
         if (!q.next()) throw ETestException(NoReceiptData);
         total = q.value(QStringLiteral("BarBetrag")).toDouble();
+        before = q.value(QStringLiteral("Zahlungsart")).toInt();
     }
     Sql::run(db, qry_zahlungsart_aendern,
              {{":pzahlungsart", paymentType},
@@ -245,5 +285,6 @@ void ReceiptActions::SetPaymentType(const ReceiptRef& receipt, int paymentType) 
               {":pnummer", receipt.nummer}});
     if (cashBookOn())
         CashBook(m_dm).ChangePaymentType(receipt.firma, receipt.periode, receipt.nummer, paymentType);
+    if (paymentType != before) m_dm.audit(PaymentTypeAuditText(receipt, before, paymentType, total));
     transaction.commit();
 }

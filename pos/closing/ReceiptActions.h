@@ -46,12 +46,14 @@ public:
     enum class Origin { OpenDay, PastClosing };
 
     // "Storno": the fiscal device's readiness (open day only), a warning when the receipt already has
-    // a counter-receipt, the question "Storno-Generierung starten?", then the counter-receipt in one
-    // transaction. Errors roll everything back and are shown and audited. Returns the number of the
-    // counter-receipt, or nothing when nothing was written.
+    // a counter-receipt, the question "Storno-Generierung starten?" naming the receipt, then the
+    // counter-receipt in one transaction. Errors roll everything back and are shown and audited.
+    // Returns the number of the counter-receipt, or nothing when nothing was written.
     std::optional<int> Cancel(const ReceiptRef& receipt, Origin origin);
+    // The question before a cancellation: the receipt's number, date and total, then sm_45.
+    QString CancellationQuestion(const ReceiptRef& receipt) const;
     // The transaction alone (no questions, no messages): writes the counter-receipt with the next
-    // receipt number, time as Erfassung. Throws; nothing stays written then.
+    // receipt number, time as Erfassung, and its audit row. Throws; nothing stays written then.
     int WriteCounterReceipt(const ReceiptRef& receipt, Origin origin, const QDateTime& time);
     // The number of an earlier counter-receipt of the receipt.
     std::optional<int> ExistingCounterReceipt(const ReceiptRef& receipt) const;
@@ -61,8 +63,15 @@ public:
     // Gastrokassa", the receipt's type pressed) and stores the value it leaves. True when stored.
     bool ChangePaymentType(const ReceiptRef& receipt, const std::function<void(int current)>& chooseDialog);
     // Payment type of every row of the receipt, BarBetrag2 (the total for cash, else 0) and, with the
-    // cash book on, its cash-book entries; in one transaction.
+    // cash book on, its cash-book entries; in one transaction with the audit row of a change.
     void SetPaymentType(const ReceiptRef& receipt, int paymentType);
+
+    // Audit rows: "Storno Barverkauf Nr. 5 (Tagesabrechnung Nr. 4) mit Barverkauf Nr. 8: -12,50"
+    // (the closing named for a receipt of a past closing); "Zahlungsart Barverkauf Nr. 5:
+    // BARZAHLUNG > EC-CARD, Betrag 12,50".
+    static QString CancellationAuditText(const ReceiptRef& cancelled, int counterReceipt, Origin origin,
+                                         int closingNumber, double total);
+    static QString PaymentTypeAuditText(const ReceiptRef& receipt, int from, int to, double total);
 
 private:
     Tdm_datenbank& m_dm;

@@ -248,13 +248,14 @@ private Q_SLOTS:
         QCOMPARE(page.list().rowCount(), 2);
     }
 
-    void switchingOffIsAudited() {
+    void switchingIsAudited() {
         CashBookPage page(f->dm);
         QVERIFY(!page.isOn());
         QVERIFY(page.setOn(true));
         QVERIFY(page.setOn(false));
         QVERIFY(!page.setOn(false)); // no change, no second entry
-        QCOMPARE(f->folder.auditEntries(), QStringList{QStringLiteral("Kassenbuch Off")});
+        QCOMPARE(f->folder.auditEntries(),
+                 (QStringList{QStringLiteral("Kassenbuch On"), QStringLiteral("Kassenbuch Off")}));
         page.toggleSwitchEnabled();
         QVERIFY(!page.switchEnabled());
         QVERIFY(!page.setOn(true));

@@ -1,10 +1,13 @@
 #include "Languages.h"
 #include "PaymentTypeChoice.h"
+#include "SystemPrintDialog.h"
 #include "TestFixtures.h"
 #include "Texts.h"
 #include "Tfrm_reportzielauswahl.h"
 #include "Tfrm_zahlungsart.h"
+#include <QComboBox>
 #include <QFile>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -20,6 +23,15 @@ void clickLater(const QString& name) {
         button->click();
     });
 }
+// The system's print dialog over pretend printers.
+class PretendPrinters : public SystemPrintDialog {
+public:
+    QStringList printers;
+
+protected:
+    QStringList installedPrinters() const override { return printers; }
+    QString defaultPrinter() const override { return printers.value(0); }
+};
 } // namespace
 
 class TestClosingUi : public QObject {
@@ -121,6 +133,52 @@ private Q_SLOTS:
         QTEST(c.accept(), "closes");
         QTEST(PaymentTypeChoice::value(), "value");
         QTEST(prompter.shown(), "messages");
+    }
+
+    // Before a closing report is printed the print dialog shows, with the copies of the settings and
+    // without printing to a file; cancelling it prints nothing.
+    void printDialog_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("Drucken") << true;
+        QTest::newRow("Abbrechen") << false;
+    }
+    void printDialog() {
+        QFETCH(bool, accept);
+        PretendPrinters dialog;
+        dialog.printers = {QStringLiteral("Bon")};
+        bool shown = false, toFile = true;
+        QStringList printerEntries;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            shown = true;
+            toFile = d->testOption(QAbstractPrintDialog::PrintToFile) ||
+                     d->testOption(QAbstractPrintDialog::PrintPageRange);
+            for (const QComboBox* box : d->findChildren<QComboBox*>())
+                for (int i = 0; i < box->count(); ++i)
+                    printerEntries << box->itemText(i);
+            if (accept)
+                d->accept();
+            else
+                d->reject();
+        });
+        PrintJob job;
+        job.copies = 3;
+        QCOMPARE(dialog.confirm(job, QStringLiteral("Tagesabrechnung")), accept);
+        QVERIFY(shown);
+        QVERIFY(!toFile);
+        QVERIFY2(!printerEntries.join(QLatin1Char('|')).contains(QStringLiteral("File")),
+                 qPrintable(printerEntries.join(QLatin1Char('|'))));
+        if (accept) QCOMPARE(job.copies, 3);
+    }
+
+    // With no printer installed there is nothing to choose: no dialog, the printout goes on and
+    // reports the missing printer itself.
+    void noPrinterNoDialog() {
+        PretendPrinters dialog;
+        PrintJob job;
+        QVERIFY(dialog.confirm(job, QStringLiteral("Tagesabrechnung")));
+        QCOMPARE(job.printerName, QStringLiteral("Default"));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "ClosingPage.h"
 #include "DbHelpers.h"
 #include "MainWindowSettings.h"
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -14,6 +15,30 @@ SlotAmounts amounts(double gross, std::array<double, 4> vat, std::array<double, 
 
 QStringList lines(const QString& text) {
     return text.split(QLatin1Char('\n'));
+}
+
+// A print dialog that records what it was shown and answers as told, changing the job when asked.
+struct ScriptedPrintDialog : ReportPrintDialog {
+    bool answer = true;
+    std::optional<PrintJob> change;
+    QStringList shown;
+    bool confirm(PrintJob& job, const QString& documentName) override {
+        shown << documentName + QLatin1Char(' ') + job.printerName;
+        if (change) job = *change;
+        return answer;
+    }
+};
+
+// The amounts of a report line as numbers ("19,00%  10,00  1,90  11,90" gives 10, 1.90, 11.90).
+QList<double> amountsOf(const QString& line) {
+    QList<double> out;
+    const QStringList cells = line.split(QStringLiteral("  "));
+    for (qsizetype i = 1; i < cells.size(); ++i)
+        out << QString(cells[i])
+                   .remove(QLatin1Char('.'))
+                   .replace(QLatin1Char(','), QLatin1Char('.'))
+                   .toDouble();
+    return out;
 }
 } // namespace
 
@@ -110,7 +135,6 @@ private Q_SLOTS:
     void zBonOfTheClosing() {
         addDay();
         mainWindowSettings().setValue(QStringLiteral("ed_firma.Text"), QStringLiteral("Gasthof Post"));
-        Texts::set(QStringLiteral("lg_tw1"), QStringLiteral("Tagesabrechnung Z-BON"));
         RecordingOutput output;
         ScriptedPrompter prompter;
         prompter.expectConfirm(true);
@@ -296,6 +320,164 @@ private Q_SLOTS:
         const QStringList text = lines(ClosingReport::layout(page.xBonData()).plainText());
         QCOMPARE(text.first(), QStringLiteral("Daily report X-BON"));
         QVERIFY(text.contains(QStringLiteral("Payment: BARZAHLUNG")));
+    }
+
+    // The Z-BON is titled "Tagesabrechnung Z-BON" (lg_tw1) until it has been printed; every later
+    // printout of the same closing is its repetition (lg_tw1w). A preview prints nothing, so it does
+    // not count; another closing has its own first Z-BON; the X-BON keeps its title.
+    void zBonTitleAndItsRepetition() {
+        addDay();
+        RecordingOutput output;
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true).expectConfirm(true);
+        ClosingPage page(f->dm);
+        page.activate();
+        page.closeRegister();
+        const auto title = [&](int entry) { return lines(output.entries[entry].text).at(1); };
+        QVERIFY(page.printZBon(ReportDestination::Screen));
+        QCOMPARE(title(0), QStringLiteral("Tagesabrechnung Z-BON"));
+        QVERIFY(page.printZBon(ReportDestination::Printer));
+        QCOMPARE(title(1), QStringLiteral("Tagesabrechnung Z-BON"));
+        QVERIFY(page.printZBon(ReportDestination::Printer));
+        QCOMPARE(title(2), QStringLiteral("Tagesabrechnung Z-BON (Wiederholung)"));
+        QVERIFY(page.printZBon(ReportDestination::Screen));
+        QCOMPARE(title(3), QStringLiteral("Tagesabrechnung Z-BON (Wiederholung)"));
+
+        f->clock.clock().set(QDateTime(QDate(2024, 3, 11), QTime(23, 0)));
+        f->addReceipt({.nummer = 4,
+                       .erfassung = QDateTime(QDate(2024, 3, 11), QTime(12, 0)),
+                       .amounts = ClosingFixture::slotA(11.90, 1.90)});
+        page.activate();
+        QVERIFY(page.printXBon(ReportDestination::Printer));
+        QCOMPARE(lines(output.entries[4].text).at(0), QStringLiteral("Tagesabrechnung X-BON"));
+        page.closeRegister();
+        QCOMPARE(page.selectedClosing()->number, 2);
+        QVERIFY(page.printZBon(ReportDestination::Printer));
+        QCOMPARE(title(5), QStringLiteral("Tagesabrechnung Z-BON"));
+        page.selectClosing(1);
+        QCOMPARE(page.selectedClosing()->number, 1);
+        Texts::set(QStringLiteral("lg_tw1w"), QStringLiteral("Daily closing Z report (repeat)"));
+        QVERIFY(page.printZBon(ReportDestination::Printer));
+        QCOMPARE(title(6), QStringLiteral("Daily closing Z report (repeat)"));
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    // A sale at 0 % (slot D) is listed with its rate, net and gross on the X-BON and the Z-BON, and
+    // the rate lines add up to the group's and the report's total.
+    void zeroRateSale_data() {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("X-BON") << false;
+        QTest::newRow("Z-BON") << true;
+    }
+    void zeroRateSale() {
+        QFETCH(bool, closed);
+        f->addGroup(11, QStringLiteral("Getränke"));
+        f->addArticle(QStringLiteral("A1"), QStringLiteral("Wein"), 11);
+        f->addArticle(QStringLiteral("T1"), QStringLiteral("Trinkgeld"), 11);
+        // 11,90 at 19 % and a tip of 6,55 at 0 %.
+        f->addReceipt(
+            {.nummer = 1,
+             .amounts = amounts(18.45, {1.90, 0, 0, 0}, {10.00, 0, 0, 6.55}),
+             .lines = {Line{QStringLiteral("A1"), 1, 11.90}, Line{QStringLiteral("T1"), 1, 6.55, 0, 0}}});
+        ScriptedPrompter prompter;
+        ClosingPage page(f->dm);
+        page.activate();
+        if (closed) {
+            prompter.expectConfirm(true);
+            page.closeRegister();
+        }
+        const QStringList text =
+            lines(ClosingReport::layout(closed ? *page.zBonData() : page.xBonData()).plainText());
+        QVERIFY2(text.contains(QStringLiteral("19,00%  10,00  1,90  11,90")), qPrintable(text.join('\n')));
+        QVERIFY2(text.contains(QStringLiteral("0,00%  6,55  0,00  6,55")), qPrintable(text.join('\n')));
+        QList<double> sum{0, 0, 0};
+        for (const QString& line : text)
+            if (QRegularExpression(QStringLiteral("^\\d+,\\d\\d%  ")).match(line).hasMatch()) {
+                const QList<double> a = amountsOf(line);
+                for (int i = 0; i < 3; ++i)
+                    sum[i] += a[i];
+            }
+        for (double& v : sum)
+            v = RoundToCents(v);
+        QCOMPARE(sum, (QList<double>{16.55, 1.90, 18.45}));
+        QVERIFY(text.contains(QStringLiteral("Summe  16,55  1,90  18,45")));
+        QVERIFY(text.contains(QStringLiteral("16,55  1,90  18,45"))); // "Summen Verkauf:"
+        QVERIFY(text.contains(QStringLiteral("Barverkauf:  18,45")));
+    }
+
+    // A 10 % discount on a table with a discountable and a non-discountable article: the booked rows
+    // carry Rabatt 10 and 0, and the article list values each line accordingly; the list adds up to
+    // the sales.
+    void discountedAndUndiscountedArticles() {
+        f->addGroup(11, QStringLiteral("Getränke"));
+        f->addGroup(12, QStringLiteral("Speisen"));
+        f->addArticle(QStringLiteral("S1"), QStringLiteral("Schnitzel"), 12);
+        f->addArticle(QStringLiteral("W1"), QStringLiteral("Wein"), 11);
+        f->addReceipt(
+            {.nummer = 1,
+             .amounts = ClosingFixture::slotA(20.01, 3.19),
+             .lines = {Line{QStringLiteral("S1"), 1, 12.90, 10}, Line{QStringLiteral("W1"), 2, 4.20, 0}}});
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true);
+        ClosingPage page(f->dm);
+        page.activate();
+        page.closeRegister();
+        const ClosingReportData z = *page.zBonData();
+        const QStringList text = lines(ClosingReport::layout(z).plainText());
+        QVERIFY2(text.contains(QStringLiteral("Schnitzel  1,00  11,61")), qPrintable(text.join('\n')));
+        QVERIFY(text.contains(QStringLiteral("Wein  2,00  8,40")));
+        double listed = 0;
+        for (const ClosingReportArticleGroup& g : z.artikelgruppen)
+            listed += amountsOf(QStringLiteral("x  ") + g.Betrag).first();
+        QCOMPARE(RoundToCents(listed), z.grossTotal);
+    }
+
+    // "Ausdrucken" passes the print dialog: cancelled, nothing is printed; accepted, the printer and
+    // copies it chose are used. The screen needs no dialog.
+    void printDialogBeforeThePrinter_data() {
+        QTest::addColumn<QString>("report");
+        QTest::newRow("X-BON") << "X";
+        QTest::newRow("Z-BON") << "Z";
+        QTest::newRow("Abrechnungen") << "period";
+    }
+    void printDialogBeforeThePrinter() {
+        QFETCH(QString, report);
+        addDay();
+        mainWindowSettings().setValue(QStringLiteral("cb_drucker1.Text"), QStringLiteral("Bon"));
+        RecordingOutput output;
+        ScriptedPrompter prompter;
+        ClosingPage page(f->dm);
+        page.activate();
+        if (report != QLatin1String("X")) {
+            prompter.expectConfirm(true);
+            page.closeRegister();
+        }
+        ScriptedPrintDialog dialog;
+        page.setPrintDialog(&dialog);
+        const auto print = [&](ReportDestination d) {
+            return report == QLatin1String("X")   ? page.printXBon(d)
+                   : report == QLatin1String("Z") ? page.printZBon(d)
+                                                  : page.printPeriodReport(d);
+        };
+        dialog.answer = false;
+        QVERIFY(!print(ReportDestination::Printer));
+        QVERIFY(output.entries.isEmpty());
+        QCOMPARE(dialog.shown, QStringList{QStringLiteral("Tagesabrechnung Bon")});
+
+        dialog.answer = true;
+        PrintJob chosen;
+        chosen.printerName = QStringLiteral("Büro");
+        chosen.copies = 2;
+        dialog.change = chosen;
+        QVERIFY(print(ReportDestination::Printer));
+        QCOMPARE(output.entries.size(), 1);
+        QCOMPARE(output.entries[0].job.printerName, QStringLiteral("Büro"));
+        QCOMPARE(output.entries[0].job.copies, 2);
+
+        QVERIFY(print(ReportDestination::Screen));
+        QCOMPARE(dialog.shown.size(), 2);
+        QVERIFY(output.entries[1].preview);
+        QVERIFY(prompter.unexpected().isEmpty());
     }
 };
 

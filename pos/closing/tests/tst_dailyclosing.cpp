@@ -1,5 +1,7 @@
+#include "CashBook.h"
 #include "ClosingFixture.h"
 #include "ClosingPage.h"
+#include "DbHelpers.h"
 #include "MainWindowSettings.h"
 #include <QtTest>
 
@@ -16,6 +18,17 @@ QDateTime at(int day, int hour, int minute = 0) {
 class TestDailyClosing : public QObject {
     Q_OBJECT
     std::unique_ptr<ClosingFixture> f;
+
+    // A deposit or withdrawal entered in the cash book at a time.
+    void enter(CashEntryKind kind, double amount, const QDateTime& time) {
+        CashBook(f->dm).AddManualEntry(
+            1, 20240101, ManualCashEntry{kind, QStringLiteral("B"), QStringLiteral("x"), 0, amount}, time);
+    }
+    static std::array<double, 10> fields(std::initializer_list<double> values) {
+        std::array<double, 10> out{};
+        std::copy(values.begin(), values.end(), out.begin());
+        return out;
+    }
 
     // The first row of a receipt.
     QSqlRecord receiptRow(int nummer) {
@@ -269,7 +282,91 @@ private Q_SLOTS:
         QVERIFY(!page.isOpen());
         QCOMPARE(page.closings().rowCount(), 0);
     }
+
+    // With the cash book on, the page's deposit and withdrawal fields take the cash book's deposits
+    // (200) and withdrawals (50 + 24) entered since the register's last closing, one field each; the
+    // opening cash stays as typed, sale entries and entries before the closing do not count. The
+    // X-BON then shows them.
+    void cashFieldsTakeTheCashBook() {
+        saleWindowSettings().setValue(QStringLiteral("sw_kassenbuch.StateOn"), true);
+        saleWindowSettings().setValue(QStringLiteral("ed_anfangsbestand.Value"), 100.0);
+        f->addReceipt({.nummer = 1, .status = 1, .tagesabrechnung = at(9, 23), .tagesabrechnungNummer = 1});
+        f->addReceipt({.nummer = 2, .amounts = ClosingFixture::slotA(11.90, 1.90)});
+        enter(CashEntryKind::Deposit, 999, at(9, 20)); // belongs to the closing of the 9th
+        enter(CashEntryKind::Deposit, 200, at(10, 9));
+        enter(CashEntryKind::Withdrawal, 50, at(10, 12));
+        enter(CashEntryKind::Withdrawal, 24, at(10, 15));
+        CashBook(f->dm).AddCashBookSale(1, 20240101, 2, CashBook::SaleReason,
+                                        ClosingFixture::slotA(11.90, 1.90), at(10, 19), 0);
+        ClosingPage page(f->dm);
+        page.activate();
+        QCOMPARE(page.cash().einlagen, fields({200}));
+        QCOMPARE(page.cash().entnahmen, fields({50, 24}));
+        QCOMPARE(page.cash().anfangsbestand, 100.0);
+        RecordingOutput output;
+        QVERIFY(page.printXBon(ReportDestination::Screen));
+        const QStringList x = output.entries.first().text.split(QLatin1Char('\n'));
+        QVERIFY(x.contains(QStringLiteral("Einlagen:  200,00")));
+        QVERIFY(x.contains(QStringLiteral("Entnahmen:  74,00")));
+        QVERIFY(x.contains(QStringLiteral("Kassensoll:  237,90"))); // 100 + 200 − 74 + 11,90
+    }
+
+    // Fields the owner changed stay as they are; fields left as filled follow new entries. After the
+    // closing (fields back to 0) only entries made after it count.
+    void ownerChangesStay() {
+        saleWindowSettings().setValue(QStringLiteral("sw_kassenbuch.StateOn"), true);
+        f->addReceipt({.nummer = 2, .erfassung = at(10, 8)});
+        enter(CashEntryKind::Withdrawal, 50, at(10, 12));
+        ClosingPage page(f->dm);
+        page.activate();
+        QCOMPARE(page.cash().entnahmen, fields({50}));
+        enter(CashEntryKind::Withdrawal, 24, at(10, 15));
+        page.activate();
+        QCOMPARE(page.cash().entnahmen, fields({50, 24}));
+
+        CashFigures typed = page.cash();
+        typed.entnahmen[0] = 40;
+        page.setCash(typed);
+        enter(CashEntryKind::Deposit, 5, at(10, 16));
+        page.activate();
+        QCOMPARE(page.cash().entnahmen, fields({40, 24}));
+        QCOMPARE(page.cash().einlagen, fields({}));
+
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true);
+        page.closeRegister();
+        QCOMPARE(page.cash().entnahmen, fields({}));
+        page.activate();
+        QCOMPARE(page.cash().entnahmen, fields({}));
+        QCOMPARE(page.cash().einlagen, fields({}));
+        enter(CashEntryKind::Deposit, 30, at(11, 9));
+        page.activate();
+        QCOMPARE(page.cash().einlagen, fields({30}));
+    }
+
+    // Eleven withdrawals: one field each, the tenth holds the rest. With the cash book off the fields
+    // stay empty.
+    void moreEntriesThanFields_data() {
+        QTest::addColumn<bool>("cashBookOn");
+        QTest::addColumn<QList<double>>("withdrawals");
+        QTest::newRow("on") << true << QList<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0.29, 10.01};
+        QTest::newRow("off") << false << QList<double>(10, 0.0);
+    }
+    void moreEntriesThanFields() {
+        QFETCH(bool, cashBookOn);
+        QFETCH(QList<double>, withdrawals);
+        saleWindowSettings().setValue(QStringLiteral("sw_kassenbuch.StateOn"), cashBookOn);
+        for (int i = 1; i <= 11; ++i)
+            enter(CashEntryKind::Withdrawal, i <= 9 ? i : i == 10 ? 0.29 : 10.01, at(10, 8, i));
+        ClosingPage page(f->dm);
+        page.activate();
+        std::array<double, 10> expected{};
+        for (int i = 0; i < withdrawals.size(); ++i)
+            expected[std::min(i, 9)] += withdrawals[i];
+        expected[9] = RoundToCents(expected[9]);
+        QCOMPARE(page.cash().entnahmen, expected);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestDailyClosing)
+QTEST_MAIN(TestDailyClosing)
 #include "tst_dailyclosing.moc"

@@ -90,8 +90,11 @@ private Q_SLOTS:
         ReceiptActions actions(f->dm, fiscal);
         QCOMPARE(actions.Cancel(kFive, ReceiptActions::Origin::OpenDay), std::optional<int>(8));
         QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.unexpected().join('\n')));
-        QCOMPARE(prompter.shown(), (QStringList{QStringLiteral("Storno-Generierung starten?"),
-                                                QStringLiteral("Stornogenerierung abgeschlossen.")}));
+        // The question names the receipt it cancels: number, date and amount.
+        QCOMPARE(prompter.shown(),
+                 (QStringList{QStringLiteral("Beleg Nr.: 5\nDatum: 10.03.2024 19:00\nGesamt: 12,50\n\n"
+                                             "Storno-Generierung starten?"),
+                              QStringLiteral("Stornogenerierung abgeschlossen.")}));
 
         const QList<QSqlRecord> counter = rowsOf(8);
         QCOMPARE(counter.size(), 3);

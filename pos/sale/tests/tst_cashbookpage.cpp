@@ -180,15 +180,21 @@ private Q_SLOTS:
         QCOMPARE(f.figure(QStringLiteral("ed_kassenstand")), QStringLiteral("111,90"));
     }
 
-    // The switch shows its state as caption and can be operated only while Shift+F3 allows it.
+    // A labelled switch: named "Kassenbuch" by its label, its state on or off ("Ein" / "Aus");
+    // it can be operated only while Shift+F3 allows it.
     void switchFollowsShiftF3() {
         CashBookPageFixture f;
         auto* sw = f.control<QAbstractButton>(QStringLiteral("sw_kassenbuch"));
-        QCOMPARE(sw->accessibleName(), QStringLiteral("Kassenbuch nicht verwenden"));
+        QCOMPARE(sw->accessibleName(), QStringLiteral("Kassenbuch"));
+        QVERIFY(sw->isCheckable());
+        QVERIFY(!sw->isChecked());
+        QCOMPARE(sw->text(), QStringLiteral("Aus"));
         QVERIFY(sw->isEnabled());
         sw->click();
         QVERIFY(saleWindowSettings().checked(QStringLiteral("sw_kassenbuch.StateOn")));
-        QCOMPARE(sw->accessibleName(), QStringLiteral("Kassenbuch verwenden"));
+        QVERIFY(sw->isChecked());
+        QCOMPARE(sw->text(), QStringLiteral("Ein"));
+        QCOMPARE(sw->accessibleName(), QStringLiteral("Kassenbuch"));
         f.page->toggleCashBookSwitch();
         QVERIFY(!sw->isEnabled());
         f.page->toggleCashBookSwitch();

@@ -1,10 +1,19 @@
+#include "CashBook.h"
 #include "ClosingFixture.h"
 #include "ClosingPage.h"
+#include "MainWindowSettings.h"
+#include "SystemPrintDialog.h"
+#include "pages/KassePage.h"
 #include "pages/TagesabrechnungPage.h"
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 // The page "Tagesabrechnungen" driven offscreen by its control names: its lists open when it is
@@ -89,6 +98,83 @@ private Q_SLOTS:
         QCOMPARE(control<QLineEdit>("ed_gesamt_heute")->text(), QStringLiteral("EUR 0.00"));
         control<QCheckBox>("cbs_bar")->setChecked(true);
         QCOMPARE(openDayRows(), 2);
+    }
+
+    // Closing reports reach the printer through the system's print dialog.
+    void reportsPassThePrintDialog() {
+        QVERIFY(page->core());
+        QVERIFY(dynamic_cast<SystemPrintDialog*>(page->core()->printDialog()));
+    }
+
+    // In the sale window at 1024 × 768 every control of the page lies within the page, with no
+    // scrolling, and every total field holds 99.999,99 with its currency.
+    void everythingReachableAt1024x768() {
+        page.reset();
+        QTabWidget window; // the sale window's pages, at the size the sale window has on that screen
+        auto* shown = new TagesabrechnungPage(&window);
+        window.addTab(new QWidget(&window), QStringLiteral("Kasse"));
+        window.addTab(shown, QStringLiteral("Tagesabrechnungen"));
+        shown->setCurrencyFormat(QStringLiteral("€"));
+        window.resize(1024 - 8 - 4, 768 - 32 - 4 - 30); // screen less frame, title, margins and a panel
+        window.show();
+        window.setCurrentWidget(shown);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect visible = shown->rect();
+        QStringList outside;
+        for (QWidget* w : shown->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(shown) || w->objectName().isEmpty() ||
+                w->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            const QRect r(w->mapTo(shown, QPoint(0, 0)), w->size());
+            if (!visible.contains(r)) outside << w->objectName();
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char(' '))));
+        const QScrollArea* scroll = shown->findChildren<QScrollArea*>().first();
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        const QString widest = KassePage::formatTotal(99999.99, QStringLiteral("€"));
+        for (const char* name :
+             {"ed_gesamt_heute", "ed_gesamt_tagesabrechnung", "ed_gesamt_tagesabrechnungen", "ed_mwsta_ue",
+              "ed_mwstb_ue", "ed_mwstc_ue", "ed_mwstd_ue"}) {
+            auto* e = shown->findChild<QLineEdit*>(QLatin1String(name));
+            QVERIFY2(e->fontMetrics().horizontalAdvance(widest) < e->width() - 8, name);
+        }
+    }
+
+    // With the cash book on, the deposit and withdrawal fields show the cash book's entries of the
+    // open day when the page is shown.
+    void cashFieldsShowTheCashBook() {
+        page->hide();
+        saleWindowSettings().setValue(QStringLiteral("sw_kassenbuch.StateOn"), true);
+        CashBook book(f->dm);
+        book.AddManualEntry(1, 20240101,
+                            {CashEntryKind::Deposit, QStringLiteral("1"), QStringLiteral("Einlage"), 0, 200},
+                            QDateTime(QDate(2024, 3, 10), QTime(9, 0)));
+        book.AddManualEntry(
+            1, 20240101,
+            {CashEntryKind::Withdrawal, QStringLiteral("2"), QStringLiteral("Auszahlung"), 0, 74},
+            QDateTime(QDate(2024, 3, 10), QTime(10, 0)));
+        page->show();
+        QCOMPARE(control<QDoubleSpinBox>("ed_ei1")->value(), 200.0);
+        QCOMPARE(control<QDoubleSpinBox>("ed_e1")->value(), 74.0);
+        QCOMPARE(control<QDoubleSpinBox>("ed_e2")->value(), 0.0);
+    }
+
+    // "X-BON", "Vorschau": one preview of the open day, its summary and cash blocks once.
+    void xBonPreviewShowsEachBlockOnce() {
+        RecordingOutput output;
+        QTimer::singleShot(0, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            dialog->findChild<QPushButton*>(QStringLiteral("btn_vorschau"))->click();
+        });
+        control<QPushButton>("btn_tagesabrechnung")->click();
+        QCOMPARE(output.entries.size(), 1);
+        QVERIFY(output.entries[0].preview);
+        const QString text = output.entries[0].text;
+        QCOMPARE(text.count(QStringLiteral("Summen Verkauf:")), 1);
+        QCOMPARE(text.count(QStringLiteral("Kassensoll:")), 1);
+        QCOMPARE(text.count(QStringLiteral("Zahlungsart: BARZAHLUNG")), 1);
     }
 };
 

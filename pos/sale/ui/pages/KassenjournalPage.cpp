@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -27,8 +28,9 @@
 using namespace PageControls;
 
 namespace {
-const QString SwitchOn = QStringLiteral("Kassenbuch verwenden");
-const QString SwitchOff = QStringLiteral("Kassenbuch nicht verwenden");
+const QString SwitchCaption = QStringLiteral("Kassenbuch");
+const QString SwitchOn = QStringLiteral("Ein");
+const QString SwitchOff = QStringLiteral("Aus");
 const QColor DepositColour(Qt::green);
 const QColor WithdrawalColour(0x80, 0, 0); // maroon
 
@@ -54,6 +56,49 @@ void colourPanel(QFrame* panel, const QColor& colour) {
                              .arg(colour.name(), colour.lightness() < 100 ? QStringLiteral("white")
                                                                           : QStringLiteral("black")));
 }
+
+// An on/off switch: a rounded track, green when on, with the knob at the end of its state and the
+// state ("Ein" / "Aus") written on the free part. What it switches is the label beside it.
+class ToggleSwitch : public QAbstractButton {
+public:
+    explicit ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+        setCheckable(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const int text =
+            std::max(fontMetrics().horizontalAdvance(SwitchOn), fontMetrics().horizontalAdvance(SwitchOff));
+        return {std::max(96, text + 64), 48}; // a finger's width high
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const bool on = isChecked();
+        QColor colour = on ? QColor(0x2e, 0x7d, 0x32) : QColor(0x75, 0x75, 0x75);
+        if (!isEnabled()) colour = colour.lighter(160);
+        p.setPen(hasFocus() ? QPen(palette().color(QPalette::Highlight), 2) : Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const double d = track.height() - 8;
+        const QRectF knob(on ? track.right() - 4 - d : track.left() + 4, track.top() + 4, d, d);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(knob);
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        const QRectF free =
+            on ? QRectF(track.left() + 8, track.top(), knob.left() - track.left() - 12, track.height())
+               : QRectF(knob.right() + 4, track.top(), track.right() - knob.right() - 12, track.height());
+        p.drawText(free, Qt::AlignCenter, text());
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
 
 QComboBox* reasonBox(QWidget* parent, const char* name) {
     auto* c = new QComboBox(parent);
@@ -214,10 +259,18 @@ KassenjournalPage::KassenjournalPage(QWidget* parent)
         new QLabel(QStringLiteral("In Deutschland ist das Kassenbuch vorgeschrieben."), switchSheet);
     required->setObjectName(QStringLiteral("lbl_kassenbuchpflicht"));
     switchLayout->addWidget(required);
-    sw_kassenbuch = button(switchSheet, "sw_kassenbuch", SwitchOff);
-    sw_kassenbuch->setCheckable(true);
-    sw_kassenbuch->setMinimumSize(260, 48);
-    switchLayout->addWidget(sw_kassenbuch, 0, Qt::AlignLeft);
+    sw_kassenbuch = new ToggleSwitch(switchSheet);
+    sw_kassenbuch->setObjectName(QStringLiteral("sw_kassenbuch"));
+    sw_kassenbuch->setText(SwitchOff);
+    auto* switchRow = new QHBoxLayout;
+    QLabel* switchLabel = labelFor(sw_kassenbuch, SwitchCaption);
+    QFont captionFont = switchLabel->font();
+    captionFont.setBold(true);
+    switchLabel->setFont(captionFont);
+    switchRow->addWidget(switchLabel);
+    switchRow->addWidget(sw_kassenbuch);
+    switchRow->addStretch();
+    switchLayout->addLayout(switchRow);
     switchLayout->addStretch();
 
     connect(btn_anzeigen_k, &QAbstractButton::clicked, this, &KassenjournalPage::btn_anzeigen_kClick);
@@ -297,8 +350,10 @@ bool KassenjournalPage::cashBookSwitchEnabled() const {
 void KassenjournalPage::showSwitch() {
     const bool on = saleWindowSettings().checked(QStringLiteral("sw_kassenbuch.StateOn"));
     sw_kassenbuch->setChecked(on);
+    // Named by its label; the state is the switch's own (checked) and its text.
     sw_kassenbuch->setText(on ? SwitchOn : SwitchOff);
-    sw_kassenbuch->setAccessibleName(sw_kassenbuch->text());
+    sw_kassenbuch->setAccessibleName(SwitchCaption);
+    sw_kassenbuch->setAccessibleDescription(sw_kassenbuch->text());
     sw_kassenbuch->setEnabled(cashBookSwitchEnabled());
 }
 

@@ -7,6 +7,7 @@
 #include "PageControls.h"
 #include "ReportFormat.h"
 #include "RksvDepExport.h"
+#include "SystemPrintDialog.h"
 #include "Tdm_datenbank.h"
 #include "Tfrm_reportzielauswahl.h"
 #include "Tfrm_zahlungsart.h"
@@ -22,6 +23,8 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -60,9 +63,11 @@ QDoubleSpinBox* amount(const QString& name, const QString& caption, QWidget* par
     auto* s = new QDoubleSpinBox(parent);
     s->setObjectName(name);
     s->setAccessibleName(caption);
-    s->setRange(-9999999.99, 9999999.99);
+    s->setRange(-999999.99, 999999.99);
     s->setDecimals(2);
     s->setAlignment(Qt::AlignRight);
+    // Typed (or from the keypad), not stepped: the arrows would only narrow the field.
+    s->setButtonSymbols(QAbstractSpinBox::NoButtons);
     return s;
 }
 
@@ -76,7 +81,8 @@ template <typename F> void guarded(F&& f) {
 } // namespace
 
 TagesabrechnungPage::TagesabrechnungPage(QWidget* parent)
-    : SalePage(QStringLiteral("ts_tagesabrechnung"), QStringLiteral("Tagesabrechnungen"), parent) {
+    : SalePage(QStringLiteral("ts_tagesabrechnung"), QStringLiteral("Tagesabrechnungen"), parent),
+      m_printDialog(std::make_unique<SystemPrintDialog>(this)) {
     // The page scrolls rather than widen the sale window on a small screen.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -90,6 +96,7 @@ TagesabrechnungPage::TagesabrechnungPage(QWidget* parent)
     row->addWidget(buildOpenDaySide(content), 1);
     row->addWidget(buildClosingsSide(content), 1);
     scroll->setWidget(content);
+    fitTotals();
     updateReceiptButtons();
 }
 
@@ -125,7 +132,8 @@ QWidget* TagesabrechnungPage::buildOpenDaySide(QWidget* parent) {
     connect(storno, &QPushButton::clicked, this, &TagesabrechnungPage::btn_storno_bon_heuteClick);
     connect(zaa, &QPushButton::clicked, this, &TagesabrechnungPage::btn_zahlungsartaendernClick);
 
-    auto* filterRow = new QHBoxLayout;
+    // The payment filter in two rows of three, so the side stays narrow.
+    auto* filter = new QGridLayout;
     static const char* const names[6] = {"cbs_bar",    "cbs_bankomat", "cbs_kreditkarte",
                                          "cbs_scheck", "cbs_rechnung", "cbs_sonstiges"};
     const QStringList captions{QStringLiteral("Bar"),         QStringLiteral("EC-CARD"),
@@ -138,27 +146,29 @@ QWidget* TagesabrechnungPage::buildOpenDaySide(QWidget* parent) {
         box->setAccessibleName(captions[code]);
         box->setChecked(stored.shown[code]);
         connect(box, &QCheckBox::toggled, this, [this] { cbs_barClick(); });
-        filterRow->addWidget(box);
+        filter->addWidget(box, code / 3, code % 3);
         cbs[code] = box;
     }
-    col->addLayout(filterRow);
+    col->addLayout(filter);
 
-    // The cash fields of the closing.
+    // The cash fields of the closing: the opening cash, then the ten withdrawals and the ten
+    // deposits in two rows of five each.
     auto* cash = new QGridLayout;
+    cash->setHorizontalSpacing(4);
     ed_anfangsbestand = amount(QStringLiteral("ed_anfangsbestand"), QStringLiteral("Anfangsbestand"), side);
     cash->addWidget(new QLabel(QStringLiteral("Anfangsbestand"), side), 0, 0);
-    cash->addWidget(ed_anfangsbestand, 0, 1);
+    cash->addWidget(ed_anfangsbestand, 0, 1, 1, 2);
+    cash->addWidget(new QLabel(QStringLiteral("Entnahmen"), side), 1, 0);
+    cash->addWidget(new QLabel(QStringLiteral("Einlagen"), side), 3, 0);
     for (int i = 0; i < 10; ++i) {
-        const QString e = QStringLiteral("Entnahme %1").arg(i + 1);
-        const QString ei = QStringLiteral("Einlage %1").arg(i + 1);
-        ed_e[i] = amount(QStringLiteral("ed_e%1").arg(i + 1), e, side);
-        ed_ei[i] = amount(QStringLiteral("ed_ei%1").arg(i + 1), ei, side);
-        const int r = 1 + i % 5, c = (i / 5) * 4;
-        cash->addWidget(new QLabel(e, side), r, c);
-        cash->addWidget(ed_e[i], r, c + 1);
-        cash->addWidget(new QLabel(ei, side), r, c + 2);
-        cash->addWidget(ed_ei[i], r, c + 3);
+        ed_e[i] = amount(QStringLiteral("ed_e%1").arg(i + 1), QStringLiteral("Entnahme %1").arg(i + 1), side);
+        ed_ei[i] =
+            amount(QStringLiteral("ed_ei%1").arg(i + 1), QStringLiteral("Einlage %1").arg(i + 1), side);
+        cash->addWidget(ed_e[i], 1 + i / 5, 1 + i % 5);
+        cash->addWidget(ed_ei[i], 3 + i / 5, 1 + i % 5);
     }
+    for (int c = 1; c <= 5; ++c)
+        cash->setColumnStretch(c, 1);
     QList<QDoubleSpinBox*> fields{ed_anfangsbestand};
     for (int i = 0; i < 10; ++i)
         fields << ed_e[i] << ed_ei[i];
@@ -198,9 +208,9 @@ QWidget* TagesabrechnungPage::buildClosingsSide(QWidget* parent) {
     ed_kassafilter->setRange(0, 9999);
     auto* neu = button("btn_neuanzeigen", QStringLiteral("neu anzeigen"), side);
     periodRow->addWidget(new QLabel(QStringLiteral("von"), side));
-    periodRow->addWidget(ed_vondatum);
+    periodRow->addWidget(ed_vondatum, 1);
     periodRow->addWidget(new QLabel(QStringLiteral("bis"), side));
-    periodRow->addWidget(ed_bisdatum);
+    periodRow->addWidget(ed_bisdatum, 1);
     periodRow->addWidget(new QLabel(QStringLiteral("Kasse"), side));
     periodRow->addWidget(ed_kassafilter);
     periodRow->addWidget(neu);
@@ -219,18 +229,22 @@ QWidget* TagesabrechnungPage::buildClosingsSide(QWidget* parent) {
     gr_tagesabrechnungen = grid("gr_tagesabrechnungen", QStringLiteral("Tagesabrechnungen"), side);
     col->addWidget(gr_tagesabrechnungen, 1);
 
-    auto* periodTotals = new QHBoxLayout;
-    periodTotals->addWidget(new QLabel(QStringLiteral("Summe:"), side));
+    // The period's total and VAT in two rows, each field wide enough for 99.999,99.
+    auto* periodTotals = new QGridLayout;
+    periodTotals->addWidget(new QLabel(QStringLiteral("Summe:"), side), 0, 0);
     ed_gesamt_tagesabrechnungen =
         display(QStringLiteral("ed_gesamt_tagesabrechnungen"), QStringLiteral("Summe"), side);
-    periodTotals->addWidget(ed_gesamt_tagesabrechnungen, 2);
+    periodTotals->addWidget(ed_gesamt_tagesabrechnungen, 0, 1);
     const char slot[4] = {'a', 'b', 'c', 'd'};
     for (int i = 0; i < 4; ++i) {
         const QString caption = QStringLiteral("MwSt %1").arg(QChar::fromLatin1(slot[i]).toUpper());
-        periodTotals->addWidget(new QLabel(caption, side));
         ed_mwst_ue[i] = display(QStringLiteral("ed_mwst%1_ue").arg(QLatin1Char(slot[i])), caption, side);
-        periodTotals->addWidget(ed_mwst_ue[i], 1);
+        const int row = i / 2, column = 2 + (i % 2) * 2;
+        periodTotals->addWidget(new QLabel(caption, side), row, column);
+        periodTotals->addWidget(ed_mwst_ue[i], row, column + 1);
     }
+    for (int c : {1, 3, 5})
+        periodTotals->setColumnStretch(c, 1);
     col->addLayout(periodTotals);
 
     gr_tagesabrechnung_details =
@@ -268,12 +282,31 @@ QWidget* TagesabrechnungPage::buildClosingsSide(QWidget* parent) {
     return side;
 }
 
+void TagesabrechnungPage::fitTotals() {
+    // Every total field holds the widest amount the till shows there: 99.999,99 with the currency.
+    const QString widest = KassePage::formatTotal(-99999.99, m_currency);
+    QList<QLineEdit*> totals{ed_gesamt_heute, ed_gesamt_tagesabrechnung, ed_gesamt_tagesabrechnungen};
+    for (QLineEdit* e : ed_mwst_ue)
+        totals << e;
+    for (QLineEdit* e : totals) {
+        QStyleOptionFrame option;
+        option.initFrom(e);
+        const int text = e->fontMetrics().horizontalAdvance(widest) + 2 * e->fontMetrics().averageCharWidth();
+        e->setMinimumWidth(
+            e->style()
+                ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, e->fontMetrics().height()), e)
+                .width());
+    }
+}
+
 // ---- Core and state ------------------------------------------------------------------------------
 
 bool TagesabrechnungPage::ensureCore() {
     if (m_core) return true;
     if (!Tdm_datenbank::exists() || !Tdm_datenbank::instance().isConnected()) return false;
     m_core = std::make_unique<ClosingPage>(Tdm_datenbank::instance());
+    // Closing reports go to the printer through the print dialog.
+    m_core->setPrintDialog(m_printDialog.get());
     gr_tagesbons->setModel(&m_core->openReceipts());
     gr_tagesabrechnungen->setModel(&m_core->closings());
     gr_tagesabrechnung_details->setModel(&m_core->closingReceipts());
@@ -318,6 +351,7 @@ void TagesabrechnungPage::activate() {
         m_core->setTill(SaleWindowTillNumber());
         m_core->activate();
     });
+    showCash(); // the cash fields may have taken the cash book's deposits and withdrawals
     showState();
 }
 
@@ -348,6 +382,7 @@ void TagesabrechnungPage::visitClosing() {
 
 void TagesabrechnungPage::setCurrencyFormat(const QString& currency) {
     m_currency = currency;
+    fitTotals();
     showState();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 class ClosingPage;
+class SystemPrintDialog;
 class QueryListModel;
 class QAbstractButton;
 class QCheckBox;
@@ -73,7 +74,9 @@ private:
     void showCash();
     void storeCash();
     void updateReceiptButtons();
+    void fitTotals();
 
+    std::unique_ptr<SystemPrintDialog> m_printDialog;
     std::unique_ptr<ClosingPage> m_core;
     QString m_currency = QStringLiteral("€");
     bool m_showing = false; // controls being filled from the core: no events back
