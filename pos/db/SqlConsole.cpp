@@ -56,10 +56,25 @@ class ConsoleConnection {
 public:
     ConsoleConnection(Tdm_datenbank& dm, bool readOnly)
         : m_name(QStringLiteral("sqlkonsole_%1").arg(++g_serial)), m_readOnly(readOnly) {
+        try {
+            open(dm);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+    ~ConsoleConnection() { close(); }
+    ConsoleConnection(const ConsoleConnection&) = delete;
+    ConsoleConnection& operator=(const ConsoleConnection&) = delete;
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    bool isPostgres() const { return m_postgres; }
+
+private:
+    void open(Tdm_datenbank& dm) {
         if (dm.target().isPostgres()) {
             m_postgres = true;
             QSqlDatabase db = dm.target().openPostgres(m_name);
-            if (readOnly) {
+            if (m_readOnly) {
                 QSqlQuery q(db);
                 // The first query takes the snapshot: from then on the transaction cannot become
                 // read-write again, not even from inside the statement.
@@ -72,11 +87,12 @@ public:
         db.setDatabaseName(dm.mainFile());
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1%2")
                                  .arg(Tdm_datenbank::NormalBusyTimeoutMs)
-                                 .arg(readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
+                                 .arg(m_readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         if (!db.open()) throw EDatabaseError(db.lastError().text());
         RegisterTextComparison(db); // its indexes of text columns follow the till's rule
     }
-    ~ConsoleConnection() {
+    void close() {
+        if (!QSqlDatabase::contains(m_name)) return;
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
             if (db.isOpen()) {
@@ -86,12 +102,7 @@ public:
         }
         QSqlDatabase::removeDatabase(m_name);
     }
-    ConsoleConnection(const ConsoleConnection&) = delete;
-    ConsoleConnection& operator=(const ConsoleConnection&) = delete;
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    bool isPostgres() const { return m_postgres; }
 
-private:
     QString m_name;
     bool m_readOnly;
     bool m_postgres = false;
