@@ -5,26 +5,7 @@
 #include <QStandardPaths>
 
 namespace {
-std::unique_ptr<QSettings> g_store;
-
-// The text after "key=" in section [group] of an INI file, as written (blanks around it dropped).
-QString rawIniValue(const QString& path, const QString& group, const QString& key) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QString section = QLatin1Char('[') + group + QLatin1Char(']');
-    bool inGroup = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == section;
-            continue;
-        }
-        if (!inGroup) continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && line.left(eq).trimmed() == key) return line.mid(eq + 1).trimmed();
-    }
-    return {};
-}
+std::unique_ptr<IniStore> g_store;
 } // namespace
 
 WindowSettings::WindowSettings(QString group, std::vector<SettingKey> keys)
@@ -53,11 +34,11 @@ void WindowSettings::makeOwnerOnly(const QString& path) {
         f.setPermissions(ownerOnly);
 }
 
-QSettings& WindowSettings::store()
+IniStore& WindowSettings::store()
 {
     if (!g_store) {
         makeOwnerOnly(storePath());
-        g_store = std::make_unique<QSettings>(storePath(), QSettings::IniFormat);
+        g_store = std::make_unique<IniStore>(storePath());
     }
     return *g_store;
 }
@@ -74,19 +55,22 @@ QVariant WindowSettings::defaultValue(const QString& key) const
 QVariant WindowSettings::value(const QString& key) const
 {
     const QVariant def = defaultValue(key);
-    const QVariant v = store().value(m_group + '/' + key);
+    const QString path = m_group + '/' + key;
+    const IniStore& file = store();
+    if (!file.contains(path)) return def;
+    // A list is read as QSettings writes it ("a, b, c"); any other value written by hand in a form
+    // of its own ("10,7", "Danke; bis bald", a path with '\\') is the text exactly as written.
+    const bool asList = def.typeId() == QMetaType::QStringList;
+    const QVariant v = (asList || file.isCanonical(path)) ? file.decoded(path) : QVariant(file.raw(path));
     if (!v.isValid()) return def;
     // INI files keep everything as text; give the caller the type of the default.
     if (def.isValid() && def.typeId() != v.typeId()) {
-        if (def.typeId() == QMetaType::QStringList) {
+        if (asList) {
             if (v.typeId() == QMetaType::QStringList) return v;
+            if (v.typeId() == QMetaType::QVariantList) return v.toStringList();
             return v.toString().isEmpty() ? QStringList() : QStringList{v.toString()};
         }
-        if (def.typeId() == QMetaType::QString && v.typeId() == QMetaType::QStringList) {
-            // A hand-written INI value with an unquoted comma reads as a list; the text meant is
-            // the line exactly as written ("10,7", "Müller,Wien", "Hauptstraße 1,  Top 3").
-            return rawIniValue(storePath(), m_group, key);
-        }
+        if (def.typeId() == QMetaType::QString && v.typeId() == QMetaType::QStringList) return file.raw(path);
         if (def.typeId() == QMetaType::Bool) {
             const QString s = v.toString().trimmed().toLower();
             return s == QLatin1String("true") || s == QLatin1String("1");
@@ -100,11 +84,13 @@ QVariant WindowSettings::value(const QString& key) const
 
 void WindowSettings::setValue(const QString& key, const QVariant& value)
 {
+    // Setting what the key already says leaves its line as it is, written by hand or not.
+    if (isStored(key) && this->value(key) == value) return;
     store().setValue(m_group + '/' + key, value);
 }
 
 bool WindowSettings::isStored(const QString& key) const { return store().contains(m_group + '/' + key); }
 
-QByteArray WindowSettings::placement() const { return store().value(m_group + "/placement").toByteArray(); }
+QByteArray WindowSettings::placement() const { return store().decoded(m_group + "/placement").toByteArray(); }
 
 void WindowSettings::setPlacement(const QByteArray& geometry) { store().setValue(m_group + "/placement", geometry); }

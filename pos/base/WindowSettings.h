@@ -1,5 +1,5 @@
 #pragma once
-#include <QSettings>
+#include "IniStore.h"
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -12,7 +12,9 @@ struct SettingKey {
 };
 
 // The stored settings of one window: a group in the user's settings file, keys of the form
-// component.property. A key with no stored value reads as its default.
+// component.property. A key with no stored value reads as its default. A value written into the file
+// by hand is read as the text it is ("10,7" stays "10,7", not a list) and its line is never rewritten
+// unless the till sets the key to another value.
 class WindowSettings {
 public:
     WindowSettings(QString group, std::vector<SettingKey> keys);
@@ -39,7 +41,7 @@ public:
     // Creates path (and its folder) readable and writable by its owner only, or narrows an existing
     // file to that. Files written over it keep the mode.
     static void makeOwnerOnly(const QString& path);
-    static QSettings& store();
+    static IniStore& store();
     // Drops the cached store (tests, or after the file was replaced).
     static void reload();
 

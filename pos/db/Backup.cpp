@@ -11,10 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QUuid>
+#include <fcntl.h>
+#include <filesystem>
 #include <libgcab.h>
+#include <unistd.h>
 
 namespace {
 const QString kSnapshotName = QStringLiteral("ZanqVelmoraS.mdb");
@@ -30,17 +34,50 @@ template <typename T> struct GPtr {
     }
 };
 
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+BackupStageHook g_stage;
+
+void stage(const char* name) {
+    if (g_stage) g_stage(name);
+}
+
+// The error's text; a full disk in the owner's words.
 QString takeError(GError*& err) {
     QString msg = err ? QString::fromUtf8(err->message) : QStringLiteral("unbekannter Fehler");
+    const bool full = err && err->domain == G_IO_ERROR && err->code == G_IO_ERROR_NO_SPACE;
     g_clear_error(&err);
-    return msg;
+    return storageErrorMessage(full ? StorageProblem::DiskFull : StorageProblem::None, msg);
+}
+
+// Makes what was written to path (a file, or the entries of a folder) durable before it is relied on.
+void syncPath(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Best effort: the marker may not be writable on a full disk; an empty marker still says enough.
+void writeMarker(const QString& text) {
+    const QString path = backupFailedMarker();
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) >= 0 && f.commit()) return;
+    QFile empty(path);
+    if (!empty.exists() && empty.open(QIODevice::WriteOnly)) empty.close();
+}
+
+QString markerTime(const QDateTime& time) {
+    return QStringLiteral("Zeitpunkt: ") + time.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
 // A server's database dumped by pg_dump, which reads one snapshot while the tills write on. The
-// password reaches it through its environment, never its command line.
+// password reaches it through its environment, never its command line: the server's password of the
+// settings, else the one the till itself was given in PGPASSWORD (no other program gets that).
 void dumpServer(const DatabaseTarget& server, const QString& target) {
     QStringList environment;
-    if (!server.password().isEmpty()) environment << QStringLiteral("PGPASSWORD=") + server.password();
+    const QString password =
+        server.password().isEmpty() ? qEnvironmentVariable("PGPASSWORD") : server.password();
+    if (!password.isEmpty()) environment << QStringLiteral("PGPASSWORD=") + password;
     const int code = RunAndWait(QStringLiteral("pg_dump"),
                                 {QStringLiteral("--format=custom"), QStringLiteral("--file=") + target,
                                  QStringLiteral("--dbname=") + server.connectionInfo()},
@@ -103,7 +140,8 @@ void WriteCabinet(const QString& cabinetPath, const QString& source, const QStri
         !gcab_cabinet_add_folder(cab.p, folder.p, &err))
         throw PosError(takeError(err));
     GPtr<GFile> out{g_file_new_for_path(QFile::encodeName(cabinetPath).constData())};
-    GPtr<GFileOutputStream> stream{g_file_replace(out.p, nullptr, FALSE, G_FILE_CREATE_NONE, nullptr, &err)};
+    // Created for its owner alone: a backup holds every sale.
+    GPtr<GFileOutputStream> stream{g_file_replace(out.p, nullptr, FALSE, G_FILE_CREATE_PRIVATE, nullptr, &err)};
     if (!stream.p) throw PosError(takeError(err));
     const gboolean written =
         gcab_cabinet_write_simple(cab.p, G_OUTPUT_STREAM(stream.p), nullptr, nullptr, nullptr, &err);
@@ -121,7 +159,7 @@ QString BackupFileName(const QDateTime& time) {
            QStringLiteral(".cab");
 }
 
-bool BackupDatabase(Tdm_datenbank& dm, const QString& folder, const QDateTime& time) {
+bool BackupDatabase(Tdm_datenbank& dm, const QString& folder, const QDateTime& time, QString* reason) {
     QString target = toLocalSeparators(folder.trimmed());
     if (target.isEmpty()) target = ProgramFolder::file(QStringLiteral("Sicherungen"));
     if (!target.endsWith('/')) target += '/';
@@ -131,30 +169,80 @@ bool BackupDatabase(Tdm_datenbank& dm, const QString& folder, const QDateTime& t
     const QString cab = target + BackupFileName(time);
     const QString partial = cab + kPartialSuffix;
     bool ok = false;
+    QString why;
     try {
         snapshot(dm, copy);
+        QFile::setPermissions(copy, kOwnerOnly);
+        stage("snapshot");
         WriteCabinet(partial, copy, entry);
-        // Complete: only now does it take the name of a backup, replacing one of the same minute.
-        if (QFile::exists(cab)) removeFile(cab);
-        ok = QFile::rename(partial, cab);
-        if (!ok) qCWarning(lcApp) << "backup not renamed to" << cab;
+        QFile::setPermissions(partial, kOwnerOnly);
+        syncPath(partial);
+        stage("written");
+        // Complete and on disk: only now does it take the name of a backup. The rename replaces a
+        // cabinet of the same minute in one step, so there is always a complete one under the name.
+        std::error_code ec;
+        std::filesystem::rename(QFile::encodeName(partial).constData(), QFile::encodeName(cab).constData(), ec);
+        if (ec) {
+            why = storageErrorMessage(storageProblemOfErrno(ec.value()),
+                                      QStringLiteral("Sicherung nicht umbenannt: ") +
+                                          QString::fromLocal8Bit(ec.message()));
+            qCWarning(lcApp) << "backup not renamed to" << cab << ec.message().c_str();
+        } else {
+            ok = true;
+            syncPath(target);
+            QFile::remove(backupFailedMarker());
+            stage("named");
+        }
     } catch (const std::exception& e) {
+        why = errorMessage(e);
         qCWarning(lcApp) << "backup failed:" << e.what();
     }
     QFile::remove(partial);
     QFile::remove(copy);
+    if (!ok && reason) *reason = why;
     return ok;
 }
 
-QString BackupDatabaseLogged(Tdm_datenbank& dm, const QString& folder) {
+QString BackupDatabaseLogged(Tdm_datenbank& dm, const QString& folder, QString* reason) {
     const QDateTime now = Clock::instance().now();
-    if (BackupDatabase(dm, folder, now)) return BackupFileName(now);
-    dm.audit(QStringLiteral("Sicherungskopie konnte nicht erstellt werden!"));
+    // Marked before it starts: a backup cut short by a kill or a power cut is known at the next start.
+    writeMarker(markerTime(now) + QStringLiteral("\nDie Sicherung wurde nicht abgeschlossen.\n"));
+    QString why;
+    if (BackupDatabase(dm, folder, now, &why)) return BackupFileName(now);
+    dm.audit(BackupFailedText);
+    writeMarker(markerTime(now) + '\n' + QString(why).replace('\r', '\n') + '\n');
+    if (reason) *reason = why;
     return {};
 }
 
-bool ReplaceWeekdayBackup(Tdm_datenbank& dm, const QString& folder) {
-    const QString written = BackupDatabaseLogged(dm, folder);
+QString BackupFailedMessage(const QString& reason) {
+    return reason.trimmed().isEmpty() ? BackupFailedText : BackupFailedText + '\r' + reason.trimmed();
+}
+
+QString backupFailedMarker() {
+    return ProgramFolder::file(QStringLiteral("Sicherungen/Sicherung_fehlgeschlagen.txt"));
+}
+
+QString BackupFailedWarning() {
+    QFile f(backupFailedMarker());
+    if (!f.exists()) return {};
+    QStringList lines;
+    if (f.open(QIODevice::ReadOnly))
+        lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString text = QStringLiteral("Die letzte Sicherungskopie konnte nicht erstellt werden!");
+    for (const QString& line : lines)
+        text += '\r' + line;
+    return text + QStringLiteral("\rBitte die Ursache beheben. Die Sicherung wird beim nächsten Beenden der Kasse "
+                                 "wiederholt; diese Meldung erscheint bei jedem Start, bis eine Sicherung "
+                                 "gelungen ist.");
+}
+
+void SetBackupStageHook(BackupStageHook hook) {
+    g_stage = std::move(hook);
+}
+
+bool ReplaceWeekdayBackup(Tdm_datenbank& dm, const QString& folder, QString* reason) {
+    const QString written = BackupDatabaseLogged(dm, folder, reason);
     if (written.isEmpty()) return false;
     const QDir dir(folder);
     for (const QString& name : matching(folder, QStringLiteral("*.*")))

@@ -1,5 +1,6 @@
 #include "DatabaseFile.h"
 #include "Errors.h"
+#include "FileModes.h"
 #include "Logging.h"
 #include "ProgramFolder.h"
 #include "Schema.h"
@@ -352,6 +353,11 @@ void CompactDatabase(const QString& databaseArg, const CompactOptions& options) 
     syncFile(compacted);
     if (options.stage) options.stage("compacted");
     rotate(database, compacted, dir.filePath(kPrevious), options.stage);
+}
+
+void KeepPrivate(const QString& database) {
+    for (const QString& f : QStringList{database} + sidecars(database))
+        FileModes::narrowToOwner(f);
 }
 
 QStringList IntegrityProblems(const QString& file) {

@@ -34,6 +34,11 @@ struct CompactOptions {
 // the rename that failed. On any failure the database is left as it was.
 void CompactDatabase(const QString& database = QString(), const CompactOptions& options = {});
 
+// Narrows the database file and its journal, log and shared-memory files to their owner (0600)
+// before a connection opens it: the log and shared-memory files SQLite creates take the mode of the
+// database file.
+void KeepPrivate(const QString& database);
+
 // Empty when the file passes PRAGMA integrity_check, else the problems the check (or the attempt to
 // open the file) reports, one per entry.
 QStringList IntegrityProblems(const QString& file);

@@ -1,4 +1,5 @@
 #include "RunAndWait.h"
+#include "DatabaseTarget.h"
 #include "Logging.h"
 #include <QEventLoop>
 #include <QProcess>
@@ -10,14 +11,12 @@ int RunAndWait(const QString& program, const QStringList& arguments, const QStri
     process.setProgram(program);
     process.setArguments(arguments);
     if (!workingFolder.isEmpty()) process.setWorkingDirectory(workingFolder);
-    if (!environment.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString& entry : environment) {
-            const qsizetype eq = entry.indexOf(QLatin1Char('='));
-            if (eq > 0) env.insert(entry.left(eq), entry.mid(eq + 1));
-        }
-        process.setProcessEnvironment(env);
+    QProcessEnvironment env = ChildProgramEnvironment();
+    for (const QString& entry : environment) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq > 0) env.insert(entry.left(eq), entry.mid(eq + 1));
     }
+    process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
 
     // The wait ends on the program's own end (no polling), on a failed start or on the time-out.
@@ -55,4 +54,17 @@ int RunAndWait(const QString& program, const QStringList& arguments, const QStri
     if (process.state() != QProcess::NotRunning) process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit) return -1;
     return process.exitCode();
+}
+
+const QStringList& CredentialVariables() {
+    static const QStringList names{QString::fromLatin1(DatabaseTarget::EnvironmentVariable),
+                                   QStringLiteral("PGPASSWORD")};
+    return names;
+}
+
+QProcessEnvironment ChildProgramEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : CredentialVariables())
+        env.remove(name);
+    return env;
 }

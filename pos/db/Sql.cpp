@@ -35,9 +35,26 @@ bool isConflict(const QSqlError& error) {
     return codes.contains(error.nativeErrorCode());
 }
 
-[[noreturn]] void fail(const QSqlError& error) {
-    if (isConflict(error)) throw EDatabaseConflict(shown(error));
+QString engineOf(const QSqlDriver* driver) {
+    if (driver && driver->dbmsType() == QSqlDriver::PostgreSQL) return QStringLiteral("QPSQL");
+    return QStringLiteral("QSQLITE");
+}
+
+// A full disk or a read-only folder is said in the owner's words, the engine's text after it.
+QString described(const QSqlError& error, const QSqlDriver* driver) {
+    return storageErrorMessage(storageProblemOfDatabase(engineOf(driver), error.nativeErrorCode()),
+                               shown(error));
+}
+
+[[noreturn]] void failPlain(const QSqlError& error, const QSqlDriver* driver) {
+    const StorageProblem problem = storageProblemOfDatabase(engineOf(driver), error.nativeErrorCode());
+    if (problem != StorageProblem::None) throw EStorageError(problem, storageErrorMessage(problem, shown(error)));
     throw EDatabaseError(shown(error));
+}
+
+[[noreturn]] void fail(const QSqlError& error, const QSqlDriver* driver) {
+    if (isConflict(error)) throw EDatabaseConflict(shown(error));
+    failPlain(error, driver);
 }
 // Whether a bound value goes to the database as NULL, as the driver decides it: a null string,
 // byte array, date or time counts as NULL too.
@@ -120,7 +137,7 @@ QSqlQuery prepare(const QSqlDatabase& db, const QString& sql) {
     if (!q.prepare(sql)) {
         qCWarning(lcDb).noquote() << "statement refused:" << q.lastError().text() << '[' << sql.simplified()
                                   << ']';
-        throw EDatabaseError(shown(q.lastError()));
+        failPlain(q.lastError(), db.driver());
     }
     return q;
 }
@@ -129,7 +146,7 @@ void exec(QSqlQuery& query) {
     if (!query.exec()) {
         qCWarning(lcDb).noquote() << "statement failed:" << query.lastError().text() << '['
                                   << query.lastQuery().simplified() << ']';
-        fail(query.lastError());
+        fail(query.lastError(), query.driver());
     }
 }
 
@@ -145,7 +162,7 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql,
                 // The statement as written, without the values.
                 qCWarning(lcDb).noquote()
                     << "statement failed:" << q.lastError().text() << '[' << sql.simplified() << ']';
-                fail(q.lastError());
+                fail(q.lastError(), db.driver());
             }
             return q;
         }
@@ -163,7 +180,7 @@ void execute(const QSqlDatabase& db, const QString& sql) {
     if (!q.exec(sql)) {
         qCWarning(lcDb).noquote() << "statement failed:" << q.lastError().text() << '[' << sql.simplified()
                                   << ']';
-        fail(q.lastError());
+        fail(q.lastError(), db.driver());
     }
 }
 
@@ -171,6 +188,14 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql,
                 std::initializer_list<std::pair<const char*, QVariant>> params) {
     QSqlQuery q = run(db, sql, params);
     return q.next() ? q.value(0) : QVariant();
+}
+
+QString errorText(const QSqlDatabase& db, const QSqlError& error) {
+    return described(error, db.driver());
+}
+
+void raise(const QSqlDatabase& db, const QSqlError& error) {
+    fail(error, db.driver());
 }
 
 } // namespace Sql
@@ -183,14 +208,16 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db)) {
         QSqlQuery begin(m_db);
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
             const QSqlError error = begin.lastError();
-            const QString text = QStringLiteral("Transaktion kann nicht begonnen werden: ") +
-                                 (error.databaseText().isEmpty() ? error.text() : error.databaseText());
+            const QString text =
+                QStringLiteral("Transaktion kann nicht begonnen werden: ") +
+                storageErrorMessage(storageProblemOfDatabase(QStringLiteral("QSQLITE"), error.nativeErrorCode()),
+                                    error.databaseText().isEmpty() ? error.text() : error.databaseText());
             if (isConflict(error)) throw EDatabaseConflict(text);
             throw EDatabaseError(text);
         }
     } else if (!m_db.transaction()) {
         throw EDatabaseError(QStringLiteral("Transaktion kann nicht begonnen werden: ") +
-                             m_db.lastError().text());
+                             described(m_db.lastError(), m_db.driver()));
     }
     m_active = true;
 }
@@ -202,6 +229,6 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     if (!m_active) return;
     if (!m_db.commit())
-        throw EDatabaseError(QStringLiteral("Commit gescheitert: ") + m_db.lastError().text());
+        throw EDatabaseError(QStringLiteral("Commit gescheitert: ") + described(m_db.lastError(), m_db.driver()));
     m_active = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -17,6 +18,12 @@ void execute(const QSqlDatabase& db, const QString& sql);
 // First column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase& db, const QString& sql,
                 std::initializer_list<std::pair<const char*, QVariant>> params = {});
+// The message of a failed statement or connection: a full disk or a read-only program folder in the
+// owner's words (the engine's text after them), else the engine's text.
+QString errorText(const QSqlDatabase& db, const QSqlError& error);
+// Throws the error of a failed statement or connection as the statements above do: EStorageError,
+// EDatabaseConflict or EDatabaseError.
+[[noreturn]] void raise(const QSqlDatabase& db, const QSqlError& error);
 } // namespace Sql
 
 // RAII transaction: rolls back unless commit() was called.

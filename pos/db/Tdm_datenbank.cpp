@@ -1,6 +1,7 @@
 #include "Tdm_datenbank.h"
 #include "AppState.h"
 #include "Clock.h"
+#include "DatabaseFile.h"
 #include "Errors.h"
 #include "Logging.h"
 #include "ProgramFolder.h"
@@ -88,10 +89,11 @@ QSqlDatabase openSqlite(const QString& name, const QString& file, const QString&
     // Checked before the connection that writes: WAL mode and the journal would change the file.
     if (!isTillDatabase(file, requiredTable))
         throw EDatabaseError(QStringLiteral("Keine Datenbank der Kasse: ") + file);
+    DatabaseFile::KeepPrivate(file); // it holds every sale: its user's alone, its log files as well
     QSqlDatabase db = QSqlDatabase::database(name, false);
     db.setDatabaseName(file);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Tdm_datenbank::NormalBusyTimeoutMs));
-    if (!db.open()) throw EDatabaseError(db.lastError().text() + QStringLiteral(": ") + file);
+    if (!db.open()) throw EDatabaseError(Sql::errorText(db, db.lastError()) + QStringLiteral(": ") + file);
     try {
         RegisterTextComparison(db);
         Sql::run(db, QStringLiteral("PRAGMA journal_mode=WAL"));

@@ -1,5 +1,6 @@
 #include "Login.h"
 #include "MainWindowSettings.h"
+#include "Prompter.h"
 #include <QStringList>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -62,6 +63,16 @@ bool CheckPin(const QString& entered) {
     const bool master = VerifyPinHash(entered, s.text(kMasterKey));
     const bool any = configured | master;
     return any && !entered.isEmpty();
+}
+
+bool AskOwnerPin() {
+    bool ok = false;
+    const QString pin =
+        Prompter::instance().inputSecret(QStringLiteral("PIN"), QStringLiteral("Input your PIN"), &ok);
+    if (!ok) return false;
+    if (CheckPin(pin)) return true;
+    Prompter::instance().message(QStringLiteral("Wrong PIN!"));
+    return false;
 }
 
 bool SetConfiguredPin(const QString& pin) {

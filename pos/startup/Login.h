@@ -9,6 +9,11 @@
 // compared in constant time, so neither the answer nor its timing tells which one matched.
 // An empty entry never passes.
 bool CheckPin(const QString& entered);
+// Asks for the owner's PIN through the prompter (caption "PIN", prompt "Input your PIN", what is
+// typed not shown), whatever the login option says; true when CheckPin accepts it. A wrong or empty
+// entry is told "Wrong PIN!"; a cancelled question is not. The gate of the owner's tools: the SQL
+// console and the register's AES key.
+bool AskOwnerPin();
 // Stores a new configured PIN (fresh salt). An empty PIN is refused (returns false).
 bool SetConfiguredPin(const QString& pin);
 // Stores a new master PIN (fresh salt). An empty PIN is refused (returns false).

@@ -1,5 +1,6 @@
 #include "Shutdown.h"
 #include "Logging.h"
+#include "RunAndWait.h"
 #include "WindowSettings.h"
 #include <QProcess>
 
@@ -19,7 +20,11 @@ bool ShutdownComputer()
     QStringList parts = QProcess::splitCommand(shutdownCommand());
     if (parts.isEmpty()) return false;
     const QString program = parts.takeFirst();
-    const bool started = QProcess::startDetached(program, parts);
+    QProcess command;
+    command.setProgram(program);
+    command.setArguments(parts);
+    command.setProcessEnvironment(ChildProgramEnvironment()); // no database password
+    const bool started = command.startDetached();
     if (!started) qCWarning(lcApp) << "shutdown command could not be started:" << program;
     return started;
 }

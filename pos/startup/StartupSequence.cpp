@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "DatabaseConnection.h"
 #include "Errors.h"
+#include "FileModes.h"
 #include "Languages.h"
 #include "Logging.h"
 #include "Login.h"
@@ -74,6 +75,10 @@ void StartupSequence::connect()
     }
     try {
         m_dm.openMain(target);
+    } catch (const EStorageError&) {
+        // A full disk or a read-only folder: the file is sound, its cause follows in the owner's words.
+        Prompter::instance().message(Texts::get(QStringLiteral("sm_2")));
+        throw;
     } catch (...) {
         Prompter::instance().message(Texts::get(QStringLiteral("sm_2")));
         // A damaged file is offered for the repair; the till goes on when it opens afterwards. A
@@ -134,6 +139,12 @@ StartupResult StartupSequence::run()
 
     connect();
     RemoveUnfinishedBackups();
+    // Backups, exchange files and exports hold sales, keys and counters: their user's alone, also
+    // what an older release left readable by all.
+    for (const char* folder : {"Sicherungen", "Finanzpruefung"})
+        FileModes::narrowTreeToOwner(ProgramFolder::file(QLatin1String(folder)));
+    // Said at every start until a backup has succeeded again.
+    if (const QString warning = BackupFailedWarning(); !warning.isEmpty()) Prompter::instance().message(warning);
     const TEinstellungen record = m_dm.ReadSettingsRecord();
     if (kVersionText.trimmed() != record.WebShopServerName.trimmed()) {
         Prompter::instance().message(QStringLiteral("Programmversion und Datenbank passen nicht zusammen!\rDas "
@@ -207,12 +218,18 @@ void RunClosingSequence(Tdm_datenbank& dm, StartupHost& host)
         qCWarning(lcApp) << "table positions not saved:" << e.what();
         dm.audit(QStringLiteral("Tischpositionen nicht gespeichert: ") + errorMessage(e));
     }
+    bool backedUp = false;
+    QString reason;
     try {
         // The new backup first; the folder's older files go only once it is complete.
-        ReplaceWeekdayBackup(dm, weekdayBackupFolder(Clock::instance().today()));
+        backedUp = ReplaceWeekdayBackup(dm, weekdayBackupFolder(Clock::instance().today()), &reason);
     } catch (const std::exception& e) {
-        dm.audit((QStringLiteral("Fehler autom. Sicherung: ") + errorMessage(e)).left(150));
+        reason = errorMessage(e);
+        dm.audit((QStringLiteral("Fehler autom. Sicherung: ") + reason).left(150));
     }
+    // Whoever is at the till hears of it before it ends (a stop from outside shows nothing; the
+    // next start tells).
+    if (!backedUp) Prompter::instance().message(BackupFailedMessage(reason));
     dm.audit(QStringLiteral("KASSENENDE"));
     dm.setAuditFallbackFile(QString());
     dm.closeAll();

@@ -5,8 +5,35 @@
 #include "Tdm_datenbank.h"
 #include "Schema.h"
 #include "TestFixtures.h"
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QtTest>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+// The highest text of the Protokoll rows matching like in a cabinet's database, empty when the
+// cabinet cannot be unpacked or opened.
+QString auditInCabinet(const QString& cab, const QString& like) {
+    QTemporaryDir out;
+    if (RunAndWait(QStringLiteral("cabextract"), {"-q", "-d", out.path(), cab}) != 0) return {};
+    QString found;
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cabinet"));
+        copy.setDatabaseName(out.path() + "/ZanqVelmoraS.mdb");
+        if (copy.open())
+            found = Sql::scalar(copy, QStringLiteral("select max(Aufzeichnung) from Protokoll where Aufzeichnung like "
+                                                     ":plike"),
+                                {{":plike", like}})
+                        .toString();
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cabinet"));
+    return found;
+}
+} // namespace
 
 class TestBackup : public QObject {
     Q_OBJECT
@@ -87,7 +114,9 @@ private Q_SLOTS:
         const QStringList leftovers{"ZanqVelmoraS.mdb", "ZanqVelmoraS.mdb-journal",
                                     "ZanqVelmora010120261200.cab",
                                     "Sicherungen/ZanqVelmora010120261200.cab.unfertig",
-                                    "Sicherungen/Montag/ZanqVelmora141220262300.cab.unfertig"};
+                                    "Sicherungen/Montag/ZanqVelmora141220262300.cab.unfertig",
+                                    // beside the complete cabinet of the same name, which stays
+                                    "Sicherungen/Montag/ZanqVelmora071220262300.cab.unfertig"};
         const QStringList kept{"Sicherungen/Montag/ZanqVelmora071220262300.cab",
                                "Sicherungen/ZanqVelmora010120261100.cab", "ZanqVelmora.mdb",
                                "ZanqVelmora_Lokal.mdb"};
@@ -100,6 +129,88 @@ private Q_SLOTS:
             QVERIFY2(!QFile::exists(folder.file(name)), qPrintable(name));
         for (const QString& name : kept)
             QVERIFY2(QFile::exists(folder.file(name)), qPrintable(name));
+    }
+
+    // Closing twice within a minute: the process is killed at each stage of the second backup. The
+    // weekday folder always holds a complete cabinet under its name, the next start clears what the
+    // killed one left, and says that the last backup did not complete unless it did.
+    void aKillDuringTheBackupNeverCostsTheWeekdaysBackup_data() {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("snapshot taken") << "snapshot" << false;
+        QTest::newRow("cabinet written") << "written" << false;
+        QTest::newRow("cabinet named") << "named" << true;
+    }
+    void aKillDuringTheBackupNeverCostsTheWeekdaysBackup() {
+        QFETCH(QString, stage);
+        QFETCH(bool, replaced);
+        TempProgramFolder folder;
+        ScopedClock clock(QDateTime(QDate(2026, 12, 15), QTime(23, 10))); // a Tuesday
+        const QString day = folder.file("Sicherungen/Dienstag");
+        const QString cab = day + "/ZanqVelmora151220262310.cab";
+        {
+            Tdm_datenbank dm;
+            dm.openMain();
+            dm.audit(QStringLiteral("Stand erste Sicherung"));
+            QVERIFY(ReplaceWeekdayBackup(dm, day));
+            dm.audit(QStringLiteral("Stand zweite Sicherung"));
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            SetBackupStageHook([&](const char* at) {
+                if (stage == QLatin1String(at)) raise(SIGKILL);
+            });
+            Tdm_datenbank dm;
+            dm.openMain();
+            ReplaceWeekdayBackup(dm, day);
+            _exit(3);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+
+        QCOMPARE(auditInCabinet(cab, "Stand %"),
+                 replaced ? QStringLiteral("Stand zweite Sicherung") : QStringLiteral("Stand erste Sicherung"));
+        RemoveUnfinishedBackups();
+        QCOMPARE(QDir(day).entryList(QDir::Files), QStringList{"ZanqVelmora151220262310.cab"});
+        QVERIFY(!QFile::exists(folder.file("ZanqVelmoraS.mdb")));
+        QCOMPARE(BackupFailedWarning().isEmpty(), replaced);
+        if (!replaced)
+            QVERIFY(BackupFailedWarning().contains(QLatin1String("Die Sicherung wurde nicht abgeschlossen.")));
+    }
+
+    // A backup holds every sale: the cabinet is its owner's alone, whatever the process's mask.
+    void theCabinetIsReadableByItsOwnerOnly() {
+        TempProgramFolder folder;
+        const mode_t mask = ::umask(022);
+        const auto restore = qScopeGuard([mask] { ::umask(mask); });
+        Tdm_datenbank dm;
+        dm.openMain();
+        const QDateTime at(QDate(2026, 12, 13), QTime(23, 45));
+        QVERIFY(BackupDatabase(dm, QString(), at));
+        const QString cab = folder.file("Sicherungen/ZanqVelmora131220262345.cab");
+        QCOMPARE(int(QFile::permissions(cab)) & 0x7077, 0x6000);
+    }
+
+    // A backup that failed is remembered with when and why until the next one succeeds.
+    void aFailedBackupIsRememberedUntilOneSucceeds() {
+        TempProgramFolder folder;
+        ScopedClock clock(QDateTime(QDate(2026, 12, 15), QTime(23, 10)));
+        Tdm_datenbank dm;
+        dm.openMain();
+        QVERIFY(BackupFailedWarning().isEmpty());
+        QString reason;
+        QVERIFY(BackupDatabaseLogged(dm, folder.file("gibt/es/nicht"), &reason).isEmpty());
+        QVERIFY(!reason.isEmpty());
+        const QString warning = BackupFailedWarning();
+        QVERIFY2(warning.startsWith(QStringLiteral("Die letzte Sicherungskopie konnte nicht erstellt werden!\r"
+                                                   "Zeitpunkt: 15.12.2026 23:10\r")),
+                 qPrintable(warning));
+        QVERIFY2(warning.contains(reason.split(QLatin1Char('\r')).first()), qPrintable(warning));
+        QCOMPARE(BackupFailedMessage(reason), QStringLiteral("Sicherungskopie konnte nicht erstellt werden!\r") + reason);
+        QVERIFY(!BackupDatabaseLogged(dm, QString()).isEmpty());
+        QVERIFY(BackupFailedWarning().isEmpty());
+        QVERIFY(!QFile::exists(backupFailedMarker()));
     }
 
     void failedBackupIsAudited()

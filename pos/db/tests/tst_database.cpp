@@ -417,6 +417,49 @@ private Q_SLOTS:
         }
     }
 
+    // A full disk and a database that cannot be written are said in the owner's words, read from
+    // the engine's code, with the engine's text behind them (a server's disk is the server's).
+    void storageFailuresAreSaidInTheOwnersWords_data() {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("disk full") << true;
+        QTest::newRow("read-only") << false;
+    }
+    void storageFailuresAreSaidInTheOwnersWords() {
+        QFETCH_GLOBAL(bool, postgres);
+        QFETCH(bool, full);
+        if (postgres) QSKIP("the engine's limits of a file: SQLite only");
+        const QString name = QStringLiteral("nur_lesen");
+        {
+            QSqlDatabase db = m_dm->db();
+            if (full) {
+                // The file may grow no more: what SQLite answers on a full disk.
+                const int pages = Sql::scalar(db, QStringLiteral("PRAGMA page_count")).toInt();
+                Sql::execute(db, QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+            } else {
+                db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(m_folder->file("ZanqVelmora.mdb"));
+                db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+                QVERIFY(db.open());
+            }
+            try {
+                for (int i = 0; i < 1000; ++i)
+                    Sql::run(db, QStringLiteral("insert into Protokoll (Aufzeichnung) values (:ptext)"),
+                             {{":ptext", QString(150, QLatin1Char('x'))}});
+                QFAIL("the database took everything");
+            } catch (const EStorageError& e) {
+                QCOMPARE(e.problem(), full ? StorageProblem::DiskFull : StorageProblem::ReadOnly);
+                QVERIFY2(e.message().startsWith(full ? QStringLiteral("Der Datenträger ist voll")
+                                                     : QStringLiteral("Der Programmordner ist schreibgeschützt")),
+                         qPrintable(e.message()));
+                QVERIFY2(e.message().contains(full ? QLatin1String("(database or disk is full")
+                                                   : QLatin1String("(attempt to write a readonly database")),
+                         qPrintable(e.message()));
+            }
+            if (!full) db.close();
+        }
+        if (!full) QSqlDatabase::removeDatabase(name);
+    }
+
     void valuesComeBackAsWritten() {
         // Late evening in summer: a date-time stored in another zone would land on the next day.
         const QDateTime late(QDate(2026, 7, 1), QTime(23, 30, 15, 250));

@@ -2,6 +2,7 @@
 #include "ProgramFolder.h"
 #include "RunAndWait.h"
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,6 +92,45 @@ private Q_SLOTS:
         QCOMPARE(RunAndWait(helper, {"0"}), 0);
         // arguments with blanks, quotes and shell characters arrive one each, untouched
         QCOMPARE(RunAndWait(helper, {"--args", "a \"b\" c", "$HOME;x"}), 0);
+    }
+
+    // The database's password never reaches a program the till starts: neither the server's URI nor
+    // PGPASSWORD is inherited; what the caller hands over on purpose (pg_dump's PGPASSWORD) arrives.
+    void childProgramsGetNoDatabaseCredentials_data()
+    {
+        QTest::addColumn<QStringList>("handed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList credentials{"ZANQVELMORA_DATABASE=", "PGPASSWORD="};
+        QTest::newRow("nothing handed over") << QStringList() << QStringList{"ZV_HARMLESS=bleibt"}
+                                             << credentials;
+        QTest::newRow("pg_dump's password") << QStringList{"PGPASSWORD=fuer-pg-dump"}
+                                            << QStringList{"ZV_HARMLESS=bleibt", "PGPASSWORD=fuer-pg-dump"}
+                                            << QStringList{"ZANQVELMORA_DATABASE="};
+    }
+    void childProgramsGetNoDatabaseCredentials()
+    {
+        QFETCH(QStringList, handed);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, absent);
+        qputenv("ZANQVELMORA_DATABASE", "postgresql://kasse:geheim@server/till");
+        qputenv("PGPASSWORD", "geheim");
+        qputenv("ZV_HARMLESS", "bleibt");
+        const auto restore = qScopeGuard([] {
+            qunsetenv("ZANQVELMORA_DATABASE");
+            qunsetenv("PGPASSWORD");
+            qunsetenv("ZV_HARMLESS");
+        });
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("env.txt"));
+        QCOMPARE(RunAndWait(QStringLiteral(ZV_EXITWITH), {"--env", file}, QString(), -1, handed), 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
+        for (const QString& line : expected) QVERIFY2(lines.contains(line), qPrintable(line));
+        for (const QString& prefix : absent)
+            for (const QString& line : lines) QVERIFY2(!line.startsWith(prefix), qPrintable(line));
+        QVERIFY(!lines.join(QLatin1Char('\n')).contains(QLatin1String("geheim")));
     }
 
     void runAndWaitStopsAProgramPastItsTimeOut()

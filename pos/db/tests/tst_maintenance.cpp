@@ -5,7 +5,6 @@
 #include "SqlConsole.h"
 #include "Tdm_datenbank.h"
 #include "TestFixtures.h"
-#include <QSqlQueryModel>
 #include <QtTest>
 
 namespace {
@@ -414,7 +413,7 @@ private Q_SLOTS:
         ScriptedPrompter prompter;
         if (!shown.isEmpty()) prompter.expectMessage();
         SqlConsole console(*m_dm);
-        QSqlQueryModel model;
+        SqlConsoleRows model;
         QCOMPARE(isSelect ? console.select(text, model) : console.execute(text), ok);
         allAnswered(prompter);
         if (!shown.isEmpty()) QVERIFY(prompter.shown().last().startsWith(shown));

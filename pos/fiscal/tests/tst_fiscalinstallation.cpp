@@ -3,6 +3,7 @@
 // main window's notice and the sale window's card-reader label.
 #include "FiscalInstallation.h"
 #include "MainWindowSettings.h"
+#include "Login.h"
 #include "RksvMessages.h"
 #include "RksvTestSupport.h"
 #include "RksvZeroReceipts.h"
@@ -139,6 +140,17 @@ private Q_SLOTS:
         const RksvCardState& card = fiscal.modes().card();
         auto field = [&](const char* name) { return page->findChild<QLineEdit*>(QLatin1String(name))->text(); };
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("lbl_kartenleseratrust"))->text(), RksvText::readerReady);
+        // The AES key shows only after the owner's PIN: not after a wrong one.
+        QVERIFY(!card.userKey.isEmpty());
+        QCOMPARE(field("ed_benutzerschluessel"), QString());
+        QVERIFY(SetConfiguredPin(QStringLiteral("2580")));
+        auto* showKey = page->findChild<QPushButton*>(QStringLiteral("btn_schluesselanzeigen"));
+        t.prompter().expectInput(QStringLiteral("1111")).expectMessage();
+        showKey->click();
+        QCOMPARE(t.prompter().shown(), (QStringList{"Input your PIN", "Wrong PIN!"}));
+        QCOMPARE(field("ed_benutzerschluessel"), QString());
+        t.prompter().expectInput(QStringLiteral("2580"));
+        showKey->click();
         QCOMPARE(field("ed_benutzerschluessel"), card.userKey);
         QCOMPARE(field("ed_zertifikatseriennummerhex"), card.certSerialHex);
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("lbl_kartengueltigkeit"))->text(), card.validityShown);
@@ -146,7 +158,7 @@ private Q_SLOTS:
 
         t.prompter().expectMessage();
         page->findChild<QPushButton*>(QStringLiteral("btn_neuekarte"))->click();
-        QCOMPARE(t.prompter().shown().value(0), RksvText::newCard);
+        QCOMPARE(t.prompter().shown().last(), RksvText::newCard);
         QCOMPARE(field("ed_benutzerschluessel"), QString());
         QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_benutzerschluessel.Text")), QString());
         QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_zertifikatseriennummerhex.Text")), QString());

@@ -1,9 +1,11 @@
 #include "Languages.h"
+#include "Login.h"
 #include "MainWindowSettings.h"
 #include "Maintenance.h"
 #include "PrinterCatalog.h"
 #include "SettingsPages.h"
 #include "Sql.h"
+#include "SqlConsole.h"
 #include "Tdm_datenbank.h"
 #include "TestFixtures.h"
 #include "Texts.h"
@@ -26,6 +28,8 @@ public:
     QStringList bins(const QString&) const override { return {}; }
 };
 const QDate kToday(2026, 12, 13);
+const QString kOwnerPin = QStringLiteral("2580");
+const QString kMasterPin = QStringLiteral("9753");
 } // namespace
 
 // The maintenance functions as a person reaches them on the settings pages.
@@ -48,8 +52,9 @@ class TestMaintenanceButtons : public QObject {
                      "values (:pid, :pta, 1)"),
                  {{":pid", id}, {":pta", QDateTime(closing, QTime(0, 0))}});
     }
-    int count(const char* table) {
-        return Sql::scalar(m_dm->db(), QStringLiteral("select count(*) from ") + QLatin1String(table))
+    int count(const char* table, const char* where = nullptr) {
+        return Sql::scalar(m_dm->db(), QStringLiteral("select count(*) from ") + QLatin1String(table) +
+                                           (where ? QStringLiteral(" where ") + QLatin1String(where) : QString()))
             .toInt();
     }
 
@@ -61,6 +66,8 @@ private Q_SLOTS:
         m_dm->openMain();
         Texts::resetToDesign();
         ForgetLoadedTexts();
+        QVERIFY(SetConfiguredPin(kOwnerPin));
+        QVERIFY(SetMasterPin(kMasterPin));
     }
     void cleanup() {
         m_dm.reset();
@@ -106,19 +113,82 @@ private Q_SLOTS:
         receipt(1, kToday.addDays(-400));
         saleWindowSettings().setValue(QStringLiteral("sw_rksv2017.StateOn"), true);
         SettingsPages pages(m_printers);
+        ScriptedPrompter prompter;
+        prompter.expectInput(kOwnerPin).expectMessage();
         pages.toggleF2();
         child<QDateEdit>(pages, "dt_loeschen")->setDate(kToday.addDays(-365));
-        ScriptedPrompter prompter;
-        prompter.expectMessage();
         child<QPushButton>(pages, "btn_loeschen")->click();
-        QCOMPARE(prompter.shown(), QStringList{DatabaseMaintenance::FiscalRefusal});
+        QCOMPARE(prompter.shown(), (QStringList{"Input your PIN", DatabaseMaintenance::FiscalRefusal}));
         QCOMPARE(count("BarverkaeufeGastro"), 1);
+    }
+
+    // Shift+F2 shows the SQL console (and the other owner's tools) only after the owner's PIN or the
+    // master PIN, whether the login option is on or not; hiding them asks nothing.
+    void theConsoleShowsOnlyAfterTheOwnersPin_data() {
+        QTest::addColumn<bool>("loginOn");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("owner's PIN, login off") << false << kOwnerPin << false << true;
+        QTest::newRow("owner's PIN, login on") << true << kOwnerPin << false << true;
+        QTest::newRow("master PIN") << false << kMasterPin << false << true;
+        QTest::newRow("wrong PIN") << false << QStringLiteral("1111") << false << false;
+        QTest::newRow("the delivered PIN, replaced") << false << QStringLiteral("1234") << false << false;
+        QTest::newRow("nothing entered") << false << QString() << false << false;
+        QTest::newRow("cancelled") << true << kOwnerPin << true << false;
+    }
+    void theConsoleShowsOnlyAfterTheOwnersPin() {
+        QFETCH(bool, loginOn);
+        QFETCH(QString, entered);
+        QFETCH(bool, cancelled);
+        QFETCH(bool, shown);
+        mainWindowSettings().setValue(QStringLiteral("cb_login.Checked"), loginOn);
+        SettingsPages pages(m_printers);
+        ScriptedPrompter prompter;
+        prompter.expectInput(entered, !cancelled);
+        if (!shown && !cancelled) prompter.expectMessage();
+        pages.toggleF2();
+        QVERIFY(prompter.allAnswered());
+        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.unexpected().join(" | ")));
+        if (!shown && !cancelled) QCOMPARE(prompter.shown().last(), QStringLiteral("Wrong PIN!"));
+        for (const char* name : {"pnl_sql", "pnl_reportdesigner", "pnl_loeschen"})
+            QCOMPARE(child<QWidget>(pages, name)->isHidden(), !shown);
+        if (!shown) return;
+        pages.toggleF2(); // hidden again without a question
+        QVERIFY(child<QWidget>(pages, "pnl_sql")->isHidden());
+        QVERIFY(prompter.unexpected().isEmpty());
+    }
+
+    // In Austrian mode the console, as the owner reaches it, refuses to rewrite a signed receipt and
+    // logs the attempt; a query runs and is logged too.
+    void theConsoleRefusesToRewriteASignedReceiptInRksvMode() {
+        receipt(1, kToday.addDays(-1));
+        saleWindowSettings().setValue(QStringLiteral("sw_rksv2017.StateOn"), true);
+        SettingsPages pages(m_printers);
+        ScriptedPrompter prompter;
+        prompter.expectInput(kOwnerPin).expectMessage();
+        pages.toggleF2();
+        const QString rewrite = QStringLiteral("update BarverkaeufeGastro set BarBetrag=0.01 where ID_Barverkaufspositionen=1");
+        child<QPlainTextEdit>(pages, "me_sql")->setPlainText(rewrite);
+        child<QPushButton>(pages, "btn_select")->click();
+        QCOMPARE(prompter.shown().last(), SqlConsole::FiscalRefusal);
+        QCOMPARE(count("BarverkaeufeGastro", "BarBetrag = 0.01"), 0);
+        child<QPlainTextEdit>(pages, "me_sql")->setPlainText(QStringLiteral("select * from BarverkaeufeGastro"));
+        child<QPushButton>(pages, "btn_select")->click();
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(child<QTableView>(pages, "gr_sql")->model()->rowCount(), 1);
+        const QStringList audit = m_folder->auditEntries();
+        QCOMPARE(audit.mid(audit.size() - 2),
+                 (QStringList{SqlConsole::AuditRefusedPrefix + rewrite,
+                              SqlConsole::AuditPrefix + QStringLiteral("select * from BarverkaeufeGastro")}));
     }
 
     void theConsoleShowsTheRowsOfAQuery() {
         for (int i = 0; i < 3; ++i)
             m_dm->audit(QStringLiteral("Eintrag %1").arg(i));
         SettingsPages pages(m_printers);
+        ScriptedPrompter prompter;
+        prompter.expectInput(kOwnerPin);
         pages.toggleF2();
         child<QPlainTextEdit>(pages, "me_sql")
             ->setPlainText(QStringLiteral("select Aufzeichnung from Protokoll"));

@@ -11,7 +11,9 @@
 #include "Tdm_datenbank.h"
 #include "TestFixtures.h"
 #include "Texts.h"
+#include <QScopeGuard>
 #include <QSqlDatabase>
+#include <unistd.h>
 #include <QtTest>
 
 namespace {
@@ -278,16 +280,77 @@ private Q_SLOTS:
         QVERIFY(!m_host.calls.contains("country"));
     }
 
+    // The shutdown command runs after the closing, without the database's password in its environment.
     void shutdownRunsTheConfiguredCommandAfterClosing()
     {
         const QString marker = m_folder->file("ausgeschaltet");
         WindowSettings system(QStringLiteral("System"), {});
-        system.setValue(QStringLiteral("Herunterfahren"), QStringLiteral("touch \"%1\"").arg(marker));
+        system.setValue(QStringLiteral("Herunterfahren"),
+                        QStringLiteral("\"%1\" --env \"%2\"").arg(QStringLiteral(ZV_EXITWITH), marker));
         QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
         AppState::instance().shutdownRequested = true;
+        qputenv("ZANQVELMORA_DATABASE", "postgresql://kasse:geheim@server/till");
+        qputenv("PGPASSWORD", "geheim");
         RunClosingSequence(*m_dm, m_host);
-        QTRY_VERIFY(QFile::exists(marker));
+        qunsetenv("ZANQVELMORA_DATABASE");
+        qunsetenv("PGPASSWORD");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
         QCOMPARE(audit().last(), QStringLiteral("KASSENENDE"));
+        QFile env(marker);
+        QVERIFY(env.open(QIODevice::ReadOnly));
+        const QByteArray seen = env.readAll();
+        QVERIFY(seen.contains("PATH="));
+        QVERIFY(!seen.contains("geheim"));
+    }
+
+    // A closing whose backup fails says so before the till ends, and every later start says it
+    // again until a backup has succeeded.
+    void aFailedBackupIsToldUntilOneSucceeds()
+    {
+        ScopedClock clock(QDateTime(QDate(2026, 12, 15), QTime(23, 10))); // a Tuesday
+        // Something in the way of the cabinet stands for a disk that takes nothing more.
+        const QString blocker = m_folder->file("Sicherungen/Dienstag/ZanqVelmora151220262310.cab.unfertig/x");
+        QVERIFY(QDir().mkpath(blocker));
+        const QString failed = QStringLiteral("Sicherungskopie konnte nicht erstellt werden!");
+        const QString warning = QStringLiteral("Die letzte Sicherungskopie konnte nicht erstellt werden!");
+        QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+
+        for (int closing = 0; closing < 2; ++closing) {
+            m_prompter->expectMessage();
+            RunClosingSequence(*m_dm, m_host);
+            QVERIFY(m_prompter->shown().last().startsWith(failed + '\r'));
+            QCOMPARE(audit().mid(audit().size() - 2), (QStringList{failed, "KASSENENDE"}));
+            m_prompter->expectMessage();
+            QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+            QVERIFY2(m_prompter->shown().last().startsWith(warning + "\rZeitpunkt: 15.12.2026 23:10\r"),
+                     qPrintable(m_prompter->shown().last()));
+        }
+        QVERIFY(QDir(blocker).removeRecursively());
+        QVERIFY(QDir().rmdir(m_folder->file("Sicherungen/Dienstag/ZanqVelmora151220262310.cab.unfertig")));
+        const qsizetype shown = m_prompter->shown().size();
+        RunClosingSequence(*m_dm, m_host);
+        QCOMPARE(weekdayFiles("Dienstag"), QStringList{"ZanqVelmora151220262310.cab"});
+        QCOMPARE(StartupSequence(*m_dm, m_host).run(), StartupResult::Completed);
+        QCOMPARE(m_prompter->shown().size(), shown); // nothing more to say
+    }
+
+    // A read-only program folder is said in words the owner can act on. (As root the folder's mode
+    // does not bite.)
+    void aReadOnlyProgramFolderIsSaidInWords()
+    {
+        if (::geteuid() == 0) QSKIP("the folder's mode does not stop root");
+        QFile::Permissions before = QFile::permissions(m_folder->path());
+        QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::ExeOwner);
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(m_folder->path(), before); });
+        m_prompter->expectMessage();
+        try {
+            StartupSequence(*m_dm, m_host).run();
+            QFAIL("the start-up went on");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Der Programmordner ist schreibgeschützt")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(m_prompter->shown().last(), Texts::get(QStringLiteral("sm_2")));
     }
 
     void applicationErrorText()

@@ -92,6 +92,56 @@ private Q_SLOTS:
         m_runtime.reset();
     }
 
+    // What the till writes holds sales, keys and counters: the databases with their log files, the
+    // backups and the folder they lie in are its user's alone, also where an older installation left
+    // them readable by all. Files others read (templates, language files, help pages) keep their modes.
+    void whatTheTillWritesIsItsUsersAlone() {
+        const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                              QFileDevice::ReadOther;
+        const auto folders = everyone | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        const QStringList shared{"Reports/EpsonBonGastro.html", "Deutsch.ini", "HTML/index.html"};
+        const QString oldBackup = QStringLiteral("Sicherungen/ZanqVelmora010120261100.cab");
+        for (const QString& name : shared + QStringList{oldBackup}) {
+            QVERIFY(QDir().mkpath(QFileInfo(m_folder->file(name)).absolutePath()));
+            QFile f(m_folder->file(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            f.close();
+            QVERIFY(f.setPermissions(everyone));
+        }
+        for (const QString& name : {"ZanqVelmora.mdb", "ZanqVelmora_Lokal.mdb"})
+            QVERIFY(QFile::setPermissions(m_folder->file(name), everyone));
+        QVERIFY(QFile::setPermissions(m_folder->file("Sicherungen"), folders));
+        const auto private_ = [](const QString& path) {
+            return QFile::exists(path) && (int(QFile::permissions(path)) & 0x0077) == 0;
+        };
+
+        WindowSettings::store().sync();
+        TillProcess till(*m_folder, m_runtime->path(), {"--accept-printer-warning"}, false);
+        QVERIFY2(till.waitFor("STARTED"), qPrintable(till.errors()));
+        // New files of the till and of the programs it starts are created for its user alone.
+        QFile status(QStringLiteral("/proc/%1/status").arg(till.process().processId()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        QVERIFY(status.readAll().contains("\nUmask:\t0077\n"));
+        for (const char* name : {"ZanqVelmora.mdb", "ZanqVelmora.mdb-wal", "ZanqVelmora.mdb-shm",
+                                 "ZanqVelmora_Lokal.mdb", "ZanqVelmora_Lokal.mdb-wal"})
+            QVERIFY2(private_(m_folder->file(QLatin1String(name))), name);
+        till.send(SIGTERM);
+        QVERIFY2(till.waitForEnd(10000), qPrintable(till.errors()));
+
+        QCOMPARE(backups().size(), 1);
+        QVERIFY(private_(m_folder->file("Sicherungen")));
+        QVERIFY(private_(m_folder->file(oldBackup)));
+        for (const QString& day : weekdayFolders()) {
+            const QString folder = m_folder->file("Sicherungen/" + day);
+            QVERIFY2(private_(folder), qPrintable(folder));
+            for (const QString& cab : QDir(folder).entryList({"*.cab"}, QDir::Files))
+                QVERIFY2(private_(folder + '/' + cab), qPrintable(cab));
+        }
+        for (const QString& name : shared)
+            QCOMPARE(QFile::permissions(m_folder->file(name)) & everyone, everyone);
+    }
+
     void stopFromAnyWindow_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("settings");

@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSqlQueryModel>
 #include <QTableView>
 
 namespace {
@@ -73,19 +72,21 @@ void connectButton(QWidget* pages, const char* name, std::function<void()> actio
     b->setEnabled(true);
     QObject::connect(b, &QPushButton::clicked, pages, std::move(action));
 }
-// The SQL console: the memo's text runs as a query (its rows in the grid) or as a statement.
+// The SQL console: the memo's text runs as a query (its rows in the grid) or as a statement; while a
+// fiscal mode is on it only reads.
 void connectConsole(QWidget* pages) {
     auto* memo = pages->findChild<QPlainTextEdit*>(QStringLiteral("me_sql"));
     auto* grid = pages->findChild<QTableView*>(QStringLiteral("gr_sql"));
     if (!memo || !grid) return;
-    auto* model = new QSqlQueryModel(grid);
-    grid->setModel(model);
+    auto* rows = new SqlConsoleRows(grid);
+    grid->setModel(rows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers); // the rows of a query are shown, not edited
-    const auto console = [memo, model](bool isSelect) {
+    const auto console = [memo, rows](bool isSelect) {
         try {
             SqlConsole c(Tdm_datenbank::instance());
+            c.setFiscalModeOn(fiscalModeOn());
             if (isSelect)
-                c.select(memo->toPlainText(), *model);
+                c.select(memo->toPlainText(), *rows);
             else
                 c.execute(memo->toPlainText());
         } catch (const std::exception& e) {
@@ -94,9 +95,8 @@ void connectConsole(QWidget* pages) {
     };
     connectButton(pages, "btn_select", [console] { console(true); });
     connectButton(pages, "btn_update", [console] { console(false); });
-    connectButton(pages, "btn_export", [grid, model] {
-        if (model->query().isActive() && model->rowCount() > 0)
-            ExportWizard::exportView(*grid, QStringLiteral("SQL"), grid->window());
+    connectButton(pages, "btn_export", [grid, rows] {
+        if (rows->rowCount() > 0) ExportWizard::exportView(*grid, QStringLiteral("SQL"), grid->window());
     });
 }
 } // namespace

@@ -580,6 +580,10 @@ void SettingsPages::textsLoaded() {
 }
 
 void SettingsPages::toggleF2() {
+    // The owner's tools (the SQL console above all) show only after the owner's PIN, whatever the
+    // login option; hiding them asks nothing.
+    auto* sql = findChild<QWidget*>(QStringLiteral("pnl_sql"));
+    if (sql && sql->isHidden() && !AskOwnerPin()) return;
     for (const char* name : {"pnl_sql", "pnl_reportdesigner", "pnl_loeschen"})
         if (auto* w = findChild<QWidget*>(QLatin1String(name))) w->setHidden(!w->isHidden());
 }

@@ -19,7 +19,7 @@ public:
 
     QTabWidget* tabs() const { return m_tabs; }
 
-    // Shift+F2: SQL panel, report designer, deletion of old receipts.
+    // Shift+F2: SQL panel, report designer, deletion of old receipts; shown only after the owner's PIN.
     void toggleF2();
     // Shift+F3: "Daten veränderbar" and "Update/Insert ausführen" of the SQL panel.
     void toggleF3();

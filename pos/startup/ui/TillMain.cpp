@@ -2,6 +2,7 @@
 #include "DatabaseConnection.h"
 #include "AppState.h"
 #include "ApplicationErrors.h"
+#include "FileModes.h"
 #include "FiscalInstallation.h"
 #include "Languages.h"
 #include "PrinterReportOutput.h"
@@ -43,6 +44,7 @@ public:
 } // namespace
 
 int RunTill(int argc, char** argv, const TillHooks& hooks) {
+    FileModes::restrictNewFilesToOwner(); // what the till writes holds sales, keys and counters
     TillApplication app(argc, argv);
     if (hooks.applicationCreated) hooks.applicationCreated(app);
     QApplication::setApplicationName(QStringLiteral("ZANQVELMORA"));

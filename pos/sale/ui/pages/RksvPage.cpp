@@ -1,5 +1,6 @@
 #include "RksvPage.h"
 #include "FiscalModes.h"
+#include "Login.h"
 #include "MainWindowSettings.h"
 #include "RksvCardChecks.h"
 #include "RksvMessages.h"
@@ -8,6 +9,7 @@
 #include "Tfrm_nullbelegwaehlen.h"
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -77,8 +79,15 @@ RksvPage::RksvPage(QWidget* parent) : SalePage(QStringLiteral("ts_rksv"), QStrin
     ed_kassenID = new QLineEdit(this);
     ed_kassenID->setObjectName(QStringLiteral("ed_kassenID"));
     form->addRow(QStringLiteral("Kassen ID"), ed_kassenID);
+    // The key encrypts the register's turnover counter: it shows only after the owner's PIN.
     ed_benutzerschluessel = readOnlyField("ed_benutzerschluessel", this);
-    form->addRow(QStringLiteral("Benutzerschlüssel (AES)"), ed_benutzerschluessel);
+    ed_benutzerschluessel->setPlaceholderText(QStringLiteral("verborgen"));
+    btn_schluesselanzeigen = new QPushButton(QStringLiteral("Schlüssel anzeigen"), this);
+    btn_schluesselanzeigen->setObjectName(QStringLiteral("btn_schluesselanzeigen"));
+    auto* keyRow = new QHBoxLayout;
+    keyRow->addWidget(ed_benutzerschluessel, 1);
+    keyRow->addWidget(btn_schluesselanzeigen);
+    form->addRow(QStringLiteral("Benutzerschlüssel (AES)"), keyRow);
     ed_zertifikatseriennummer = readOnlyField("ed_zertifikatseriennummer", this);
     form->addRow(QStringLiteral("Zertifikat-Seriennummer"), ed_zertifikatseriennummer);
     ed_zertifikatseriennummerhex = readOnlyField("ed_zertifikatseriennummerhex", this);
@@ -120,6 +129,7 @@ RksvPage::RksvPage(QWidget* parent) : SalePage(QStringLiteral("ts_rksv"), QStrin
         if (!m_loading) saleWindowSettings().setValue(kQrSize, size);
     });
     connect(btn_neuekarte, &QPushButton::clicked, this, &RksvPage::btn_neuekarteClick);
+    connect(btn_schluesselanzeigen, &QPushButton::clicked, this, &RksvPage::btn_schluesselanzeigenClick);
     loadSettings();
 }
 
@@ -129,7 +139,7 @@ void RksvPage::loadSettings() {
     sw_rksv2017->setChecked(s.checked(kRksv));
     ed_kassenID->setText(s.text(kKassenId));
     ed_kassenID->setEnabled(s.checked(kKassenIdEnabled));
-    ed_benutzerschluessel->setText(s.text(QStringLiteral("ed_benutzerschluessel.Text")));
+    showUserKey(s.text(QStringLiteral("ed_benutzerschluessel.Text")));
     ed_zertifikatseriennummer->setText(s.text(QStringLiteral("ed_zertifikatseriennummer.Text")));
     ed_zertifikatseriennummerhex->setText(s.text(QStringLiteral("ed_zertifikatseriennummerhex.Text")));
     ed_zda->setText(s.text(QStringLiteral("ed_zda.Text")));
@@ -145,7 +155,7 @@ void RksvPage::showReaderLabel() {
 
 void RksvPage::showCard(const RksvCardState& card) {
     lbl_kartenleseratrust->setText(card.readerCaption);
-    ed_benutzerschluessel->setText(card.userKey);
+    showUserKey(card.userKey);
     ed_zertifikatseriennummer->setText(card.certSerial);
     ed_zertifikatseriennummerhex->setText(card.certSerialHex);
     ed_zda->setText(card.zda);
@@ -156,7 +166,20 @@ void RksvPage::showCard(const RksvCardState& card) {
     showReaderLabel();
 }
 
+void RksvPage::showUserKey(const QString& key) {
+    m_userKey = key;
+    ed_benutzerschluessel->setText(m_keyShown ? key : QString());
+    btn_schluesselanzeigen->setEnabled(!m_keyShown && !key.isEmpty());
+}
+
+void RksvPage::btn_schluesselanzeigenClick() {
+    if (m_keyShown || !AskOwnerPin()) return;
+    m_keyShown = true;
+    showUserKey(m_userKey);
+}
+
 void RksvPage::visitShown() {
+    m_keyShown = false; // each visit asks again
     loadSettings();
     if (FiscalModes* fiscal = FiscalModes::installed()) showCard(fiscal->card());
 }

@@ -31,10 +31,13 @@ public:
 
     // "neue Karte": the card's fields are emptied (the next start reads them again).
     void btn_neuekarteClick();
+    // "Schlüssel anzeigen": the register's AES key shows only after the owner's PIN, until the next visit.
+    void btn_schluesselanzeigenClick();
 
 private:
     void loadSettings();
     void showReaderLabel();
+    void showUserKey(const QString& key);
 
     QCheckBox* sw_rksv2017 = nullptr;
     QLineEdit* ed_kassenID = nullptr;
@@ -49,5 +52,8 @@ private:
     QPlainTextEdit* me_Zertifizierungsstellen = nullptr;
     QPlainTextEdit* me_kartengueltigkeit = nullptr;
     QPushButton* btn_neuekarte = nullptr;
+    QPushButton* btn_schluesselanzeigen = nullptr;
+    QString m_userKey;       // the key the field stands for
+    bool m_keyShown = false; // the owner's PIN was given on this visit
     bool m_loading = false;
 };
