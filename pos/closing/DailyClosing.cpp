@@ -1,6 +1,7 @@
 #include "DailyClosing.h"
 #include "DbHelpers.h"
 #include "Errors.h"
+#include "Reconnection.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "WindowSettings.h"
@@ -224,7 +225,7 @@ void ReceiptSelection::bind(QSqlQuery& query) const {
 }
 
 QSqlQuery PrepareScrollable(const QSqlDatabase& db, const QString& sql) {
-    if (!db.isOpen()) throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    Reconnection::ensureOpen(db);
     QSqlQuery q(db);
     q.setForwardOnly(false);
     if (!q.prepare(sql))
