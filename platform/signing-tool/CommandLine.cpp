@@ -163,6 +163,8 @@ Every action but the two checks and --help writes its result to the --outfile FI
                                       the encrypted turnover counter
   --aes_decrypt --aes_key K --encrypted_data V --kassenid ID --belegnummer NR
                                       the decrypted turnover counter
+                                      (a key or counter on a command line is visible to every
+                                      user of the computer: the till encrypts the counter itself)
   --hash_sig_voriger_beleg TEXT       the chaining value over TEXT
   --signjws CODE                      the JWS (ES256, compact) of the receipt code
   --base64url_encode TEXT             TEXT in base64url

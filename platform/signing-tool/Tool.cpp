@@ -134,7 +134,7 @@ int perform(const Request& request, const fs::path& folder, std::ostream& err) {
         writeResult(request,
                     encryptTurnover(key, nonEmpty(request.value("kassenid"), "--kassenid"),
                                     nonEmpty(request.value("belegnummer"), "--belegnummer"), counter),
-                    ordinaryMode());
+                    kPrivateMode);
         return 0;
     }
     case Action::AesDecrypt: {
@@ -143,7 +143,7 @@ int perform(const Request& request, const fs::path& folder, std::ostream& err) {
                                              nonEmpty(request.value("belegnummer"), "--belegnummer"),
                                              request.value("encrypted_data"));
         if (!counter) throw badValue("--encrypted_data is not an encrypted turnover counter");
-        writeResult(request, std::to_string(*counter), ordinaryMode());
+        writeResult(request, std::to_string(*counter), kPrivateMode); // the register's turnover
         return 0;
     }
     case Action::ChainValue:

@@ -13,3 +13,8 @@ void SilentPrompter::message(const QString& text, const QString& caption)
 {
     qCInfo(lcApp).noquote() << "message:" << caption << text;
 }
+
+void Prompter::notice(const QString& text)
+{
+    if (!text.isEmpty()) qCInfo(lcApp).noquote() << "notice:" << text;
+}

@@ -19,6 +19,9 @@ public:
     }
     // File choice; empty when cancelled.
     virtual QString chooseFile(const QString& caption, const QString& folder, const QString& filter) = 0;
+    // A notice shown without waiting for an answer while the till works on; an empty text takes it
+    // away. By default it goes to the log only.
+    virtual void notice(const QString& text);
 
     static Prompter& instance();
     // Installs a prompter (not owned); nullptr restores the silent default.

@@ -2,6 +2,7 @@
 #include "DbHelpers.h"
 #include "Errors.h"
 #include "ReportFormat.h"
+#include "Reconnection.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "WindowSettings.h"
@@ -232,7 +233,7 @@ void ReceiptSelection::bind(QSqlQuery& query) const {
 }
 
 QSqlQuery PrepareScrollable(const QSqlDatabase& db, const QString& sql) {
-    if (!db.isOpen()) throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    Reconnection::ensureOpen(db);
     QSqlQuery q(db);
     q.setForwardOnly(false);
     if (!q.prepare(sql))

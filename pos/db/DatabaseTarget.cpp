@@ -7,6 +7,7 @@
 #include <QTimeZone>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 
 DatabaseTarget DatabaseTarget::sqlite(const QString& file) {
     DatabaseTarget t;
@@ -118,7 +119,7 @@ QSqlDatabase DatabaseTarget::openPostgres(const QString& connectionName) const {
     return db;
 }
 
-void DatabaseTarget::openPostgres(QSqlDatabase& db) const {
+void DatabaseTarget::openPostgres(QSqlDatabase& db, int connectTimeoutSeconds) const {
     if (!isPostgres()) throw EDatabaseError(QStringLiteral("Kein Datenbankserver angegeben"));
     if (!isPostgres(db))
         throw EDatabaseError(QStringLiteral("Der PostgreSQL-Treiber von Qt fehlt (libqt6sql6-psql)"));
@@ -128,7 +129,13 @@ void DatabaseTarget::openPostgres(QSqlDatabase& db) const {
     db.setDatabaseName(m_database);
     db.setUserName(m_user);
     db.setPassword(m_password);
-    db.setConnectOptions(m_options.join(QLatin1Char(';')));
+    QStringList options = m_options;
+    const bool ownTimeout = std::any_of(options.cbegin(), options.cend(), [](const QString& option) {
+        return option.startsWith(QLatin1String("connect_timeout="));
+    });
+    if (connectTimeoutSeconds > 0 && !ownTimeout)
+        options << QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds);
+    db.setConnectOptions(options.join(QLatin1Char(';')));
     if (!db.open()) throw EDatabaseError(db.lastError().text().trimmed() + QStringLiteral(": ") + describe());
     // timestamp columns hold local time: the session converts bound date-times into the till's zone.
     QSqlQuery q(db);

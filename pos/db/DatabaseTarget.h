@@ -54,8 +54,9 @@ public:
     // Throws EDatabaseError when the server cannot be reached.
     QSqlDatabase openPostgres(const QString& connectionName) const;
     // The same on an existing connection of the PostgreSQL driver, which stays the same object: the
-    // handles others copied from it before it was opened go on working.
-    void openPostgres(QSqlDatabase& connection) const;
+    // handles others copied from it before it was opened (or before it broke) go on working.
+    // connectTimeoutSeconds > 0 bounds the wait for the server unless the URI sets connect_timeout.
+    void openPostgres(QSqlDatabase& connection, int connectTimeoutSeconds = 0) const;
 
     // Whether an open connection speaks to PostgreSQL.
     static bool isPostgres(const QSqlDatabase& db);

@@ -1,6 +1,7 @@
 #include "Sql.h"
 #include "Errors.h"
 #include "Logging.h"
+#include "Reconnection.h"
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -52,9 +53,29 @@ QString described(const QSqlError& error, const QSqlDriver* driver) {
     throw EDatabaseError(shown(error));
 }
 
+// A server session that ended under a statement: the driver's words ("server closed the
+// connection unexpectedly …") stay in the log, the waiter reads one clear text.
+[[noreturn]] void lost(const QSqlDriver* driver) {
+    Reconnection::closeEnded(driver);
+    throw EDatabaseError(Reconnection::connectionLostText);
+}
+
 [[noreturn]] void fail(const QSqlError& error, const QSqlDriver* driver) {
+    if (Reconnection::sessionEnded(driver, error)) lost(driver);
     if (isConflict(error)) throw EDatabaseConflict(shown(error));
     failPlain(error, driver);
+}
+
+// Statements that change nothing may be sent once more on a re-opened connection when the broken
+// one failed them outside a transaction; a change is never sent twice (it may have been done).
+bool changesNothing(const QString& sql) {
+    const QString start = sql.trimmed().left(8).toLower();
+    return start.startsWith(QLatin1String("select")) || start.startsWith(QLatin1String("show")) ||
+           start.startsWith(QLatin1String("set "));
+}
+
+void logFailure(const char* what, const QSqlError& error, const QString& sql) {
+    qCWarning(lcDb).noquote() << what << error.text() << '[' << sql.simplified() << ']';
 }
 // Whether a bound value goes to the database as NULL, as the driver decides it: a null string,
 // byte array, date or time counts as NULL too.
@@ -131,12 +152,20 @@ namespace Sql {
 
 // The error shown to the user is the database's own text; the statement goes to the log only.
 QSqlQuery prepare(const QSqlDatabase& db, const QString& sql) {
-    if (!db.isOpen()) throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    Reconnection::ensureOpen(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
-        qCWarning(lcDb).noquote() << "statement refused:" << q.lastError().text() << '[' << sql.simplified()
-                                  << ']';
+        logFailure("statement refused:", q.lastError(), sql);
+        if (Reconnection::sessionEnded(db, q.lastError())) {
+            // Preparing runs nothing: on the re-opened connection it is simply done again.
+            Reconnection::reopenAfterFailure(db);
+            q = QSqlQuery(db);
+            q.setForwardOnly(true);
+            if (q.prepare(sql)) return q;
+            logFailure("statement refused:", q.lastError(), sql);
+            if (Reconnection::sessionEnded(db, q.lastError())) lost(db.driver());
+        }
         failPlain(q.lastError(), db.driver());
     }
     return q;
@@ -144,8 +173,7 @@ QSqlQuery prepare(const QSqlDatabase& db, const QString& sql) {
 
 void exec(QSqlQuery& query) {
     if (!query.exec()) {
-        qCWarning(lcDb).noquote() << "statement failed:" << query.lastError().text() << '['
-                                  << query.lastQuery().simplified() << ']';
+        logFailure("statement failed:", query.lastError(), query.lastQuery());
         fail(query.lastError(), query.driver());
     }
 }
@@ -155,14 +183,21 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql,
     if (db.driverName() == QLatin1String("QPSQL")) {
         const QString text = withValues(db, sql, params);
         if (!text.isNull()) {
-            if (!db.isOpen()) throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank"));
+            Reconnection::ensureOpen(db);
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.exec(text)) {
                 // The statement as written, without the values.
-                qCWarning(lcDb).noquote()
-                    << "statement failed:" << q.lastError().text() << '[' << sql.simplified() << ']';
-                fail(q.lastError(), db.driver());
+                logFailure("statement failed:", q.lastError(), sql);
+                if (!Reconnection::sessionEnded(db, q.lastError()) || !changesNothing(sql))
+                    fail(q.lastError(), q.driver());
+                Reconnection::reopenAfterFailure(db);
+                q = QSqlQuery(db);
+                q.setForwardOnly(true);
+                if (!q.exec(text)) {
+                    logFailure("statement failed:", q.lastError(), sql);
+                    fail(q.lastError(), q.driver());
+                }
             }
             return q;
         }
@@ -175,12 +210,17 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql,
 }
 
 void execute(const QSqlDatabase& db, const QString& sql) {
-    if (!db.isOpen()) throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank"));
+    Reconnection::ensureOpen(db);
     QSqlQuery q(db);
-    if (!q.exec(sql)) {
-        qCWarning(lcDb).noquote() << "statement failed:" << q.lastError().text() << '[' << sql.simplified()
-                                  << ']';
-        fail(q.lastError(), db.driver());
+    if (q.exec(sql)) return;
+    logFailure("statement failed:", q.lastError(), sql);
+    if (!Reconnection::sessionEnded(db, q.lastError()) || !changesNothing(sql))
+        fail(q.lastError(), q.driver());
+    Reconnection::reopenAfterFailure(db);
+    QSqlQuery again(db);
+    if (!again.exec(sql)) {
+        logFailure("statement failed:", again.lastError(), sql);
+        fail(again.lastError(), again.driver());
     }
 }
 
@@ -201,6 +241,8 @@ void raise(const QSqlDatabase& db, const QSqlError& error) {
 } // namespace Sql
 
 Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db)) {
+    // A connection found broken is opened again here, before the step writes anything.
+    Reconnection::ensureOpen(m_db);
     if (m_db.driverName() == QLatin1String("QSQLITE")) {
         // IMMEDIATE takes the write lock at the start (waiting for it as long as the busy time-out
         // allows): a transaction that read first could otherwise not write once another till
@@ -216,19 +258,36 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db)) {
             throw EDatabaseError(text);
         }
     } else if (!m_db.transaction()) {
-        throw EDatabaseError(QStringLiteral("Transaktion kann nicht begonnen werden: ") +
-                             described(m_db.lastError(), m_db.driver()));
+        // A server that ended the session shows it only now: nothing was begun, so the connection
+        // is opened again and the transaction begun on it.
+        if (!Reconnection::sessionEnded(m_db, m_db.lastError()))
+            throw EDatabaseError(QStringLiteral("Transaktion kann nicht begonnen werden: ") +
+                                 described(m_db.lastError(), m_db.driver()));
+        qCWarning(lcDb).noquote() << "transaction not begun:" << m_db.lastError().text();
+        Reconnection::reopenAfterFailure(m_db);
+        if (!m_db.transaction()) {
+            if (Reconnection::sessionEnded(m_db, m_db.lastError())) lost(m_db.driver());
+            throw EDatabaseError(QStringLiteral("Transaktion kann nicht begonnen werden: ") +
+                                 described(m_db.lastError(), m_db.driver()));
+        }
     }
     m_active = true;
+    Reconnection::transactionBegun(m_db);
 }
 
 Transaction::~Transaction() {
-    if (m_active && !m_db.rollback()) qCWarning(lcDb) << "rollback failed:" << m_db.lastError().text();
+    if (!m_active) return;
+    if (!m_db.rollback()) qCWarning(lcDb) << "rollback failed:" << m_db.lastError().text();
+    Reconnection::transactionEnded(m_db);
 }
 
 void Transaction::commit() {
     if (!m_active) return;
-    if (!m_db.commit())
+    if (!m_db.commit()) {
+        qCWarning(lcDb).noquote() << "commit failed:" << m_db.lastError().text();
+        if (Reconnection::sessionEnded(m_db, m_db.lastError())) lost(m_db.driver());
         throw EDatabaseError(QStringLiteral("Commit gescheitert: ") + described(m_db.lastError(), m_db.driver()));
+    }
     m_active = false;
+    Reconnection::transactionEnded(m_db);
 }

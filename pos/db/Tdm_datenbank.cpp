@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "Logging.h"
 #include "ProgramFolder.h"
+#include "Reconnection.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "TextComparison.h"
@@ -170,17 +171,27 @@ void Tdm_datenbank::openMain(const DatabaseTarget& target) {
     resetMainConnection(QStringLiteral("QPSQL"));
     m_mainFile.clear();
     m_target = target;
+    m_lockTimeoutMs = NormalBusyTimeoutMs;
     target.openPostgres(m_main);
     try {
-        Sql::execute(m_main, QStringLiteral("SET lock_timeout = %1").arg(NormalBusyTimeoutMs));
-        if (Sql::scalar(m_main, QStringLiteral("select to_regclass('einstellungen') is not null")).toBool())
+        Sql::execute(m_main, QStringLiteral("SET lock_timeout = %1").arg(m_lockTimeoutMs));
+        if (Sql::scalar(m_main, QStringLiteral("select to_regclass('einstellungen') is not null")).toBool()) {
+            // From now on a session the server ended is opened again by the next step.
+            Reconnection::watch(m_mainName, [this] { reopenMain(); });
             return;
+        }
     } catch (...) {
         m_main.close();
         throw;
     }
     m_main.close();
     throw EDatabaseError(QStringLiteral("Keine Datenbank der Kasse: ") + target.describe());
+}
+
+void Tdm_datenbank::reopenMain() {
+    // The same connection object: the windows' copies of its handle reach the new session too.
+    m_target.openPostgres(m_main, ReconnectTimeoutSeconds);
+    Sql::execute(m_main, QStringLiteral("SET lock_timeout = %1").arg(m_lockTimeoutMs));
 }
 
 void Tdm_datenbank::openMain(const QString& file) {
@@ -197,6 +208,7 @@ void Tdm_datenbank::openLocal(const QString& file) {
 }
 
 void Tdm_datenbank::closeMain() {
+    Reconnection::forget(m_mainName);
     if (m_main.isOpen()) m_main.close();
 }
 
@@ -206,7 +218,7 @@ void Tdm_datenbank::closeAll() {
 }
 
 bool Tdm_datenbank::isConnected() const {
-    return m_main.isOpen();
+    return m_main.isOpen() || Reconnection::isWatched(m_mainName);
 }
 
 TEinstellungen Tdm_datenbank::ReadSettingsRecord() {
@@ -409,6 +421,7 @@ int Tdm_datenbank::NextCashBookId(int company) {
 }
 
 void Tdm_datenbank::setBusyTimeout(int milliseconds) {
+    if (isPostgres()) m_lockTimeoutMs = milliseconds; // kept for a session opened again
     for (QSqlDatabase* db : {&m_main, &m_local}) {
         if (!db->isOpen()) continue;
         try {

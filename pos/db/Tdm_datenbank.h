@@ -47,6 +47,8 @@ public:
     void openLocal(const QString& file = QString());
     void closeMain();
     void closeAll();
+    // The main database is open, or it is on a server and the next step opens again the session
+    // the server ended (see Reconnection).
     bool isConnected() const;
 
     QSqlDatabase& db() { return m_main; }
@@ -122,5 +124,9 @@ private:
     QString m_mainName, m_localName, m_mainFile;
     QString m_auditFallback;
     DatabaseTarget m_target;
+    int m_lockTimeoutMs = NormalBusyTimeoutMs;
+    // A re-opening attempt waits this long for the server at most (unless the target says otherwise).
+    static constexpr int ReconnectTimeoutSeconds = 2;
     void resetMainConnection(const QString& driver);
+    void reopenMain();
 };

@@ -196,6 +196,9 @@ TEST_F(SigningTool, EveryPublishedTurnoverVectorReproduces) {
         EXPECT_EQ(encrypt(key, counter, kassenId, number), receipt["recomputed_8"]) << number;
         EXPECT_EQ(decrypt(key, receipt["recomputed_8"], kassenId, number), std::to_string(counter)) << number;
     }
+    // The counter in the clear is for the till's user only, and so is the field that hides it.
+    EXPECT_EQ(fileMode(exchange("ATrustUmsatzZaehlerDecoded.txt")), 0600u);
+    EXPECT_EQ(fileMode(exchange("ATrustUmsatzZaehlerEncoded.txt")), 0600u);
 }
 
 TEST_F(SigningTool, ChainOfSignedReceiptsVerifies) {

@@ -8,8 +8,12 @@
 #include "Tdm_datenbank.h"
 #include "Tdm_rksv.h"
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QStringList>
 #include <cmath>
+#include <memory>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <optional>
 
 namespace {
@@ -87,29 +91,44 @@ void checkKassenId(const QString& kassenId) {
         throw ETestException(RksvText::kassenIdInvalid);
 }
 
-QString encryptTurnoverCounter(const SigningTool& tool, const QString& key, qint64 counter,
-                               const QString& kassenId, const QString& receiptNumber) {
-    const auto r =
-        tool.runForFile({QStringLiteral("--aes_encrypt"), QStringLiteral("--aes_key"), key,
-                         QStringLiteral("--umsatz"), QString::number(counter), QStringLiteral("--kassenid"),
-                         kassenId, QStringLiteral("--belegnummer"), receiptNumber},
-                        QStringLiteral("ATrustUmsatzZaehlerEncoded.txt"));
-    if (r.exitCode != 0) throw ETestException(withCode(RksvText::aesFailure, r.exitCode));
-    const QString value = SigningTool::requireFirstLine(r, RksvText::aesFailure);
-    // RKSV allows 5 to 16 bytes for the encrypted counter.
-    if (!isBase64Of(value, 5, 16)) SigningTool::invalidFile(r, RksvText::aesFailure);
-    return value;
-}
-
-QString decryptTurnoverCounter(const SigningTool& tool, const QString& key, const QString& encrypted,
-                               const QString& kassenId, const QString& receiptNumber) {
-    const auto r =
-        tool.runForFile({QStringLiteral("--aes_decrypt"), QStringLiteral("--aes_key"), key,
-                         QStringLiteral("--encrypted_data"), encrypted, QStringLiteral("--kassenid"),
-                         kassenId, QStringLiteral("--belegnummer"), receiptNumber},
-                        QStringLiteral("ATrustUmsatzZaehlerDecoded.txt"));
-    if (r.exitCode != 0) throw ETestException(withCode(RksvText::aesFailure, r.exitCode));
-    return SigningTool::requireFirstLine(r, RksvText::aesFailure);
+QString encryptTurnoverCounter(const QString& key, qint64 counter, const QString& kassenId,
+                               const QString& receiptNumber) {
+    // The key and the counter never leave the till: no outside program sees them on its command
+    // line or in its environment.
+    auto raw =
+        QByteArray::fromBase64Encoding(key.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto wipe = [&raw] {
+        if (raw) OPENSSL_cleanse(raw.decoded.data(), static_cast<size_t>(raw.decoded.size()));
+    };
+    if (!raw || raw.decoded.size() != 32) {
+        wipe();
+        throw ETestException(RksvText::aesFailure +
+                             QStringLiteral(": der AES-Schlüssel der Kasse ist ungültig"));
+    }
+    // RKSV: AES-256 in ICM (counter) mode; the first counter block is the first 16 bytes of
+    // SHA-256(Kassen-ID + receipt number); the plain text is the counter as 8 bytes big-endian
+    // two's complement.
+    const QByteArray iv =
+        QCryptographicHash::hash((kassenId + receiptNumber).toUtf8(), QCryptographicHash::Sha256).left(16);
+    unsigned char plain[kTurnoverBytes];
+    auto value = static_cast<quint64>(counter);
+    for (int i = kTurnoverBytes - 1; i >= 0; --i, value >>= 8)
+        plain[i] = static_cast<unsigned char>(value & 0xff);
+    unsigned char cipher[kTurnoverBytes + 16];
+    int written = 0, tail = 0;
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                              EVP_CIPHER_CTX_free);
+    const bool ok = ctx &&
+                    EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr,
+                                       reinterpret_cast<const unsigned char*>(raw.decoded.constData()),
+                                       reinterpret_cast<const unsigned char*>(iv.constData())) == 1 &&
+                    EVP_EncryptUpdate(ctx.get(), cipher, &written, plain, kTurnoverBytes) == 1 &&
+                    EVP_EncryptFinal_ex(ctx.get(), cipher + written, &tail) == 1 &&
+                    written + tail == kTurnoverBytes;
+    wipe();
+    OPENSSL_cleanse(plain, sizeof plain);
+    if (!ok) throw ETestException(RksvText::aesFailure + QStringLiteral(": AES-256 nicht verfügbar"));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(cipher), kTurnoverBytes).toBase64());
 }
 
 QString chainValue(const SigningTool& tool, const QString& text) {
@@ -167,10 +186,7 @@ TSignJWS signReceipt(const SigningTool& tool, const RksvSignRequest& q) {
     if (q.kind == RksvReceiptKind::Cancellation) {
         code += QLatin1Char('_') + kCancellationTurnover;
     } else {
-        const QString encrypted = encryptTurnoverCounter(tool, key, q.counter, kassenId, receiptNumber);
-        const QString decrypted = decryptTurnoverCounter(tool, key, encrypted, kassenId, receiptNumber);
-        if (decrypted != QString::number(q.counter)) throw ETestException(RksvText::counterMismatch);
-        code += QLatin1Char('_') + encrypted;
+        code += QLatin1Char('_') + encryptTurnoverCounter(key, q.counter, kassenId, receiptNumber);
     }
     code += QLatin1Char('_') + serial;
     code += QLatin1Char('_') +

@@ -107,17 +107,22 @@ bool isChainable(const TVorherigerBeleg& previous);
 // underscore (the code string separates its fields with underscores).
 void checkKassenId(const QString& kassenId);
 
+// The encrypted counter carries 8 bytes.
+inline constexpr int kTurnoverBytes = 8;
+// The turnover field of a receipt: the counter encrypted with the register's AES key (base64 of 32
+// bytes) as RKSV defines it, in base64. Computed here, never by an outside program, so neither the
+// key nor the counter appears on a command line. Throws ETestException "Fehler bei aes_encrypt: …"
+// when the key is unusable.
+QString encryptTurnoverCounter(const QString& key, qint64 counter, const QString& kassenId,
+                               const QString& receiptNumber);
+
 // One call of the tool each; failures throw ETestException with the tool contract's texts.
-QString encryptTurnoverCounter(const SigningTool& tool, const QString& key, qint64 counter,
-                               const QString& kassenId, const QString& receiptNumber);
-QString decryptTurnoverCounter(const SigningTool& tool, const QString& key, const QString& encrypted,
-                               const QString& kassenId, const QString& receiptNumber);
 QString chainValue(const SigningTool& tool, const QString& text);
 QString signJws(const SigningTool& tool, const QString& code);
 QString base64UrlEncode(const SigningTool& tool, const QString& code);
 
-// Builds the code string, encrypts and cross-checks the counter, chains and signs (card ready) or
-// forms the JWS of a failed signature device (card not ready). Throws on any failure.
+// Builds the code string with the encrypted counter, chains and signs (card ready) or forms the
+// JWS of a failed signature device (card not ready). Throws on any failure.
 TSignJWS signReceipt(const SigningTool& tool, const RksvSignRequest& request);
 
 // Reads the amounts of a stored receipt (from its first row); throws when it has no rows.

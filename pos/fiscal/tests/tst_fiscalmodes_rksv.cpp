@@ -138,8 +138,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("no previous receipt") << false << "" << true << RksvText::noPreviousReceipt;
         QTest::newRow("card refuses to sign") << true << "signjws=1" << true << RksvText::signNotInitialised;
-        QTest::newRow("encryption fails")
-            << true << "aes_encrypt=3" << true << QStringLiteral("Fehler bei aes_encrypt 3");
+        QTest::newRow("chaining fails") << true << "hash_sig_voriger_beleg=3" << true
+                                        << QStringLiteral("Fehler bei hash_sig_voriger_beleg! 3");
         QTest::newRow("previous receipt not read first")
             << true << "" << false
             << QStringLiteral(
@@ -233,6 +233,52 @@ private Q_SLOTS:
         const QString text = scanned(picture);
         if (text.isNull()) QSKIP("zbarimg is not installed");
         QCOMPARE(text, qrTextOf(jws));
+    }
+
+    // No program the till starts for an Austrian booking (the signing tool chaining and signing,
+    // the receipt's QR picture, the cancellation) is given the register's AES key or the turnover
+    // counter, on its command line or in its environment: every local user can read both.
+    void noProgramIsGivenTheKeyOrTheCounter() {
+        Till t;
+        FiscalModes fiscal(t.dm());
+        fiscal.install();
+        switchRksv(true);
+        const RksvCardState card = t.readyCard();
+        fiscal.setCard(card);
+        // A stand-in that writes down what it was given, then runs the tool.
+        const QString tool = t.folder().file(QStringLiteral("ATrustRegistrierkasseExe"));
+        const QString calls = t.folder().file(QStringLiteral("aufrufe.txt"));
+        QVERIFY(QFile::remove(tool));
+        QFile script(tool);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            QStringLiteral("#!/bin/sh\n"
+                           "{ echo '--- Aufruf'; printf '%s\\n' \"$@\"; echo '--- Umgebung'; env; } >> '%1'\n"
+                           "exec '%2' \"$@\"\n")
+                .arg(calls, QStringLiteral(ZV_SIGNING_TOOL))
+                .toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        QVERIFY(!bookStartReceipt(t, fiscal).isEmpty());
+        QVERIFY(bookThroughStep(t, 2, 1234.57, {205.76, 0, 0, 0}, {1028.81, 0, 0, 0}));
+        const QString jws = firstRow(t, 2).value(QStringLiteral("JWSSignatur")).toString();
+        QCOMPARE(firstRow(t, 2).value(QStringLiteral("Umsatzzaehler")).toLongLong(), qint64(123457));
+        QVERIFY(!ReceiptFiscalProvider::instance().qrPicture({1, kPeriod, 2}, jws).isNull());
+        QVERIFY(bookThroughStep(t, 3, -1234.57, {-205.76, 0, 0, 0}, {-1028.81, 0, 0, 0}, true));
+
+        QFile file(calls);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString given = QString::fromUtf8(file.readAll());
+        QVERIFY(given.count(QStringLiteral("--- Aufruf")) >= 7); // chain and sign three times, the picture
+        QVERIFY(given.contains(QStringLiteral("--signjws")));
+        const QByteArray rawKey = QByteArray::fromBase64(card.userKey.toLatin1());
+        QCOMPARE(rawKey.size(), 32);
+        QVERIFY2(!given.contains(card.userKey), "a program was given the register's key");
+        QVERIFY2(!given.contains(QString::fromLatin1(rawKey.toHex()), Qt::CaseInsensitive),
+                 "a program was given the register's key");
+        QVERIFY2(!given.contains(QStringLiteral("123457")), "a program was given the turnover counter");
+        QVERIFY(!given.contains(QStringLiteral("--umsatz")));
     }
 
     void startChecksFillTheCardAndAFailureSkipsTheTse_data() {

@@ -90,6 +90,14 @@ private Q_SLOTS:
         QTest::newRow("cents rounded half to even") << qint64(0) << 0.125 << qint64(12);
         QTest::newRow("zero receipt") << qint64(777) << 0.0 << qint64(777);
         QTest::newRow("beyond 32 bits") << qint64(2147483000) << 100.0 << qint64(2147493000);
+        // amounts that a double holds only nearly
+        QTest::newRow("0 + 0,29") << qint64(0) << 0.29 << qint64(29);
+        QTest::newRow("0 + 4,10") << qint64(0) << 4.10 << qint64(410);
+        QTest::newRow("1000,00 - 4,10") << qint64(100000) << -4.10 << qint64(99590);
+        QTest::newRow("0,29 cancelled") << qint64(29) << -0.29 << qint64(0);
+        QTest::newRow("0,1 + 0,2 summed in double") << qint64(0) << 0.1 + 0.2 << qint64(30);
+        QTest::newRow("10,00 at 20 % from net and VAT") << qint64(0) << 8.33 + 1.67 << qint64(1000);
+        QTest::newRow("1,15 times 3") << qint64(0) << 1.15 * 3 << qint64(345);
     }
     void turnoverCounter() {
         QFETCH(qint64, previous);
@@ -285,14 +293,6 @@ private Q_SLOTS:
         QTest::newRow("signjws no file") << "signjws=nofile" << sign + "fehlt.";
         QTest::newRow("signjws empty file") << "signjws=empty" << sign + "ist leer.";
         QTest::newRow("signjws garbage") << "signjws=garbage" << sign + "ist ungültig.";
-        QTest::newRow("encrypt exit 4") << "aes_encrypt=4"
-                                        << "Fehler bei aes_encrypt 4";
-        QTest::newRow("encrypt garbage")
-            << "aes_encrypt=garbage"
-            << "Fehler bei aes_encrypt Ergebnisdatei ATrustUmsatzZaehlerEncoded.txt ist ungültig.";
-        QTest::newRow("decrypt exit 3") << "aes_decrypt=3"
-                                        << "Fehler bei aes_encrypt 3";
-        QTest::newRow("decrypt mismatch") << "aes_decrypt=garbage" << RksvText::counterMismatch;
         QTest::newRow("chain exit 2") << "hash_sig_voriger_beleg=2"
                                       << "Fehler bei hash_sig_voriger_beleg! 2";
         QTest::newRow("chain empty")
@@ -326,6 +326,57 @@ private Q_SLOTS:
         QCOMPARE(next.counter, qint64(1250));
     }
 
+    // The till encrypts the turnover counter itself: the tool's encryption options are never
+    // called, so their faults change nothing, and the field decrypts to the counter.
+    void turnoverCounterIsEncryptedWithoutTheTool_data() {
+        QTest::addColumn<QString>("faults");
+        QTest::newRow("encrypt exit 4") << "aes_encrypt=4";
+        QTest::newRow("encrypt garbage") << "aes_encrypt=garbage";
+        QTest::newRow("decrypt exit 3") << "aes_decrypt=3";
+        QTest::newRow("decrypt garbage") << "aes_decrypt=garbage";
+    }
+    void turnoverCounterIsEncryptedWithoutTheTool() {
+        QFETCH(QString, faults);
+        Till t;
+        const RksvCardState card = t.readyCard();
+        t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
+        Till::setFaults(faults);
+        const RksvSignature sale = t.bookSigned(card, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0});
+        Till::setFaults(QString());
+        QCOMPARE(sale.counter, qint64(1250));
+        QCOMPARE(decryptCounter(card.userKey, QStringLiteral("KASSE-1"), QStringLiteral("20240301-2"),
+                                fieldsOf(sale.code).value(10)),
+                 std::optional<qint64>(1250));
+        QVERIFY(verifyJws(sale.jws, card.certificateText));
+    }
+
+    // A register key that is no AES-256 key stops the booking before anything is signed or stored.
+    void unusableKeyStoresNothing_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("empty") << "";
+        QTest::newRow("not base64") << "kein Schlüssel";
+        QTest::newRow("16 bytes") << QString::fromLatin1(QByteArray(16, 'k').toBase64());
+        QTest::newRow("33 bytes") << QString::fromLatin1(QByteArray(33, 'k').toBase64());
+    }
+    void unusableKeyStoresNothing() {
+        QFETCH(QString, key);
+        Till t;
+        RksvCardState card = t.readyCard();
+        t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
+        const int before = fiscalRowCount(t);
+        card.userKey = key;
+        try {
+            t.bookSigned(card, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0});
+            QFAIL("signed with an unusable key");
+        } catch (const PosError& e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("Fehler bei aes_encrypt: der AES-Schlüssel der Kasse ist ungültig"));
+        }
+        QCOMPARE(fiscalRowCount(t), before);
+        // a start receipt encrypts its counter of 0 as well
+        QVERIFY_THROWS_EXCEPTION(PosError, t.bookSigned(card, 2, 0, kNone, kNone, RksvReceiptKind::Start));
+    }
+
     void hangingToolIsStoppedAndReported() {
         Till t;
         const RksvCardState card = t.readyCard();
@@ -354,7 +405,7 @@ private Q_SLOTS:
             t.bookSigned(card, 2, 1.0, {0.17, 0, 0, 0}, {0.83, 0, 0, 0});
             QFAIL("signed without a tool");
         } catch (const PosError& e) {
-            QCOMPARE(e.message(), QStringLiteral("Fehler bei aes_encrypt -1"));
+            QCOMPARE(e.message(), QStringLiteral("Fehler bei hash_sig_voriger_beleg! -1"));
         }
     }
 
@@ -435,8 +486,8 @@ private Q_SLOTS:
         QCOMPARE(fiscalRowCount(t), 0);
     }
 
-    // The official test vectors: the till's encryption call gives the published turnover fields,
-    // and the Kassen-ID's chaining value is the published one.
+    // The official test vectors: the till's encryption gives the published turnover fields, and
+    // the Kassen-ID's chaining value is the published one.
     void turnoverVectors() {
         QFile file(QStringLiteral(TEST_DATA_DIR "/turnover-vectors.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -452,12 +503,34 @@ private Q_SLOTS:
             const QString nr = r.value("belegnummer").toString();
             const qint64 turnover = r.value("turnover_after_cents").toInteger();
             const QString expected = r.value("recomputed_8").toString();
-            QCOMPARE(Rksv::encryptTurnoverCounter(t.tool(), key, turnover, kassenId, nr), expected);
+            QCOMPARE(Rksv::encryptTurnoverCounter(key, turnover, kassenId, nr), expected);
             QCOMPARE(decryptCounter(key, kassenId, nr, expected), std::optional<qint64>(turnover));
             const QString type = r.value("type").toString();
             if (type != QLatin1String("TRAINING_BELEG") && type != QLatin1String("STORNO_BELEG"))
                 QCOMPARE(r.value("field10_open_8byte").toString(), expected);
         }
+    }
+
+    // The counters of the vectors follow from their receipts' amounts, each taken as the double a
+    // till holds (505,01 and the like are not exact in binary): sales and the vectors' cancellations
+    // add their amount, training receipts add nothing.
+    void turnoverCountersOfTheVectors() {
+        QFile file(QStringLiteral(TEST_DATA_DIR "/turnover-vectors.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray receipts =
+            QJsonDocument::fromJson(file.readAll()).object().value("receipts").toArray();
+        qint64 counter = 0;
+        int counted = 0;
+        for (const QJsonValue& value : receipts) {
+            const QJsonObject r = value.toObject();
+            const QString type = r.value("type").toString();
+            const double amount =
+                type == QLatin1String("TRAINING_BELEG") ? 0.0 : r.value("amount_cents").toInteger() / 100.0;
+            counter = Rksv::newTurnoverCounter(counter, amount);
+            QCOMPARE(counter, r.value("turnover_after_cents").toInteger());
+            if (amount != 0) ++counted;
+        }
+        QVERIFY(counted > 30);
     }
 };
 

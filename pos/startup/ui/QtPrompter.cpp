@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
 
 QString QtPrompter::displayText(QString text)
 {
@@ -57,4 +60,34 @@ QString QtPrompter::chooseFile(const QString& caption, const QString& folder, co
 {
     if (stopping()) return g_silent.chooseFile(caption, folder, filter);
     return QFileDialog::getOpenFileName(parentWidget(), caption, folder, filter);
+}
+
+void QtPrompter::notice(const QString& text)
+{
+    static QPointer<QLabel> label;
+    if (text.isEmpty() || stopping()) {
+        if (label) label->hide();
+        if (!text.isEmpty()) g_silent.notice(text);
+        return;
+    }
+    if (!label) {
+        label = new QLabel;
+        label->setObjectName(QStringLiteral("lbl_hinweis"));
+        label->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        label->setAttribute(Qt::WA_ShowWithoutActivating);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMargin(24);
+        label->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; border: 2px solid #b08800; "
+                                            "font-size: 14pt; }"));
+    }
+    label->setText(displayText(text));
+    label->setAccessibleName(label->text());
+    label->adjustSize();
+    const QWidget* over = parentWidget();
+    const QRect area = over ? over->frameGeometry()
+                            : (QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect());
+    if (area.isValid()) label->move(area.center() - label->rect().center());
+    label->show();
+    label->raise();
+    label->repaint(); // drawn now: the caller may keep the event loop busy
 }

@@ -11,6 +11,8 @@ public:
     QString input(const QString& caption, const QString& prompt, const QString& initial, bool* ok) override;
     QString inputSecret(const QString& caption, const QString& prompt, bool* ok) override;
     QString chooseFile(const QString& caption, const QString& folder, const QString& filter) override;
+    // A small frameless label over the active window (lbl_hinweis); it takes no focus and no input.
+    void notice(const QString& text) override;
 
     // Texts use "\r" and "\r\n" as line breaks; Qt wants "\n".
     static QString displayText(QString text);
