@@ -56,15 +56,16 @@ int heightOf(const QFontMetrics& fm, qsizetype lines) {
 }
 } // namespace
 
-CaptionLayout LayoutCaption(const QString& text, const QFont& font, const QSize& room, int smallestPointSize) {
+CaptionLayout LayoutCaption(const QString& text, const QFont& font, const QSize& room,
+                            int smallestPointSize) {
     QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (QString& p : paragraphs)
         p = p.simplified();
     const bool byPixels = font.pointSizeF() <= 0;
     const int largest = byPixels ? font.pixelSize() : int(std::lround(font.pointSizeF()));
     // A font set in pixels shrinks to the pixel size that matches the smallest point size at 96 dpi.
-    const int smallest = std::min(largest, byPixels ? int(std::lround(smallestPointSize * 96.0 / 72.0))
-                                                    : smallestPointSize);
+    const int smallest =
+        std::min(largest, byPixels ? int(std::lround(smallestPointSize * 96.0 / 72.0)) : smallestPointSize);
     CaptionLayout out;
     out.font = font;
     for (int size = largest; size >= smallest; --size) {
@@ -73,7 +74,8 @@ CaptionLayout LayoutCaption(const QString& text, const QFont& font, const QSize&
         else if (size != largest) // the largest keeps its fractional size
             out.font.setPointSize(size);
         const QFontMetrics fm(out.font);
-        if (wrapWords(paragraphs, fm, room.width(), &out.lines) && heightOf(fm, out.lines.size()) <= room.height())
+        if (wrapWords(paragraphs, fm, room.width(), &out.lines) &&
+            heightOf(fm, out.lines.size()) <= room.height())
             return out;
     }
     out.fits = false;

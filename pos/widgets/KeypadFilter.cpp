@@ -14,6 +14,10 @@ KeypadFilter::~KeypadFilter() {
     delete m_keypad.data();
 }
 
+NumericKeypad* KeypadFilter::keypad() const {
+    return m_keypad;
+}
+
 bool KeypadFilter::isNumericField(const QObject* o, KeypadEntry::Kind* kind) {
     const auto* field = qobject_cast<const QLineEdit*>(o);
     if (!field) return false;
@@ -27,7 +31,8 @@ bool KeypadFilter::isNumericField(const QObject* o, KeypadEntry::Kind* kind) {
     if (!marked.isValid() && qobject_cast<const QAbstractSpinBox*>(owner)) marked = owner->property(Property);
     if (marked.isValid()) {
         const QString v = marked.toString().trimmed().toLower();
-        if (v.isEmpty() || v == QLatin1String("false") || v == QLatin1String("none") || v == QLatin1String("0"))
+        if (v.isEmpty() || v == QLatin1String("false") || v == QLatin1String("none") ||
+            v == QLatin1String("0"))
             return false;
         return result(v == QLatin1String("digits") ? KeypadEntry::Kind::Digits : KeypadEntry::Kind::Decimal);
     }

@@ -27,7 +27,7 @@ public:
     // Whether w is a number field, and of which kind.
     static bool isNumericField(const QObject* w, KeypadEntry::Kind* kind = nullptr);
     // The keypad shown last (nullptr before the first).
-    NumericKeypad* keypad() const { return m_keypad; }
+    NumericKeypad* keypad() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -18,7 +18,8 @@ constexpr QChar kOk = u'\n';
 
 // The decimals a field takes, as far as it says.
 int decimalsOf(const QLineEdit* field) {
-    if (const auto* spin = qobject_cast<const QDoubleSpinBox*>(field->parentWidget())) return spin->decimals();
+    if (const auto* spin = qobject_cast<const QDoubleSpinBox*>(field->parentWidget()))
+        return spin->decimals();
     if (const auto* v = qobject_cast<const QDoubleValidator*>(field->validator()))
         return v->decimals() < 100 ? v->decimals() : KeypadEntry::AnyDecimals;
     return KeypadEntry::AnyDecimals;
@@ -91,8 +92,8 @@ void NumericKeypad::openFor(QLineEdit* field) {
     m_entry = KeypadEntry(kind, maxLength, decimalsOf(field));
     m_entry.start(currentText(field));
     m_display->setEchoMode(field->echoMode() == QLineEdit::Normal ? QLineEdit::Normal : QLineEdit::Password);
-    m_keys.value(KeypadEntry::Separator)->setEnabled(kind == KeypadEntry::Kind::Decimal &&
-                                                     m_entry.maxDecimals() != 0);
+    m_keys.value(KeypadEntry::Separator)
+        ->setEnabled(kind == KeypadEntry::Kind::Decimal && m_entry.maxDecimals() != 0);
     setAccessibleName(Texts::get(QStringLiteral("lbl_tastatur")));
     // A popup of the field itself: opening it does not count as leaving the field (no editingFinished).
     if (parentWidget() != field) setParent(field, Qt::Popup);

@@ -28,27 +28,31 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<bool>("smaller");
 
-        QTest::newRow("fits on one line") << "Bier 0,5l" << "Bier 0,5l" << 1.0 << 1 << QStringList{"Bier 0,5l"}
-                                          << false;
+        QTest::newRow("fits on one line") << "Bier 0,5l"
+                                          << "Bier 0,5l" << 1.0 << 1 << QStringList{"Bier 0,5l"} << false;
         QTest::newRow("breaks between words")
-            << "Mineralwasser still" << "Mineralwasser" << 1.0 << 2 << QStringList{"Mineralwasser", "still"}
-            << false;
+            << "Mineralwasser still"
+            << "Mineralwasser" << 1.0 << 2 << QStringList{"Mineralwasser", "still"} << false;
         QTest::newRow("several words per line")
-            << "Apfelsaft gespritzt 0,5 l" << "Apfelsaft gespritzt" << 1.0 << 3
-            << QStringList{"Apfelsaft gespritzt", "0,5 l"} << false;
+            << "Apfelsaft gespritzt 0,5 l"
+            << "Apfelsaft gespritzt" << 1.0 << 3 << QStringList{"Apfelsaft gespritzt", "0,5 l"} << false;
         QTest::newRow("the caption's own line break stays")
-            << "Bier\n0,5l" << "Bier 0,5l und mehr" << 1.0 << 2 << QStringList{"Bier", "0,5l"} << false;
+            << "Bier\n0,5l"
+            << "Bier 0,5l und mehr" << 1.0 << 2 << QStringList{"Bier", "0,5l"} << false;
         QTest::newRow("a long word makes the font smaller, not two pieces")
-            << "Mineralwasser" << "Mineralwasser" << 0.8 << 3 << QStringList{"Mineralwasser"} << true;
+            << "Mineralwasser"
+            << "Mineralwasser" << 0.8 << 3 << QStringList{"Mineralwasser"} << true;
         QTest::newRow("a long word among short ones")
-            << "Großes Mineralwasser" << "Mineralwasser" << 0.8 << 3 << QStringList{"Großes", "Mineralwasser"}
-            << true;
+            << "Großes Mineralwasser"
+            << "Mineralwasser" << 0.8 << 3 << QStringList{"Großes", "Mineralwasser"} << true;
         QTest::newRow("too many lines for the height: smaller")
-            << "Wiener Schnitzel vom Kalb" << "Wiener Schnitzel vom" << 1.0 << 1
-            << QStringList{"Wiener Schnitzel vom Kalb"} << true;
-        QTest::newRow("blanks do not make empty words") << "  Cola   light " << "Cola light" << 1.0 << 1
-                                                        << QStringList{"Cola light"} << false;
-        QTest::newRow("empty caption") << "" << "X" << 1.0 << 1 << QStringList{""} << false;
+            << "Wiener Schnitzel vom Kalb"
+            << "Wiener Schnitzel vom" << 1.0 << 1 << QStringList{"Wiener Schnitzel vom Kalb"} << true;
+        QTest::newRow("blanks do not make empty words")
+            << "  Cola   light "
+            << "Cola light" << 1.0 << 1 << QStringList{"Cola light"} << false;
+        QTest::newRow("empty caption") << ""
+                                       << "X" << 1.0 << 1 << QStringList{""} << false;
     }
     void layout() {
         QFETCH(QString, text);
@@ -94,8 +98,8 @@ private Q_SLOTS:
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setPixelSize(20);
         const int full = QFontMetrics(f).horizontalAdvance(QStringLiteral("Mineralwasser"));
-        const CaptionLayout l =
-            LayoutCaption(QStringLiteral("Mineralwasser"), f, QSize(full * 3 / 4, QFontMetrics(f).height() * 3));
+        const CaptionLayout l = LayoutCaption(QStringLiteral("Mineralwasser"), f,
+                                              QSize(full * 3 / 4, QFontMetrics(f).height() * 3));
         QVERIFY(l.fits);
         QVERIFY(l.font.pixelSize() < 20 && l.font.pixelSize() > 0);
         QCOMPARE(l.lines, QStringList{QStringLiteral("Mineralwasser")});

@@ -73,30 +73,78 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         const auto D = KeypadEntry::Kind::Decimal, N = KeypadEntry::Kind::Digits;
         const int any = KeypadEntry::AnyDecimals;
-        QTest::newRow("digits append") << D << 32 << any << "" << "125" << "125";
-        QTest::newRow("first digit replaces the field's value") << D << 32 << any << "12,50" << "7" << "7";
-        QTest::newRow("first comma replaces the field's value") << D << 32 << any << "12" << ",5" << "0,5";
-        QTest::newRow("backspace edits the field's value") << D << 32 << any << "12,50" << "<" << "12,5";
-        QTest::newRow("backspace then a digit appends") << D << 32 << any << "12" << "<3" << "13";
-        QTest::newRow("backspace down to empty and beyond") << D << 32 << any << "" << "4<<" << "";
-        QTest::newRow("clear") << D << 32 << any << "99" << "C5" << "5";
-        QTest::newRow("one comma only") << D << 32 << any << "" << "1,2,3" << "1,23";
-        QTest::newRow("a point is a comma") << D << 32 << any << "" << "3.5" << "3,5";
-        QTest::newRow("comma and point: still one") << D << 32 << any << "" << "3.5,1" << "3,51";
-        QTest::newRow("comma first reads 0,") << D << 32 << any << "" << ",25" << "0,25";
-        QTest::newRow("comma again after backspace") << D << 32 << any << "" << "1,<,5" << "1,5";
-        QTest::newRow("no leading zeros in an amount") << D << 32 << any << "" << "007" << "7";
-        QTest::newRow("zero before the comma stays") << D << 32 << any << "" << "0,07" << "0,07";
-        QTest::newRow("a PIN keeps its leading zeros") << N << 32 << 0 << "" << "0070" << "0070";
-        QTest::newRow("no comma in a digits field") << N << 32 << 0 << "" << "1,5" << "15";
-        QTest::newRow("decimals limited") << D << 32 << 2 << "" << "1,234" << "1,23";
-        QTest::newRow("no decimals: no comma") << D << 32 << 0 << "" << "1,5" << "15";
-        QTest::newRow("length limited") << D << 6 << any << "" << "1234567" << "123456";
-        QTest::newRow("length counts the comma") << D << 4 << any << "" << "12,34" << "12,3";
-        QTest::newRow("grouped value taken over") << D << 32 << any << "1.234,50" << "" << "1234,50";
-        QTest::newRow("value with a decimal point taken over") << D << 32 << any << "12.5" << "" << "12,5";
-        QTest::newRow("currency and blanks dropped") << D << 32 << any << "€ 7,20 " << "" << "7,20";
-        QTest::newRow("value longer than the field cut") << D << 3 << any << "12345" << "" << "123";
+        QTest::newRow("digits append") << D << 32 << any << ""
+                                       << "125"
+                                       << "125";
+        QTest::newRow("first digit replaces the field's value") << D << 32 << any << "12,50"
+                                                                << "7"
+                                                                << "7";
+        QTest::newRow("first comma replaces the field's value") << D << 32 << any << "12"
+                                                                << ",5"
+                                                                << "0,5";
+        QTest::newRow("backspace edits the field's value") << D << 32 << any << "12,50"
+                                                           << "<"
+                                                           << "12,5";
+        QTest::newRow("backspace then a digit appends") << D << 32 << any << "12"
+                                                        << "<3"
+                                                        << "13";
+        QTest::newRow("backspace down to empty and beyond") << D << 32 << any << ""
+                                                            << "4<<"
+                                                            << "";
+        QTest::newRow("clear") << D << 32 << any << "99"
+                               << "C5"
+                               << "5";
+        QTest::newRow("one comma only") << D << 32 << any << ""
+                                        << "1,2,3"
+                                        << "1,23";
+        QTest::newRow("a point is a comma") << D << 32 << any << ""
+                                            << "3.5"
+                                            << "3,5";
+        QTest::newRow("comma and point: still one") << D << 32 << any << ""
+                                                    << "3.5,1"
+                                                    << "3,51";
+        QTest::newRow("comma first reads 0,") << D << 32 << any << ""
+                                              << ",25"
+                                              << "0,25";
+        QTest::newRow("comma again after backspace") << D << 32 << any << ""
+                                                     << "1,<,5"
+                                                     << "1,5";
+        QTest::newRow("no leading zeros in an amount") << D << 32 << any << ""
+                                                       << "007"
+                                                       << "7";
+        QTest::newRow("zero before the comma stays") << D << 32 << any << ""
+                                                     << "0,07"
+                                                     << "0,07";
+        QTest::newRow("a PIN keeps its leading zeros") << N << 32 << 0 << ""
+                                                       << "0070"
+                                                       << "0070";
+        QTest::newRow("no comma in a digits field") << N << 32 << 0 << ""
+                                                    << "1,5"
+                                                    << "15";
+        QTest::newRow("decimals limited") << D << 32 << 2 << ""
+                                          << "1,234"
+                                          << "1,23";
+        QTest::newRow("no decimals: no comma") << D << 32 << 0 << ""
+                                               << "1,5"
+                                               << "15";
+        QTest::newRow("length limited") << D << 6 << any << ""
+                                        << "1234567"
+                                        << "123456";
+        QTest::newRow("length counts the comma") << D << 4 << any << ""
+                                                 << "12,34"
+                                                 << "12,3";
+        QTest::newRow("grouped value taken over") << D << 32 << any << "1.234,50"
+                                                  << ""
+                                                  << "1234,50";
+        QTest::newRow("value with a decimal point taken over") << D << 32 << any << "12.5"
+                                                               << ""
+                                                               << "12,5";
+        QTest::newRow("currency and blanks dropped") << D << 32 << any << "€ 7,20 "
+                                                     << ""
+                                                     << "7,20";
+        QTest::newRow("value longer than the field cut") << D << 3 << any << "12345"
+                                                         << ""
+                                                         << "123";
     }
     void entry() {
         QFETCH(KeypadEntry::Kind, kind);
