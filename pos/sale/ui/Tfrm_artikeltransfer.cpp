@@ -6,6 +6,7 @@
 #include "SaleScreen.h"
 #include "Tdm_tischeverwaltung.h"
 #include "Texts.h"
+#include "TouchSizes.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -199,7 +200,10 @@ void Tfrm_artikeltransfer::placeTargets(int room) {
     const double scale = mapScale(area->size(), client);
     for (TransferTarget* target : std::as_const(m_targets)) {
         if (target->parentWidget() != area) continue;
-        target->resize(int(TransferTarget::Width * scale), int(TransferTarget::Height * scale));
+        // Never smaller than a finger: a target a waiter misses moves the order to the wrong table.
+        const int finger = TouchSizes::fingerPixels(area);
+        target->resize(std::max(finger, int(TransferTarget::Width * scale)),
+                       std::max(finger, int(TransferTarget::Height * scale)));
         // An object placed near the floor plan's edge stays wholly on the map, so it can be tapped.
         QPoint at = mapPosition(target->storedPosition, area->size(), client);
         at.setX(std::clamp(at.x(), 0, std::max(0, area->width() - target->width())));

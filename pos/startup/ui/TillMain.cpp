@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "ApplicationErrors.h"
 #include "FiscalInstallation.h"
+#include "KeypadFilter.h"
 #include "Languages.h"
 #include "PrinterReportOutput.h"
 #include "ReceiptBooking.h"
@@ -60,6 +61,9 @@ int RunTill(int argc, char** argv, const TillHooks& hooks) {
     }
     QtPrompter prompter;
     Prompter::setInstance(&prompter);
+    // A touch till has no keyboard: number fields open the numeric keypad when touched.
+    KeypadFilter keypad;
+    app.installEventFilter(&keypad);
     installTerminationHandler(&RequestStop);
 
     // The data module with the connections exists before the windows that use it; it opens
