@@ -145,6 +145,8 @@ const std::vector<std::pair<QString, QString>>& Texts::designTexts()
         {QStringLiteral("gr_artikelgruppen_bezeichnung"), QStringLiteral("Bezeichnung")},
         {QStringLiteral("lbl_gesamt_e"), QStringLiteral("Gesamt")},
         {QStringLiteral("lbl_datum1"), QStringLiteral("Datum:")},
+        {QStringLiteral("lbl_netto_e"), QStringLiteral("Netto")},
+        {QStringLiteral("lbl_betrag_e"), QStringLiteral("Betrag")},
         {QStringLiteral("lg_aj1"), QStringLiteral("Artikeljournal")},
         {QStringLiteral("lg_aj2"), QStringLiteral("Zeitraum:")},
         {QStringLiteral("lg_aj3"), QStringLiteral("Artikel")},

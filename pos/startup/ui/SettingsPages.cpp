@@ -274,12 +274,15 @@ QWidget* SettingsPages::buildDiverses() {
     password->setEchoMode(QLineEdit::Password);
     password->setPlaceholderText(QStringLiteral("unverändert"));
     sg->addWidget(password, serverRow, 1);
+    auto* saved = label(server, "lbl_dbgespeichert", QStringLiteral("gespeichert"));
+    saved->hide();
+    sg->addWidget(saved, serverRow, 2);
     // Kept in the file only the till's user may read, never among the settings; never shown again.
-    connect(password, &QLineEdit::editingFinished, this, [password] {
+    connect(password, &QLineEdit::editingFinished, this, [password, saved] {
         if (password->text().isEmpty()) return;
         SetDatabasePassword(password->text());
         password->clear();
-        password->setPlaceholderText(QStringLiteral("gespeichert"));
+        saved->show();
     });
     grid->addWidget(server, 3, 0);
     grid->addWidget(

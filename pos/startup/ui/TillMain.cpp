@@ -11,6 +11,7 @@
 #include "ProgramFolder.h"
 #include "QtPrompter.h"
 #include "SingleInstance.h"
+#include "TabCaptions.h"
 #include "Tdm_datenbank.h"
 #include "TerminationSignals.h"
 #include "Tfrm_artikelgruppezuordnen.h"
@@ -119,6 +120,10 @@ int RunTill(int argc, char** argv, const TillHooks& hooks) {
     QObject::connect(mainWindow.get(), &Tfrm_tischeverwaltung::startupFinished, &fiscal, [&] {
         if (mainWindow->startupResult() == StartupResult::Completed) fiscal.runStartChecks();
     });
+
+    // Tabs show their pages' captions in the chosen language (the cash book's sheets, the exports).
+    for (QWidget* window : QApplication::topLevelWidgets())
+        FollowPageCaptions(window);
 
     // A modal window must never hide behind the floor plan.
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
