@@ -140,7 +140,7 @@ bool TExportSqlAnAscii::Run() {
         if (m_connection) {
             Prompter::instance().message(
                 QStringLiteral(
-                    "Ein Fehler ist aufgetreten .Daten werden zurückgesetzt.Dies kann einige Minuten "
+                    "Ein Fehler ist aufgetreten. Daten werden zurückgesetzt. Dies kann einige Minuten "
                     "dauern.\n\nFehler : ") +
                 m_lastError + QStringLiteral("\n\nBei Zeile : ") + QString::number(record));
             if (m_progress) m_progress->setStatus(StatusRollback);

@@ -8,5 +8,6 @@ inline mstch::node Text(const QString& s) {
     return s.toStdString();
 }
 
-// The template filled with the data; fields are HTML-escaped, {{{…}}} fields are not.
+// The template filled with the data and the text table (every entry a field by its key); fields are
+// HTML-escaped, {{{…}}} fields are not.
 QString RenderTemplate(const ReportTemplate& report, const mstch::map& context);

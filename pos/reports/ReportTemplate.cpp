@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "ProgramFolder.h"
 #include "ReportContext.h"
+#include "Texts.h"
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
@@ -87,5 +88,10 @@ ReportTemplate ReportTemplate::load(const QString& fileName) {
 }
 
 QString RenderTemplate(const ReportTemplate& report, const mstch::map& context) {
-    return QString::fromStdString(mstch::render(report.text(), context));
+    // Every entry of the text table is a field of every template ({{sko_14}}, {{lbl_gesamt_e}}), in the
+    // language loaded; where the report's data uses the same name, the data wins.
+    mstch::map withTexts = context;
+    for (const auto& [key, design] : Texts::designTexts())
+        withTexts.emplace(key.toStdString(), Text(Texts::get(key)));
+    return QString::fromStdString(mstch::render(report.text(), withTexts));
 }

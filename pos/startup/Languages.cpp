@@ -75,12 +75,31 @@ bool hasProperty(const QObject* o, const char* name) {
     return o->metaObject()->indexOfProperty(name) >= 0;
 }
 
+// A caption as read aloud: without the "&" that marks a shortcut letter.
+QString withoutShortcut(QString text) {
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// Sets a shown text; a control whose accessible name was the text it showed keeps it so, since screen
+// readers and automation find controls by what they show.
+void setShownText(QObject* o, const char* name, const QString& value) {
+    const QString before = o->property(name).toString();
+    o->setProperty(name, value);
+    if (!hasProperty(o, "accessibleName")) return;
+    const QString accessible = o->property("accessibleName").toString();
+    if (!accessible.isEmpty() && accessible == withoutShortcut(before))
+        o->setProperty("accessibleName", withoutShortcut(value));
+}
+
 void applyText(QObject* o, const QString& prop, const QString& value) {
     const QString p = prop.toLower();
     if (p == QLatin1String("caption")) {
         for (const char* name : {"text", "title", "windowTitle"})
             if (hasProperty(o, name)) {
-                o->setProperty(name, value);
+                setShownText(o, name, value);
                 return;
             }
         return;
@@ -90,7 +109,7 @@ void applyText(QObject* o, const QString& prop, const QString& value) {
         return;
     }
     if (p == QLatin1String("text")) {
-        o->setProperty(hasProperty(o, "text") ? "text" : "plainText", value);
+        setShownText(o, hasProperty(o, "text") ? "text" : "plainText", value);
         return;
     }
     // Any other property the object declares, matched without regard to case.
@@ -295,7 +314,9 @@ const GridColumnKeys journal = {
 
 QStringList introTexts(int index) {
     QString lang;
-    if (index == 0)
+    // Austria and Switzerland read the German introduction like Germany does; the page's design texts
+    // are English and would otherwise stay.
+    if (index >= 0 && index <= 2)
         lang = QStringLiteral("de");
     else if (index == 3 || index == 8)
         lang = QStringLiteral("en");

@@ -27,9 +27,11 @@ int PreselectCountry(const QLocale& locale);
 // ("Tischeverwaltung", "Barverkauf", "Kassaartikel", …). A key comp_Prop of that section sets the
 // property Prop of the child whose objectName is comp: Caption → text, title or windowTitle (as the
 // object has them), Hint → toolTip, Text → text or plainText, Lines (a list section) → plainText
-// or a string-list property. When isWindow is set, the root also takes the window caption of its
-// section from the text table (the sale window takes the version text). Texts loaded before the
-// registration are applied at once. The registration ends when root is destroyed.
+// or a string-list property; any other property the object declares by its name (ed_x_AccessibleName).
+// An accessible name that was the text a control showed follows the new text. When isWindow is set,
+// the root also takes the window caption of its section from the text table (the sale window takes the
+// version text). Texts loaded before the registration are applied at once. The registration ends when
+// root is destroyed.
 void registerTranslatable(const QString& section, QObject* root, bool isWindow = true);
 // Column titles of a grid model from text table keys; applied now and after every load.
 using GridColumnKeys = std::vector<std::pair<int, QString>>;
@@ -46,8 +48,9 @@ extern const GridColumnKeys closings;       // gr_tagesabrechnungen_*, columns 0
 extern const GridColumnKeys journal;        // gr_journal_*, columns 1–6
 } // namespace GridTitles
 
-// The three introduction texts for an index (German for 0, English for 3 and 8, Spanish for 4);
-// empty when the index leaves the introduction page as it is.
+// The three introduction texts for an index (German for 0–2, English for 3 and 8, Spanish for 4);
+// empty when the index leaves the introduction page as it is (Italian, French and Greek: their language
+// files carry the page's memos, me_einfuehrung1 … 3, in their window section).
 QStringList introTexts(int index);
 
 // Loads the language file of index from the program folder: sections Strings and Reports into the

@@ -82,6 +82,18 @@ private Q_SLOTS:
         QCOMPARE(preview->accessibleName(), QStringLiteral("Preview"));
     }
 
+    // The payment dialog is captioned in the chosen language, German before any file is loaded.
+    void paymentDialogCaptionFollowsTheLanguage() {
+        QFile ini(folder->file(QStringLiteral("Englisch.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Strings]\nlbl_zahlungsart_Caption=Payment type\n");
+        ini.close();
+        Tfrm_zahlungsart dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Zahlungsart"));
+        LoadTexts(3);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Payment type"));
+    }
+
     // The payment-type change of an open-day receipt: its code pressed, another chosen, taken over.
     void paymentTypeTakenOver() {
         PaymentTypeChoice::setValue(1);

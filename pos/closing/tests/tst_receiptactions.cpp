@@ -267,7 +267,7 @@ private Q_SLOTS:
         QVERIFY(prompter.unexpected().isEmpty());
         const QString shown = prompter.shown().last();
         QVERIFY2(shown.startsWith(
-                     QStringLiteral("Ein Fehler ist aufgetreten!Transaktion wurde zurückgesetzt.Fehler:")),
+                     QStringLiteral("Ein Fehler ist aufgetreten! Transaktion wurde zurückgesetzt. Fehler: ")),
                  qPrintable(shown));
         QVERIFY(shown.contains(cashBookFails ? QStringLiteral("Kassenbuch gesperrt")
                                              : QStringLiteral("fehlgeschlagen!5")));

@@ -1,11 +1,16 @@
 #include "Tfrm_zahlungsart.h"
+#include "Languages.h"
+#include "Texts.h"
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QPushButton>
 
 Tfrm_zahlungsart::Tfrm_zahlungsart(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Tfrm_zahlungsart"));
-    setWindowTitle(QStringLiteral("kind of payment"));
+    // The caption is the text table's lbl_zahlungsart in the chosen language.
+    setWindowTitle(Texts::get(QStringLiteral("lbl_zahlungsart")));
+    connect(&TextEvents::instance(), &TextEvents::textsLoaded, this,
+            [this] { setWindowTitle(Texts::get(QStringLiteral("lbl_zahlungsart"))); });
     static const char* const names[6] = {"btn_bar",    "btn_bankomat", "btn_kreditkarte",
                                          "btn_scheck", "btn_rechnung", "btn_sonstiges"};
     const QStringList texts{QStringLiteral("Bar"),    QStringLiteral("Bankom."), QStringLiteral("Kreditkar."),

@@ -6,9 +6,9 @@
 class QButtonGroup;
 class QPushButton;
 
-// The payment-type dialog ("kind of payment"): six grouped toggle buttons and "Übernehmen". The
-// caller sets the caller selector (rg_aufrufer) and the pressed button through choice(), shows the
-// dialog modally and reads PaymentTypeChoice::value() afterwards.
+// The payment-type dialog (captioned with lbl_zahlungsart, "Zahlungsart" in German): six grouped toggle
+// buttons and "Übernehmen". The caller sets the caller selector (rg_aufrufer) and the pressed button
+// through choice(), shows the dialog modally and reads PaymentTypeChoice::value() afterwards.
 class Tfrm_zahlungsart : public QDialog {
     Q_OBJECT
 public:

@@ -141,7 +141,8 @@ private Q_SLOTS:
         QCOMPARE(prompter.shown().size(), 1);
         const QString shown = prompter.shown().first();
         QVERIFY2(shown.endsWith(QStringLiteral("Fehler : Wert fehlt\n\nBei Zeile : 17")), qPrintable(shown));
-        QCOMPARE(shown.startsWith(QStringLiteral("Ein Fehler ist aufgetreten .Daten werden zurückgesetzt.")),
+        QCOMPARE(shown.startsWith(QStringLiteral("Ein Fehler ist aufgetreten. Daten werden zurückgesetzt. Dies "
+                                                 "kann einige Minuten dauern.")),
                  withConnection);
         QCOMPARE(contents(target()), QByteArray("older export\n"));
         QCOMPARE(QDir(folder->file(QStringLiteral("Finanzpruefung"))).entryList(QDir::Files),

@@ -387,7 +387,7 @@ private Q_SLOTS:
         DatabaseMaintenance m(*m_dm);
         QVERIFY(m.emptyDatabase());
         allAnswered(prompter);
-        QCOMPARE(prompter.shown(), QStringList{"Wirklich alle Daten wie Artikel,Bons usw. löschen?"});
+        QCOMPARE(prompter.shown(), QStringList{"Wirklich alle Daten wie Artikel, Bons usw. löschen?"});
         QCOMPARE(backups(), 1);
         QCOMPARE(m_folder->auditEntries(), QStringList{"Datenbank wurde entleert"});
     }

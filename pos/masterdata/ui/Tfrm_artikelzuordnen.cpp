@@ -95,6 +95,7 @@ Tfrm_artikelzuordnen::Tfrm_artikelzuordnen(QWidget* parent)
                 named(new QLineEdit(this), "DBEdit2")};
     for (QLineEdit* e : m_prices)
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLineEdit* e : m_prices) e->setProperty("keypad", "decimal"); // on-screen keypad when touched
     ed_mwst = named(new QComboBox(this), "ed_mwst");
     ed_mwst->addItems({QStringLiteral("MWST A"), QStringLiteral("MWST B"), QStringLiteral("MWST C"),
                        QStringLiteral("MWST D")});

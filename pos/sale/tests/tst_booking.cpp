@@ -429,7 +429,7 @@ private Q_SLOTS:
         QVERIFY(!f.book("btn_speichern_bon"));
         const QString shown = f.prompter.shown().value(0);
         QVERIFY2(shown.startsWith(
-                     QStringLiteral("Ein Fehler ist aufgetreten!Transaktion wurde zurückgesetzt.Fehler:")),
+                     QStringLiteral("Ein Fehler ist aufgetreten! Transaktion wurde zurückgesetzt. Fehler: ")),
                  qPrintable(shown));
         if (!error.isEmpty()) QVERIFY(shown.endsWith(error));
         QCOMPARE(f.receiptRows(), 0);

@@ -455,7 +455,9 @@ private Q_SLOTS:
                  QStringLiteral("5"));
         QCOMPARE(transfer.rooms()->tabText(1), QStringLiteral("Terrasse"));
         QCOMPARE(transfer.findChild<QLineEdit*>(QStringLiteral("ed_tisch"))->text(), QStringLiteral("3"));
-        QVERIFY(transfer.target(5)->width() >= 48 && transfer.target(5)->height() >= 48);
+        for (int table : {3, 5, 13, 22}) // a finger hits every target
+            QVERIFY2(transfer.target(table)->width() >= 48 && transfer.target(table)->height() >= 48,
+                     qPrintable(QString::number(table)));
 
         f.prompter.expectMessage(); // the same table
         transfer.target(3)->click();

@@ -130,7 +130,7 @@ private Q_SLOTS:
         QCOMPARE(tableOf(f, 5), before5);
         QCOMPARE(source.rows().size(), 5);
         QCOMPARE(f.prompter.shown().last(),
-                 QStringLiteral("Ein Fehler ist aufgetreten!Transaktion wurde zurückgesetzt.Fehler:"
+                 QStringLiteral("Ein Fehler ist aufgetreten! Transaktion wurde zurückgesetzt. Fehler: "
                                 "TSE-Transaktion abschließen fehlgeschlagen!5"));
         QCOMPARE(f.folder.auditEntries(),
                  QStringList{"Fehler Gastroartikeltransfer TSE-Transaktion abschließen fehlgeschlagen!5"});

@@ -1,4 +1,5 @@
 #include "GlassButton.h"
+#include "CaptionLayout.h"
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
@@ -52,21 +53,6 @@ QSize GlassButton::sizeHint() const {
     return QSize(std::max(FingerSize, shown.width() + 16), std::max(FingerSize, shown.height() + 12));
 }
 
-QFont GlassButton::fittingFont(const QSize& room, int* flags) const {
-    // A long word must not be cut: the caption shrinks until it fits, down to 7 points; a word that
-    // still does not fit breaks where it must.
-    QFont f = font();
-    *flags = Qt::AlignCenter | Qt::TextWordWrap;
-    for (;;) {
-        const QRect needed = QFontMetrics(f).boundingRect(QRect(QPoint(0, 0), room), *flags, text());
-        if (needed.width() <= room.width() && needed.height() <= room.height()) return f;
-        if (f.pointSize() <= 7) break;
-        f.setPointSize(f.pointSize() - 1);
-    }
-    *flags = Qt::AlignCenter | Qt::TextWrapAnywhere;
-    return f;
-}
-
 QSize GlassButton::minimumSizeHint() const {
     return QSize(FingerSize, FingerSize);
 }
@@ -105,7 +91,8 @@ void GlassButton::paintEvent(QPaintEvent*) {
         textArea.setTop(at.y() + pic.height());
     }
     p.setPen(isEnabled() ? (isDark(face) ? Qt::white : Qt::black) : QColor(Qt::gray));
-    int flags = 0;
-    p.setFont(fittingFont(textArea.size().toSize(), &flags));
-    p.drawText(textArea, flags, text());
+    // Lines break between words; a word too long for the button makes the font smaller.
+    const CaptionLayout caption = LayoutCaption(text(), font(), textArea.size().toSize());
+    p.setFont(caption.font);
+    p.drawText(textArea, Qt::AlignCenter, caption.lines.join(QLatin1Char('\n')));
 }

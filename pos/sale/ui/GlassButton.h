@@ -31,10 +31,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The button's font, made smaller as far as needed for the caption to fit into room, and the
-    // drawing flags that go with it.
-    QFont fittingFont(const QSize& room, int* flags) const;
-
     QString m_caption;
     QColor m_face;
     QPixmap m_picture;

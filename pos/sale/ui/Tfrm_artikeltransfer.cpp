@@ -7,6 +7,7 @@
 #include "SaleScreen.h"
 #include "Tdm_tischeverwaltung.h"
 #include "Texts.h"
+#include "TouchSizes.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>

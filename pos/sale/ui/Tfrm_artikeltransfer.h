@@ -12,8 +12,9 @@ class QProgressBar;
 class QTabWidget;
 class SaleScreen;
 
-// One target of the transfer map: a small button with a lowered inner and raised outer bevel showing
-// the object's table number, with the object's kind as hint. Its accessible name is the number.
+// One target of the transfer map: a button, at least a finger in size, with a lowered inner and raised
+// outer bevel showing the object's table number, with the object's kind as hint. Its accessible name is
+// the number.
 class TransferTarget : public QPushButton {
     Q_OBJECT
 public:

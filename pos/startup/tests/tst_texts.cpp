@@ -13,6 +13,7 @@
 #include <QLibraryInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -180,7 +181,8 @@ private Q_SLOTS:
         QCOMPARE(german, QStringLiteral("Schliessen"));
         LoadTexts(5);
         QCOMPARE(main.close->text(), german);
-        QCOMPARE(main.intro->toPlainText(), QStringLiteral("design intro"));
+        // The introduction stays German too, as the first load left it.
+        QCOMPARE(main.intro->toPlainText(), Texts::get("me_einfuehrung_de1"));
         QCOMPARE(Texts::get("sm_2"), QStringLiteral("Verbindung zur Datenbank fehlgeschlagen!"));
     }
 
@@ -188,7 +190,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("key");
         QTest::newRow("Deutsch") << 0 << "me_einfuehrung_de1";
-        QTest::newRow("Österreich keeps") << 1 << "";
+        QTest::newRow("Österreich") << 1 << "me_einfuehrung_de1";
+        QTest::newRow("Schweiz") << 2 << "me_einfuehrung_de1";
         QTest::newRow("English") << 3 << "me_einfuehrung_en1";
         QTest::newRow("Español") << 4 << "me_einfuehrung_es1";
         QTest::newRow("Greece keeps") << 7 << "";
@@ -254,9 +257,13 @@ private Q_SLOTS:
 
     void deliveredFilesCoverTheTextTable_data() {
         QTest::addColumn<QString>("file");
-        for (const char* f : {"Sprache.ini", "Englisch.ini", "Selftrans.ini", "Spanish.ini", "Italian.ini",
-                              "France.ini", "Greece.ini"})
-            QTest::newRow(f) << QString::fromLatin1(f);
+        QTest::newRow("German") << "Sprache.ini";
+        QTest::newRow("English") << "Englisch.ini";
+        QTest::newRow("Self-translation") << "Selftrans.ini";
+        QTest::newRow("Spanish") << "Spanish.ini";
+        QTest::newRow("Italian") << "Italian.ini";
+        QTest::newRow("French") << "France.ini";
+        QTest::newRow("Greek") << "Greece.ini";
     }
     void deliveredFilesCoverTheTextTable() {
         QFETCH(QString, file);
@@ -264,8 +271,10 @@ private Q_SLOTS:
         QVERIFY(lf.isLoaded());
         QStringList missing;
         for (const auto& [key, design] : Texts::designTexts()) {
+            // Report texts: lg_*, lbl_datum1 and the receipt's labels lbl_*_e.
             const QString section = key.startsWith(QLatin1String("lg_")) ||
-                                            key == QLatin1String("lbl_gesamt_e") ||
+                                            (key.startsWith(QLatin1String("lbl_")) &&
+                                             key.endsWith(QLatin1String("_e"))) ||
                                             key == QLatin1String("lbl_datum1")
                                         ? QStringLiteral("Reports")
                                         : QStringLiteral("Strings");
@@ -296,6 +305,110 @@ private Q_SLOTS:
         for (const char* key : {"lbl_tischnummer_Caption", "lbl_tischtyp_Caption", "lbl_ort_Caption",
                                 "btn_hinzufuegen_Caption", "btn_schliessen_Caption"})
             QVERIFY2(lf.value(QStringLiteral("Tischerzeugen"), QLatin1String(key)).has_value(), key);
+    }
+
+    void deliveredFilesHaveEveryKeyOfTheGermanFile_data() { deliveredFilesCoverTheTextTable_data(); }
+    void deliveredFilesHaveEveryKeyOfTheGermanFile() {
+        // The German file is the reference: whatever it translates, every language translates, and no
+        // translation is left empty where the German text is not.
+        QFETCH(QString, file);
+        const LanguageFile german = LanguageFile::read(QStringLiteral(ZV_DELIVERY_DIR "/Sprache.ini"));
+        const LanguageFile lf = LanguageFile::read(QStringLiteral(ZV_DELIVERY_DIR "/") + file);
+        QVERIFY(german.isLoaded() && lf.isLoaded());
+        // The reference names every window whose texts the till loads.
+        for (const char* window : {"Tischeverwaltung", "Barverkauf", "Kassaartikel", "Artikelgruppezuordnen",
+                                   "Artikelzuordnen", "Datenbankinitialisieren", "Reportzielauswahl",
+                                   "Tischerzeugen"})
+            QVERIFY2(!german.entries(QLatin1String(window)).isEmpty(), window);
+        QStringList missing, empty;
+        for (const QString& section : german.sectionNames())
+            for (const auto& [key, value] : german.entries(section)) {
+                const auto translated = lf.value(section, key);
+                if (!translated)
+                    missing << section + '/' + key;
+                else if (translated->trimmed().isEmpty() && !value.trimmed().isEmpty())
+                    empty << section + '/' + key;
+            }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("missing: ") + missing.join(QLatin1Char(' '))));
+        QVERIFY2(empty.isEmpty(), qPrintable(QStringLiteral("empty: ") + empty.join(QLatin1Char(' '))));
+    }
+
+    // Messages read as sentences: a blank after every full stop, exclamation mark, colon and comma
+    // between words ("aufgetreten! Transaktion", not "aufgetreten!Transaktion"; "z. B." and "κ.λπ."
+    // are abbreviations), and a text the code continues with a detail (the error after sm_13, the
+    // article after sm_57) ends in a blank in every language, as it does in German.
+    void messagesAreSpacedInEveryLanguage_data() { deliveredFilesCoverTheTextTable_data(); }
+    void messagesAreSpacedInEveryLanguage() {
+        QFETCH(QString, file);
+        const LanguageFile german = LanguageFile::read(QStringLiteral(ZV_DELIVERY_DIR "/Sprache.ini"));
+        const LanguageFile lf = LanguageFile::read(QStringLiteral(ZV_DELIVERY_DIR "/") + file);
+        static const QRegularExpression glued(QStringLiteral("\\p{L}{2,}[.!?:,;]\\p{L}"));
+        QStringList faults;
+        for (const QString& section : {QStringLiteral("Strings"), QStringLiteral("Reports")})
+            for (const auto& [key, value] : lf.entries(section)) {
+                if (const auto m = glued.match(value); m.hasMatch())
+                    faults << key + QStringLiteral(" \"") + m.captured() + '"';
+                const QString reference = german.value(section, key).value_or(QString());
+                if (reference.endsWith(QLatin1Char(' ')) && !value.endsWith(QLatin1Char(' ')))
+                    faults << key + QStringLiteral(" (no blank at the end)");
+            }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
+    }
+
+    // The design texts follow the same rule; the message of a rolled-back booking reads as it should.
+    void designMessagesAreSpaced() {
+        static const QRegularExpression glued(QStringLiteral("\\p{L}{2,}[.!?:,;]\\p{L}"));
+        for (const auto& [key, design] : Texts::designTexts())
+            QVERIFY2(!glued.match(design).hasMatch(), qPrintable(key));
+        QCOMPARE(Texts::get(QStringLiteral("sm_13")) + QStringLiteral("Datenbank gesperrt"),
+                 QStringLiteral("Ein Fehler ist aufgetreten! Transaktion wurde zurückgesetzt. "
+                                "Fehler: Datenbank gesperrt"));
+    }
+
+    // Every language shows the introduction page in its own words, loaded as at start (index 1, then
+    // the chosen one): German for the three German-speaking countries, the text table's English and
+    // Spanish texts, the memos of the Italian, French and Greek files.
+    void deliveredIntroductionSpeaksTheLanguage_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("Deutsch") << 0 << "me_einfuehrung_de";
+        QTest::newRow("Österreich") << 1 << "me_einfuehrung_de";
+        QTest::newRow("Schweiz") << 2 << "me_einfuehrung_de";
+        QTest::newRow("English") << 3 << "me_einfuehrung_en";
+        QTest::newRow("Español") << 4 << "me_einfuehrung_es";
+        QTest::newRow("Italian") << 5 << "Italian.ini";
+        QTest::newRow("France") << 6 << "France.ini";
+        QTest::newRow("Greece") << 7 << "Greece.ini";
+        QTest::newRow("Selftranslation") << 8 << "me_einfuehrung_en";
+    }
+    void deliveredIntroductionSpeaksTheLanguage() {
+        QFETCH(int, index);
+        QFETCH(QString, source);
+        for (const char* f : {"Sprache.ini", "Englisch.ini", "Selftrans.ini", "Spanish.ini", "Italian.ini",
+                              "France.ini", "Greece.ini"})
+            install(QString::fromLatin1(f));
+        FakeMainWindow main;
+        QPlainTextEdit* memos[3] = {main.intro, new QPlainTextEdit(&main.window),
+                                    new QPlainTextEdit(&main.window)};
+        memos[1]->setObjectName(QStringLiteral("me_einfuehrung2"));
+        memos[2]->setObjectName(QStringLiteral("me_einfuehrung3"));
+        registerTranslatable(QStringLiteral("Tischeverwaltung"), &main.window);
+        LoadTexts(1);
+        LoadTexts(index);
+        const LanguageFile lf = LanguageFile::read(QStringLiteral(ZV_DELIVERY_DIR "/") + source);
+        for (int i = 1; i <= 3; ++i) {
+            const QString memo = QStringLiteral("me_einfuehrung%1_Lines").arg(i);
+            const QString expected =
+                source.endsWith(QLatin1String(".ini"))
+                    ? lf.lines(QStringLiteral("Tischeverwaltung"), memo)
+                          .value_or(QStringList{QStringLiteral("<missing>")})
+                          .join(QLatin1Char('\n'))
+                    : Texts::get(source + QString::number(i));
+            QCOMPARE(memos[i - 1]->toPlainText(), expected);
+        }
+        // Never the page's English design text where the language is another.
+        if (index != 3 && index != 8)
+            QVERIFY(main.intro->toPlainText() != Texts::get(QStringLiteral("me_einfuehrung_en1")));
     }
 
     void germanFileHoldsTheDesignTexts() {

@@ -3,7 +3,8 @@
 
 class QWidget;
 
-// Questions and messages drawn as Qt dialogs over the active window.
+// Questions and messages drawn as Qt dialogs over the active window, their buttons sized for a finger;
+// a PIN is asked with the numeric keypad at hand.
 class QtPrompter : public Prompter {
 public:
     void message(const QString& text, const QString& caption) override;
@@ -16,6 +17,8 @@ public:
 
     // Texts use "\r" and "\r\n" as line breaks; Qt wants "\n".
     static QString displayText(QString text);
+    // The window a dialog opens over: the active modal dialog, else the active window.
+    static QWidget* dialogParent();
 
 private:
     static QWidget* parentWidget();

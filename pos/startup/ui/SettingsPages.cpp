@@ -2,6 +2,7 @@
 #include "AppState.h"
 #include "ApplicationErrors.h"
 #include "DatabaseConnection.h"
+#include "KeypadFilter.h"
 #include "Languages.h"
 #include "Login.h"
 #include "MainWindowSettings.h"
@@ -138,6 +139,7 @@ QWidget* SettingsPages::buildDiverses() {
                       0);
         QLineEdit* rate = edit(vat, vatNames[i][1]);
         rate->setMinimumWidth(80);
+        rate->setProperty(KeypadFilter::Property, "decimal");
         vg->addWidget(rate, i, 1);
     }
     vg->addWidget(label(vat, "lbl_mwst_hinweis1", QStringLiteral("Achtung die Felder nicht leeren.")), 0, 2);
@@ -206,12 +208,15 @@ QWidget* SettingsPages::buildDiverses() {
     auto* opt = named(new QGroupBox(QStringLiteral("Optionen"), p), "gb_optionen");
     auto* og = new QGridLayout(opt);
     og->addWidget(label(opt, "lbl_periode_bv", QStringLiteral("Periode (JJJJMMTT)")), 0, 0);
-    og->addWidget(edit(opt, "ed_periode_bv"), 0, 1);
+    QLineEdit* period = edit(opt, "ed_periode_bv");
+    period->setProperty(KeypadFilter::Property, "digits");
+    og->addWidget(period, 0, 1);
     og->addWidget(check(opt, "cb_ersterstart", QStringLiteral("Länderauswahl beim nächsten Start")), 1, 0, 1,
                   2);
     og->addWidget(check(opt, "cb_login", QStringLiteral("Login")), 2, 0);
     auto* pin = edit(opt, "ed_login");
     pin->setEchoMode(QLineEdit::Password);
+    pin->setProperty(KeypadFilter::Property, "digits");
     pin->setPlaceholderText(QStringLiteral("neue PIN"));
     og->addWidget(pin, 2, 1);
     // A new PIN counts once it is typed a second time, alike.
@@ -270,12 +275,15 @@ QWidget* SettingsPages::buildDiverses() {
     password->setEchoMode(QLineEdit::Password);
     password->setPlaceholderText(QStringLiteral("unverändert"));
     sg->addWidget(password, serverRow, 1);
+    auto* saved = label(server, "lbl_dbgespeichert", QStringLiteral("gespeichert"));
+    saved->hide();
+    sg->addWidget(saved, serverRow, 2);
     // Kept in the file only the till's user may read, never among the settings; never shown again.
-    connect(password, &QLineEdit::editingFinished, this, [password] {
+    connect(password, &QLineEdit::editingFinished, this, [password, saved] {
         if (password->text().isEmpty()) return;
         SetDatabasePassword(password->text());
         password->clear();
-        password->setPlaceholderText(QStringLiteral("gespeichert"));
+        saved->show();
     });
     grid->addWidget(server, 3, 0);
     grid->addWidget(

@@ -4,6 +4,7 @@
 #include "ApplicationErrors.h"
 #include "FileModes.h"
 #include "FiscalInstallation.h"
+#include "KeypadFilter.h"
 #include "Languages.h"
 #include "PrinterReportOutput.h"
 #include "ReceiptBooking.h"
@@ -11,6 +12,7 @@
 #include "ProgramFolder.h"
 #include "QtPrompter.h"
 #include "SingleInstance.h"
+#include "TabCaptions.h"
 #include "Tdm_datenbank.h"
 #include "TerminationSignals.h"
 #include "Tfrm_artikelgruppezuordnen.h"
@@ -62,6 +64,9 @@ int RunTill(int argc, char** argv, const TillHooks& hooks) {
     }
     QtPrompter prompter;
     Prompter::setInstance(&prompter);
+    // A touch till has no keyboard: number fields open the numeric keypad when touched.
+    KeypadFilter keypad;
+    app.installEventFilter(&keypad);
     installTerminationHandler(&RequestStop);
 
     // The data module with the connections exists before the windows that use it; it opens
@@ -117,6 +122,10 @@ int RunTill(int argc, char** argv, const TillHooks& hooks) {
     QObject::connect(mainWindow.get(), &Tfrm_tischeverwaltung::startupFinished, &fiscal, [&] {
         if (mainWindow->startupResult() == StartupResult::Completed) fiscal.runStartChecks();
     });
+
+    // Tabs show their pages' captions in the chosen language (the cash book's sheets, the exports).
+    for (QWidget* window : QApplication::topLevelWidgets())
+        FollowPageCaptions(window);
 
     // A modal window must never hide behind the floor plan.
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {

@@ -28,6 +28,7 @@ Tfrm_tischerzeugen::Tfrm_tischerzeugen(FloorPlan& plan, QWidget* mainWindow)
     ed_tischnummer = new QLineEdit(this);
     ed_tischnummer->setObjectName(QStringLiteral("ed_tischnummer"));
     ed_tischnummer->setMaxLength(5);
+    ed_tischnummer->setProperty("keypad", "digits"); // the on-screen keypad opens when it is touched
     lblNumber->setBuddy(ed_tischnummer);
     auto* lblKind = new QLabel(QStringLiteral("Tischtyp"), this);
     lblKind->setObjectName(QStringLiteral("lbl_tischtyp"));

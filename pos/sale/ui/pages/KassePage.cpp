@@ -153,6 +153,7 @@ QWidget* KassePage::buildPositionsSide() {
     ed_rabatt->setAccessibleName(QStringLiteral("Rabatt %"));
     ed_rabatt->setMinimumHeight(GlassButton::FingerSize);
     ed_rabatt->setMaxLength(6);
+    ed_rabatt->setProperty("keypad", "decimal"); // the on-screen keypad opens when it is touched
     ed_rabatt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbl->setBuddy(ed_rabatt);
     connect(ed_rabatt, &QLineEdit::textEdited, this, &KassePage::ed_rabattChange);

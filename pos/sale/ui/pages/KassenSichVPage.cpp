@@ -67,6 +67,7 @@ KassenSichVPage::KassenSichVPage(QWidget* parent)
     form->addRow(QStringLiteral("Laufwerk"), ed_laufwerk);
     ed_pin = named(new QLineEdit(pnl_tse), "ed_pin");
     ed_pin->setEchoMode(QLineEdit::Password);
+    ed_pin->setProperty("keypad", "digits"); // the on-screen keypad opens when it is touched
     form->addRow(QStringLiteral("PIN"), ed_pin);
     ed_algorithmus = named(new QComboBox(pnl_tse), "ed_algorithmus");
     ed_algorithmus->addItems({QStringLiteral("ecdsa-plain-SHA384"), QStringLiteral("ecdsa-plain-SHA256"),

@@ -204,6 +204,7 @@ KassenjournalPage::KassenjournalPage(QWidget* parent)
     ed_brutto = new QLineEdit(pnl_erfassung);
     ed_brutto->setObjectName(QStringLiteral("ed_brutto"));
     ed_brutto->setAlignment(Qt::AlignRight);
+    ed_brutto->setProperty("keypad", "decimal"); // the on-screen keypad opens when it is touched
     panel->addWidget(labelFor(ed_beleg, QStringLiteral("Beleg")), 1, 0);
     panel->addWidget(ed_beleg, 2, 0);
     QLabel* reasonLabel = labelFor(ed_einlage, QStringLiteral("Vorgang"));
