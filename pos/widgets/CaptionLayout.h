@@ -15,4 +15,4 @@ struct CaptionLayout {
 // text: the caption with "\n" between lines the caption asks for; font: the button's font (its
 // point size or pixel size is the largest tried); room: the area the text may take.
 CaptionLayout LayoutCaption(const QString& text, const QFont& font, const QSize& room,
-                            int smallestPointSize = 7);
+                            int smallestPointSize = 6);

@@ -574,6 +574,10 @@ private Q_SLOTS:
         f.position(1, 1, 4.2, 1, 1);
         f.screen.setTable(5, QStringLiteral("Tisch 5"));
         f.screen.show(f.host);
+        // ordered in this visit: "+" raises its quantity
+        Sql::run(f.db(), QStringLiteral("update GastroPositionen set ZeitStempelString = :s"),
+                 {{":s", f.screen.visit().visitStamp}});
+        f.screen.positions().reopen();
         QCOMPARE(f.screen.totals().slots.vat[0], 0.7);
         QVERIFY(f.screen.positions().increase(f.screen.visit()));
         QCOMPARE(f.screen.totals().slots.vat[0], 1.4); // the split follows every change

@@ -66,7 +66,7 @@ private Q_SLOTS:
         QCOMPARE(l.lines, lines);
         QVERIFY(l.fits);
         QCOMPARE(l.font.pointSize() < m_font.pointSize(), smaller);
-        QVERIFY(l.font.pointSize() >= 7);
+        QVERIFY(l.font.pointSize() >= 6);
         // What is drawn stays inside the room.
         const QFontMetrics fm(l.font);
         for (const QString& line : l.lines)
