@@ -39,9 +39,8 @@ const QString ReportPrinter::qry_barverkauf =
 const QString ReportPrinter::qry_kuechenbon = QStringLiteral(
     "select GastroPositionen.*,Artikelstamm.Artikelgruppe,Artikelstamm.Sonstiges5 "
     "from "
-    "GastroPositionen,Artikelstamm "
+    "GastroPositionen left join Artikelstamm on GastroPositionen.Artikel = Artikelstamm.Artikel "
     "where "
-    "GastroPositionen.Artikel = Artikelstamm.Artikel  and "
     "GastroPositionen.Tischnummer =:ptischnummer and "
     "GastroPositionen.ZeitStempelString =:pzeitstempel  and "
     "GastroPositionen.IstKuechenArtikel= 1 and "

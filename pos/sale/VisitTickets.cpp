@@ -11,9 +11,7 @@
 #include <cmath>
 
 const QString VisitTickets::qry_besuchsbestellung = QStringLiteral(
-    "select GastroPositionen.*,\n"
-    "case when exists (select Artikelstamm.Artikel from Artikelstamm\n"
-    "where Artikelstamm.Artikel = GastroPositionen.Artikel) then 1 else 0 end as ImArtikelstamm\n"
+    "select GastroPositionen.*\n"
     "from GastroPositionen\n"
     "where\n"
     "GastroPositionen.Tischnummer =:ptischnummer and\n"
@@ -38,7 +36,6 @@ void VisitTickets::setInstance(VisitTickets* tickets) {
 QList<TicketOrder> VisitTickets::readOrder(QSqlDatabase db, int table, const QString& visitStamp) {
     QSqlQuery q =
         Sql::run(db, qry_besuchsbestellung, {{":ptischnummer", table}, {":pzeitstempel", visitStamp}});
-    const int known = q.record().indexOf(QStringLiteral("ImArtikelstamm"));
     QList<TicketOrder> orders;
     while (q.next()) {
         const Position p = Position::fromRecord(q.record());
@@ -51,7 +48,8 @@ QList<TicketOrder> VisitTickets::readOrder(QSqlDatabase db, int table, const QSt
         o.row.KuechenInfo = p.KuechenInfo;
         o.row.Bilddatei = p.Bilddatei;
         o.row.Menge = p.Menge;
-        o.kitchen = p.IstKuechenArtikel == 1 && q.value(known).toInt() == 1;
+        // A dish whose article was deleted meanwhile is still cooked: the position carries its text.
+        o.kitchen = p.IstKuechenArtikel == 1;
         o.bar = p.IstSchankArtikel == 1;
         orders << o;
     }

@@ -160,6 +160,9 @@ struct VisitFixture : SaleFixture {
             orders.fail = false;
             if (outcome != (fails ? PositionTransfer::Outcome::Failed : PositionTransfer::Outcome::Moved))
                 return false;
+        } else if (what == QLatin1String("delete")) {
+            // The owner deletes the article while it stands on the table.
+            Sql::run(db(), QStringLiteral("delete from Artikelstamm where Artikel = :a"), {{":a", arg}});
         } else if (what == QLatin1String("close")) {
             screen.close(host);
         } else if (what == QLatin1String("open")) {
@@ -274,6 +277,10 @@ private Q_SLOTS:
         QTest::newRow("failed move") << QStringList{"order S", "failmove 7", "close"}
                                      << QStringList{"Kuechenbon 5: Schnitzel 1"}
                                      << QStringList{"moved 7: Schnitzel 1", "visit 5: Schnitzel 1"};
+        QTest::newRow("article deleted while on the table")
+            << QStringList{"order S", "order C", "delete S", "delete C", "close"}
+            << QStringList{"Kuechenbon 5: Schnitzel 1", "Schankbon 5: Cola 1"}
+            << QStringList{"visit 5: Schnitzel 1, Cola 1"};
         QTest::newRow("kitchen ticket switched off")
             << QStringList{"options B", "order S", "order C", "book BAR"}
             << QStringList{"Schankbon 5: Cola 1"} << QStringList{};
