@@ -79,7 +79,8 @@ private Q_SLOTS:
         QVERIFY(lines(out->entries[0].text).contains(QStringLiteral("Cola 0,33l  2")));
     }
 
-    // Only the table's open positions of this visit with a quantity above 0 are on the ticket.
+    // Only the table's open positions of this visit with a quantity above 0 are on the ticket, whatever
+    // became of their article.
     void onlyThisVisitsOpenPositions() {
         const QString a = QStringLiteral("201");
         f->addPosition({.artikel = a, .name = QStringLiteral("dieser Besuch")});
@@ -93,9 +94,11 @@ private Q_SLOTS:
         QVERIFY(kitchen());
         const QString text = out->entries.value(0).text;
         QVERIFY2(text.contains(QStringLiteral("dieser Besuch  1")), qPrintable(text));
-        for (const char* other : {"früherer", "anderer", "abgerechnet", "Minus", "gelöscht"})
+        // A dish whose article was deleted meanwhile is still cooked.
+        QVERIFY2(text.contains(QStringLiteral("gelöschter Artikel  1")), qPrintable(text));
+        for (const char* other : {"früherer", "anderer", "abgerechnet", "Minus"})
             QVERIFY2(!text.contains(QString::fromUtf8(other)), other);
-        // The bar ticket has no join with the article master: a deleted article is still poured.
+        // Nor is a drink of a deleted article forgotten.
         f->addPosition({.artikel = QStringLiteral("XY"),
                         .name = QStringLiteral("Hauswein"),
                         .kitchen = false,
