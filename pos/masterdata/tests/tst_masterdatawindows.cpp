@@ -140,6 +140,36 @@ private Q_SLOTS:
         QCOMPARE(f.in(&f.editor, "b_1")->caption(), QStringLiteral("Cola\n\r0,33l"));
     }
 
+    // A 200-character article name does not widen its column: every place keeps its share of the
+    // grid, so a right-click on a place selects that place and not its neighbour.
+    void longCaptionKeepsEveryPlaceWhereItIs() {
+        WindowsFixture f;
+        TestArticle wine;
+        wine.artikel = QStringLiteral("102");
+        wine.text1 = QStringLiteral("Weißwein \"Grüner Veltliner\"; Ried 'Höhe' Kabinett ").repeated(5).left(200);
+        wine.gruppe = 10;
+        wine.favorit = 1;
+        wine.favoritenfolge = 2;
+        f.addArticle(wine);
+        f.editor.resize(1000, 700);
+        f.editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.editor));
+        bool shown = false;
+        QList<int> widths;
+        for (int p = 1; p <= 8; ++p) {
+            GlassButton* b = f.in(&f.editor, QStringLiteral("b_%1").arg(p));
+            shown = shown || b->caption().startsWith(QStringLiteral("Weißwein"));
+            widths << b->width();
+            // what lies under the middle of a place is that place's button
+            const QPoint middle = b->mapTo(&f.editor, b->rect().center());
+            QWidget* hit = f.editor.childAt(middle);
+            QVERIFY2(hit == b || b->isAncestorOf(hit), qPrintable(QString::number(p)));
+        }
+        QVERIFY(shown);
+        for (int w : widths)
+            QCOMPARE(w, widths.first());
+    }
+
     void rightClickOpensTheMenuOfTheButton_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("menu"); // empty: none

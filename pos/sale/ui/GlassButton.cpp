@@ -1,6 +1,7 @@
 #include "GlassButton.h"
 #include "CaptionLayout.h"
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPainterPath>
 #include <QStyleOptionButton>
 
@@ -48,9 +49,17 @@ void GlassButton::setPicture(const QPixmap& picture) {
 }
 
 QSize GlassButton::sizeHint() const {
+    // The caption breaks between words and shrinks for a long word, so no caption, however long,
+    // asks for more than a few fingers: a long article name must not widen its column of a button
+    // grid and push the places under the neighbouring buttons.
     const QFontMetrics fm(font());
-    const QSize shown = fm.size(0, text().isEmpty() ? QStringLiteral("X") : text());
-    return QSize(std::max(FingerSize, shown.width() + 16), std::max(FingerSize, shown.height() + 12));
+    const QString shown = text().isEmpty() ? QStringLiteral("X") : text();
+    int widest = 0;
+    for (const QString& word : shown.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    const int lines = std::min<qsizetype>(3, std::max<qsizetype>(1, shown.count(QLatin1Char('\n')) + 1));
+    return QSize(std::clamp(widest + 16, FingerSize, MaxHintWidth),
+                 std::max(FingerSize, int(lines) * fm.lineSpacing() + 12));
 }
 
 QSize GlassButton::minimumSizeHint() const {

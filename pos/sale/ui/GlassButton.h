@@ -13,6 +13,8 @@ class GlassButton : public QPushButton {
 public:
     // The smallest side a finger hits reliably at the design size.
     static constexpr int FingerSize = 48;
+    // The widest a caption makes the button's size hint.
+    static constexpr int MaxHintWidth = 3 * FingerSize;
 
     explicit GlassButton(const QString& caption = QString(), QWidget* parent = nullptr);
 
