@@ -1,6 +1,7 @@
 #include "DsfinvkExport.h"
 #include "DailyClosing.h"
 #include "DbHelpers.h"
+#include "DsfinvkCashMovements.h"
 #include "DsfinvkFormat.h"
 #include "DsfinvkLayout.h"
 #include "Errors.h"
@@ -11,8 +12,10 @@
 #include <QDir>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -55,18 +58,6 @@ PaymentType paymentType(int code) {
     return code >= 0 && code < int(types.size()) ? types[code] : PaymentType{};
 }
 
-struct VatRate {
-    QString key, description;
-};
-VatRate vatRate(double rate) {
-    if (rate == 19) return {QStringLiteral("1"), QStringLiteral("Allgemeiner Steuersatz")};
-    if (rate == 7) return {QStringLiteral("2"), QStringLiteral("Ermäßigter Steuersatz ")};
-    if (qRound64(rate * 10) == 107) return {QStringLiteral("3"), QStringLiteral("Durchschnittsatz ")};
-    if (rate == 5.5) return {QStringLiteral("4"), QStringLiteral("Durchschnittsatz ")};
-    if (rate == 0) return {QStringLiteral("6"), QStringLiteral("Umsatzsteuerfrei")};
-    return {};
-}
-
 QString withoutLineBreaks(QString s) {
     s.remove(QLatin1Char('\r'));
     s.remove(QLatin1Char('\n'));
@@ -97,6 +88,14 @@ public:
                 ++closingsSeen;
             }
         }
+        for (const Dsfinvk::CashMovement& m : closingMovements(q, 1)) {
+            Dsfinvk::Row r(line);
+            closingFields(r, q, 0);
+            r.raw(m.bonId()).raw(QStringLiteral("1")).empty().text(m.reason).raw(QStringLiteral("1"));
+            r.text(m.gvTyp).text(m.gvName).raw(QStringLiteral("0")).empty().raw(QStringLiteral("0")).empty(4);
+            r.raw(Dsfinvk::Quantity3(1)).empty(2).raw(Dsfinvk::Quantity3(m.gross));
+            line += QLatin1String("\r\n");
+        }
         Dsfinvk::Row r(line);
         closingFields(r, q, 0);
         r.raw(q.value(2).toString()).raw(q.value(3).toString()).empty().text(q.value(7).toString());
@@ -109,6 +108,13 @@ public:
     qint64 receiptsSeen = 0, closingsSeen = 0;
 
     void transactions(const QSqlQuery& q, QString& line) {
+        for (const Dsfinvk::CashMovement& m : closingMovements(q, 1)) {
+            Dsfinvk::Row r(line);
+            closingFields(r, q, 0);
+            r.raw(m.bonId()).raw(QString::number(m.id)).raw(QStringLiteral("Beleg")).empty();
+            r.raw(QStringLiteral("1")).empty(5).raw(Dsfinvk::Amount(m.gross)).empty(8).text(m.beleg);
+            line += QLatin1String("\r\n");
+        }
         Dsfinvk::Row r(line);
         closingFields(r, q, 0);
         // BON_ID and BON_NR: the receipt number is both the receipt's key and its printed number.
@@ -120,6 +126,13 @@ public:
 
     // One row per slot whose net amount is not 0, joined with CR LF; nothing for a receipt without.
     void transactionsVat(const QSqlQuery& q, QString& line) {
+        for (const Dsfinvk::CashMovement& m : closingMovements(q, 1)) {
+            if (!line.isEmpty()) line += QLatin1String("\r\n");
+            Dsfinvk::Row r(line);
+            closingFields(r, q, 0);
+            r.raw(m.bonId()).raw(m.vatKey).raw(Dsfinvk::Amount5(m.gross)).raw(Dsfinvk::Amount5(m.net));
+            r.raw(Dsfinvk::Amount5(m.vat));
+        }
         for (int slot = 0; slot < 4; ++slot) {
             const double net = q.value(3 + slot).toDouble();
             const double vat = q.value(7 + slot).toDouble();
@@ -133,6 +146,14 @@ public:
     }
 
     void datapayment(const QSqlQuery& q, QString& line) {
+        for (const Dsfinvk::CashMovement& m : closingMovements(q, 1)) {
+            Dsfinvk::Row r(line);
+            closingFields(r, q, 0);
+            const QString amount = Dsfinvk::Amount(m.gross);
+            r.raw(m.bonId()).raw(QStringLiteral("Bar")).raw(QStringLiteral("Bar")).raw(QStringLiteral("EUR"));
+            r.raw(amount).raw(amount);
+            line += QLatin1String("\r\n");
+        }
         Dsfinvk::Row r(line);
         closingFields(r, q, 0);
         const PaymentType t = paymentType(q.value(3).toInt());
@@ -174,7 +195,9 @@ public:
         } else {
             r.empty(7);
         }
-        r.raw(Dsfinvk::Amount(totals(q).gross)).raw(Dsfinvk::Amount(paymentTotal(q, 0)));
+        // The cash moved in and out by the staff is paid like the receipts, in cash.
+        const double moved = Dsfinvk::MovementTotal(movements(q.value(3).toInt()));
+        r.raw(Dsfinvk::Amount(totals(q).gross + moved)).raw(Dsfinvk::Amount(paymentTotal(q, 0) + moved));
     }
 
     void location(const QSqlQuery& q, QString& line) {
@@ -206,10 +229,23 @@ public:
     }
 
     void vat(const QSqlQuery& q, QString& line) {
+        // The keys of the closing's cash movements that none of its lines has.
+        const int closing = q.value(3).toInt();
+        QStringList keys;
+        for (const Dsfinvk::CashMovement& m : closingMovements(q, 3)) {
+            if (keys.contains(m.vatKey) || lineVatKeys().contains(lineKey(closing, m.vatKey))) continue;
+            keys << m.vatKey;
+            Dsfinvk::Row r(line);
+            closingFields(r, q, 2);
+            r.raw(m.vatKey).raw(Dsfinvk::Amount(m.rate));
+            r.text(m.vatKey == Dsfinvk::NotTaxableKey ? Dsfinvk::NotTaxableText
+                                                      : Dsfinvk::VatRateOf(m.rate).description);
+            line += QLatin1String("\r\n");
+        }
         Dsfinvk::Row r(line);
         closingFields(r, q, 2);
         const double rate = q.value(4).toDouble();
-        const VatRate v = vatRate(rate);
+        const Dsfinvk::VatRate v = Dsfinvk::VatRateOf(rate);
         r.raw(v.key).raw(Dsfinvk::Amount(rate)).text(v.description);
     }
 
@@ -235,21 +271,60 @@ public:
             r.raw(Dsfinvk::Amount5(t.net[slot] + t.vat[slot])).raw(Dsfinvk::Amount5(t.net[slot]));
             r.raw(Dsfinvk::Amount5(t.vat[slot]));
         }
+        // The staff's cash movements, one row per business case and VAT key.
+        struct Case {
+            QString typ, name, key;
+            double gross = 0, net = 0, vat = 0;
+        };
+        QList<Case> cases;
+        for (const Dsfinvk::CashMovement& m : movements(q.value(3).toInt())) {
+            auto c = std::find_if(cases.begin(), cases.end(), [&](const Case& x) {
+                return x.typ == m.gvTyp && x.name == m.gvName && x.key == m.vatKey;
+            });
+            if (c == cases.end()) c = cases.insert(cases.end(), Case{m.gvTyp, m.gvName, m.vatKey});
+            c->gross += m.gross;
+            c->net += m.net;
+            c->vat += m.vat;
+        }
+        for (const Case& c : cases) {
+            if (!line.isEmpty()) line += QLatin1String("\r\n");
+            Dsfinvk::Row r(line);
+            closingFields(r, q, 2);
+            r.text(c.typ).text(c.name).empty().raw(c.key).raw(Dsfinvk::Amount5(RoundToCents(c.gross)));
+            r.raw(Dsfinvk::Amount5(RoundToCents(c.net))).raw(Dsfinvk::Amount5(RoundToCents(c.vat)));
+        }
     }
 
+    // Payment types come in code order, so cash is a closing's first record when it has any.
     void payment(const QSqlQuery& q, QString& line) {
+        const int code = q.value(4).toInt();
+        double moved = 0;
+        if (const QList<Dsfinvk::CashMovement>& m = closingMovements(q, 3); !m.isEmpty()) {
+            moved = Dsfinvk::MovementTotal(m);
+            if (code != 0) {
+                Dsfinvk::Row r(line);
+                closingFields(r, q, 2);
+                r.raw(QStringLiteral("Bar")).raw(QStringLiteral("Bar")).raw(Dsfinvk::Amount(moved));
+                line += QLatin1String("\r\n");
+                moved = 0;
+            }
+        }
         Dsfinvk::Row r(line);
         closingFields(r, q, 2);
-        const int code = q.value(4).toInt();
         const PaymentType t = paymentType(code);
-        r.text(t.typ).text(t.name).raw(Dsfinvk::Amount(paymentTotal(q, code)));
+        r.text(t.typ).text(t.name).raw(Dsfinvk::Amount(paymentTotal(q, code) + moved));
     }
 
+    // The cash of the closing: cash receipts and the staff's cash movements.
     void cashPerCurrency(const QSqlQuery& q, QString& line) {
         Dsfinvk::Row r(line);
         closingFields(r, q, 2);
-        r.raw(QStringLiteral("EUR")).raw(Dsfinvk::Amount(totals(q).gross));
+        const double moved = Dsfinvk::MovementTotal(movements(q.value(3).toInt()));
+        r.raw(QStringLiteral("EUR")).raw(Dsfinvk::Amount(paymentTotal(q, 0) + moved));
     }
+
+    // Before each file: the first record of each closing brings the closing's cash movements.
+    void startFile() { m_lastClosingNumber.clear(); }
 
 private:
     // The closing time is read once per closing, not once per line.
@@ -303,6 +378,44 @@ private:
         return m_payments.value(closingKey(q) + QLatin1Char('|') + QString::number(code));
     }
 
+    const QList<Dsfinvk::CashMovement>& movements(int closingNumber) {
+        static const QList<Dsfinvk::CashMovement> none;
+        if (!m_movementsRead) {
+            m_movementsRead = true;
+            m_movements = Dsfinvk::ReadCashMovements(m_db, 1);
+        }
+        const auto it = m_movements.constFind(closingNumber);
+        return it == m_movements.constEnd() ? none : *it;
+    }
+    // The movements of the record's closing when the record is the first of its closing in the file,
+    // else none.
+    const QList<Dsfinvk::CashMovement>& closingMovements(const QSqlQuery& q, int numberColumn) {
+        static const QList<Dsfinvk::CashMovement> none;
+        const QString number = q.value(numberColumn).toString();
+        if (number == m_lastClosingNumber) return none;
+        m_lastClosingNumber = number;
+        return movements(q.value(numberColumn).toInt());
+    }
+    static QString lineKey(int closingNumber, const QString& vatKey) {
+        return QString::number(closingNumber) + QLatin1Char('|') + vatKey;
+    }
+    // The VAT keys of the lines of each closing of the register (closing number | key).
+    const QSet<QString>& lineVatKeys() {
+        if (!m_lineVatKeysRead) {
+            m_lineVatKeysRead = true;
+            QSqlQuery q = Sql::run(m_db, DsfinvkExport::qry_dsfinv_export_vat,
+                                   {{":pfirma", 1},
+                                    {":pvondatum", QDateTime(m_s.from, QTime(0, 0))},
+                                    {":pbisdatum", QDateTime(m_s.to.addDays(1), QTime(0, 0))},
+                                    {":pvonkassa", m_s.registerFilter},
+                                    {":pbiskassa", m_s.registerFilter}});
+            while (q.next())
+                m_lineVatKeys.insert(
+                    lineKey(q.value(3).toInt(), Dsfinvk::VatRateOf(q.value(4).toDouble()).key));
+        }
+        return m_lineVatKeys;
+    }
+
     QSqlDatabase m_db;
     const DsfinvkExportSettings& m_s;
     QString m_clientId;
@@ -311,6 +424,11 @@ private:
     bool m_totalsRead = false;
     QHash<QString, SlotAmounts> m_totals;
     QHash<QString, double> m_payments;
+    bool m_movementsRead = false;
+    QHash<int, QList<Dsfinvk::CashMovement>> m_movements;
+    QString m_lastClosingNumber;
+    bool m_lineVatKeysRead = false;
+    QSet<QString> m_lineVatKeys;
 };
 
 using Builder = void (Writer::*)(const QSqlQuery&, QString&);
@@ -505,6 +623,7 @@ bool DsfinvkExport::Run(const QSqlDatabase& db, const DsfinvkExportSettings& set
         const Dsfinvk::FileLayout& file = Dsfinvk::Files().at(i);
         const FileRun& run = fileRuns().at(i);
         TExportSqlAnAscii x;
+        writer.startFile();
         x.setHeaderLine(file.header);
         x.SetExportFile(dir.filePath(file.file)); // a vanished folder ends the export here
         x.setConnection(db);

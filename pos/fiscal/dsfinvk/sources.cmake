@@ -1,6 +1,7 @@
 # The DSFinV-K export of the German mode: the files of a period's closed receipts and their index.xml.
 # Included by pos/fiscal/CMakeLists.txt after pos_fiscal is defined.
 target_sources(pos_fiscal PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/DsfinvkCashMovements.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DsfinvkExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DsfinvkFormat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DsfinvkLayout.cpp)

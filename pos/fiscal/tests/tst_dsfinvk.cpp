@@ -1,7 +1,10 @@
 // The DSFinV-K export over receipts written and closed the way booking and the daily closing write
 // them: the files read back as the auditor's import reads them (Windows-1252, ";", CR LF, quoted
 // texts), their index.xml checked against its DTD and against the files' header lines.
+#include "CashBook.h"
 #include "ClosingFixture.h"
+#include "DbHelpers.h"
+#include "DsfinvkCashMovements.h"
 #include "DsfinvkExport.h"
 #include "DsfinvkFormat.h"
 #include "DsfinvkLayout.h"
@@ -13,6 +16,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <functional>
 
 namespace {
 using Rows = QList<QStringList>;
@@ -116,6 +120,15 @@ struct DsfinvkFixture : ClosingFixture {
                      "where Barverkauf_nr = :nr"),
                  {{":q", qrText}, {":s", start}, {":e", end}, {":nr", nr}});
     }
+    // A deposit or withdrawal the staff enter at a time, as the cash-book page saves it.
+    int addCashEntry(CashEntryKind kind, const QString& reason, double amount, double rate,
+                     const QDateTime& at) {
+        const int id = CashBook(dm).AddManualEntry(
+            1, 20240101, ManualCashEntry{kind, QStringLiteral("Q-%1").arg(++entries), reason, rate, amount},
+            at);
+        return id;
+    }
+    int entries = 0;
     QByteArray bytes(const QString& file) const {
         QFile f(QDir(exportDir).filePath(file));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -149,6 +162,59 @@ struct DsfinvkFixture : ClosingFixture {
 QStringList fieldsOf(const QString& header) {
     return header.split(QLatin1Char(';'));
 }
+
+QStringList joined(const Rows& rows, int from = 0) {
+    QStringList out;
+    for (const QStringList& r : rows)
+        out << r.mid(from).join(QLatin1Char(';'));
+    return out;
+}
+
+// What an auditor reconciles per closing (Z_NR): the payments of the closing (payment.csv), its
+// business cases, its receipts and its recorded total agree; so do its cash (cash_per_currency.csv),
+// its cash payments and its recorded cash total. And no key is there twice.
+void checkClosingsAgree(const DsfinvkFixture& f) {
+    QStringList twice;
+    auto sums = [&](const QString& file, int amountColumn, int keyColumns,
+                    const std::function<bool(const QStringList&)>& take = {}) {
+        QMap<QString, double> sum;
+        QSet<QString> keys;
+        for (const QStringList& row : f.rows(file)) {
+            const QString key = row.mid(0, keyColumns).join(QLatin1Char('|'));
+            if (keys.contains(key)) twice << file + QStringLiteral(": ") + key;
+            keys.insert(key);
+            if (!take || take(row)) sum[row.at(2)] += row.at(amountColumn).toDouble();
+        }
+        for (double& v : sum)
+            v = RoundToCents(v);
+        return sum;
+    };
+    const QMap<QString, double> payments = sums(QStringLiteral("payment.csv"), 5, 5);
+    const QMap<QString, double> cash = sums(QStringLiteral("payment.csv"), 5, 5, [](const QStringList& r) {
+        return r.at(3) == QLatin1String("Bar");
+    });
+    const QMap<QString, double> cases = sums(QStringLiteral("businesscases.csv"), 7, 7);
+    const QMap<QString, double> receipts = sums(QStringLiteral("transactions.csv"), 13, 4);
+    const QMap<QString, double> paid = sums(QStringLiteral("datapayment.csv"), 8, 6);
+    const QMap<QString, double> perCurrency = sums(QStringLiteral("cash_per_currency.csv"), 4, 4);
+    const QMap<QString, double> recorded = sums(QStringLiteral("cashpointclosing.csv"), 14, 3);
+    const QMap<QString, double> recordedCash = sums(QStringLiteral("cashpointclosing.csv"), 15, 3);
+    sums(QStringLiteral("lines.csv"), 17, 5);
+    sums(QStringLiteral("transactions_vat.csv"), 5, 5);
+    sums(QStringLiteral("references.csv"), 3, 6);
+    sums(QStringLiteral("vat.csv"), 4, 4);
+    QVERIFY2(twice.isEmpty(), qPrintable(twice.join(QLatin1Char('\n'))));
+    QVERIFY(!recorded.isEmpty());
+    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) {
+        const QString& z = it.key();
+        QCOMPARE(payments.value(z), it.value());
+        QCOMPARE(cases.value(z), it.value());
+        QCOMPARE(receipts.value(z), it.value());
+        QCOMPARE(paid.value(z), it.value());
+        QCOMPARE(perCurrency.value(z), recordedCash.value(z));
+        QCOMPARE(cash.value(z), recordedCash.value(z));
+    }
+}
 } // namespace
 
 class TestDsfinvk : public QObject {
@@ -168,6 +234,9 @@ private Q_SLOTS:
     void tseFields_data();
     void tseFields();
     void registerFilterOnlyForThePerRegisterFiles();
+    void cashMovementBusinessCases_data();
+    void cashMovementBusinessCases();
+    void cashMovementsArePaidInCashInTheirClosing();
     void paymentFilterOfTheClosingsPageIsIgnored();
     void vatRates();
     void progressFollowsEachFile();
@@ -348,7 +417,8 @@ void TestDsfinvk::receiptOfThreeLinesAndACancellation() {
         (QStringList{z + "Umsatz;;;1;4.50000;3.78000;0.72000", z + "Umsatz;;;2;3.20000;2.99000;0.21000"}));
     QCOMPARE(joined(f.rows(QStringLiteral("payment.csv"))),
              (QStringList{z + "Bar;Bar;10.70", z + "ECKARTE;ECKARTE;-3.00"}));
-    QCOMPARE(joined(f.rows(QStringLiteral("cash_per_currency.csv"))), (QStringList{z + "EUR;7.70"}));
+    // The cash of the closing: the card receipt is no cash.
+    QCOMPARE(joined(f.rows(QStringLiteral("cash_per_currency.csv"))), (QStringList{z + "EUR;10.70"}));
 }
 
 // Every booked line is exported under the text it was booked with (a line of an older release
@@ -485,6 +555,131 @@ void TestDsfinvk::registerFilterOnlyForThePerRegisterFiles() {
     }
 }
 
+void TestDsfinvk::cashMovementBusinessCases_data() {
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<double>("in");
+    QTest::addColumn<double>("out");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("containedVat");
+    QTest::addColumn<QString>("fields"); // GV_TYP;GV_NAME;UST_SCHLUESSEL;brutto;netto;USt
+    QTest::newRow("private deposit") << "Privateinlage" << 100.0 << 0.0 << 0.0 << 0.0
+                                     << "Privateinlage;;5;100.00;100.00;0.00";
+    QTest::newRow("private withdrawal, other case of letters")
+        << " privatentnahme " << 0.0 << 50.0 << 0.0 << 0.0 << "Privatentnahme;;5;-50.00;-50.00;0.00";
+    QTest::newRow("tip paid out to staff")
+        << "TrinkgeldAN" << 0.0 << 20.0 << 0.0 << 0.0 << "TrinkgeldAN;;5;-20.00;-20.00;0.00";
+    QTest::newRow("tip to the employer carries VAT")
+        << "TrinkgeldAG" << 11.9 << 0.0 << 19.0 << 1.9 << "TrinkgeldAG;;1;11.90;10.00;1.90";
+    QTest::newRow("money transit never carries VAT")
+        << "Geldtransit" << 50.0 << 0.0 << 19.0 << 7.98 << "Geldtransit;;5;50.00;50.00;0.00";
+    QTest::newRow("withdrawal: input tax is no turnover")
+        << "Auszahlung" << 0.0 << 11.9 << 19.0 << 1.9 << "Auszahlung;;5;-11.90;-11.90;0.00";
+    QTest::newRow("own deposit reason")
+        << "Kaffeekasse" << 0.29 << 0.0 << 0.0 << 0.0 << "Einzahlung;Kaffeekasse;5;0.29;0.29;0.00";
+    QTest::newRow("own withdrawal reason") << "Zitronen vom Markt" << 0.0 << 0.29 << 7.0 << 0.02
+                                           << "Auszahlung;Zitronen vom Markt;5;-0.29;-0.29;0.00";
+    QTest::newRow("deposit at a rate without key")
+        << "Einzahlung" << 11.6 << 0.0 << 16.0 << 1.6 << "Einzahlung;;5;11.60;11.60;0.00";
+    QTest::newRow("no reason") << "" << 0.0 << 5.0 << 0.0 << 0.0 << "Auszahlung;;5;-5.00;-5.00;0.00";
+}
+
+void TestDsfinvk::cashMovementBusinessCases() {
+    QFETCH(QString, reason);
+    QFETCH(double, in);
+    QFETCH(double, out);
+    QFETCH(double, rate);
+    QFETCH(double, containedVat);
+    QFETCH(QString, fields);
+    const Dsfinvk::CashMovement m =
+        Dsfinvk::MovementOf(7, 3, reason, QStringLiteral("Q-1"), in, out, rate, containedVat);
+    QCOMPARE(QStringList({m.gvTyp, m.gvName, m.vatKey, Dsfinvk::Amount(m.gross), Dsfinvk::Amount(m.net),
+                          Dsfinvk::Amount(m.vat)})
+                 .join(QLatin1Char(';')),
+             fields);
+    QCOMPARE(m.bonId(), QStringLiteral("KB7"));
+}
+
+// Deposits and withdrawals the staff enter belong to the closing that follows them: each is a receipt
+// of its own there (lines, transactions, VAT, cash payment), a business case of the closing, and part
+// of its payments and of its cash. Sale entries of the cash book are the receipts themselves.
+void TestDsfinvk::cashMovementsArePaidInCashInTheirClosing() {
+    DsfinvkFixture f;
+    f.bookTwoReceipts(); // 10.70 cash, -3.00 card
+    f.addCashEntry(CashEntryKind::Deposit, QStringLiteral("Privateinlage"), 100, 0,
+                   QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
+    f.addCashEntry(CashEntryKind::Withdrawal, QStringLiteral("Zitronen"), 11.9, 19,
+                   QDateTime(QDate(2024, 3, 10), QTime(13, 0)));
+    f.addCashEntry(CashEntryKind::Deposit, QStringLiteral("TrinkgeldAG"), 2.38, 19,
+                   QDateTime(QDate(2024, 3, 10), QTime(14, 0)));
+    CashBook(f.dm).AddCashBookSale(1, 20240101, 1, CashBook::SaleReason, ClosingFixture::slotA(10.7, 1.71),
+                                   QDateTime(QDate(2024, 3, 10), QTime(19, 0)), 0);
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 5, 9)));
+    // The closing's second day: a card receipt and a withdrawal to the bank.
+    f.addCashEntry(CashEntryKind::Withdrawal, QStringLiteral("Geldtransit"), 50, 0,
+                   QDateTime(QDate(2024, 3, 10), QTime(23, 10)));
+    ClosingFixture::Receipt card;
+    card.nummer = 3;
+    card.zahlungsart = 1;
+    card.erfassung = QDateTime(QDate(2024, 3, 10), QTime(23, 12));
+    card.amounts = ClosingFixture::slotA(5, 0.8);
+    f.addReceipt(card);
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 20)));
+    // Entered after the last closing: not part of any exported closing.
+    f.addCashEntry(CashEntryKind::Deposit, QStringLiteral("Privateinlage"), 7, 0,
+                   QDateTime(QDate(2024, 3, 10), QTime(23, 25)));
+    // The archive keeps old entries in a table of their own; they are exported all the same.
+    Sql::run(f.dm.db(), QStringLiteral("insert into KassenbuchVerschieben select * from Kassenbuch where "
+                                       "ID_Kassenbuch = 1"));
+    Sql::run(f.dm.db(), QStringLiteral("delete from Kassenbuch where ID_Kassenbuch = 1"));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+
+    const QString z1 = QStringLiteral("KASSE1;2024-03-10T23:05:09;1;");
+    const QString z2 = QStringLiteral("KASSE1;2024-03-10T23:20:00;2;");
+    const QStringList transactions = joined(f.rows(QStringLiteral("transactions.csv")));
+    QCOMPARE(transactions.mid(0, 3), (QStringList{z1 + "KB1;1;Beleg;;1;;;;;;100.00;;;;;;;;;Q-1",
+                                                  z1 + "KB2;2;Beleg;;1;;;;;;-11.90;;;;;;;;;Q-2",
+                                                  z1 + "KB3;3;Beleg;;1;;;;;;2.38;;;;;;;;;Q-3"}));
+    QCOMPARE(transactions.at(5), z2 + "KB5;5;Beleg;;1;;;;;;-50.00;;;;;;;;;Q-4");
+    QCOMPARE(transactions.size(), 7);
+    QCOMPARE(joined(f.rows(QStringLiteral("lines.csv"))).mid(0, 3),
+             (QStringList{z1 + "KB1;1;;Privateinlage;1;Privateinlage;;0;;0;;;;;1.000;;;100.000",
+                          z1 + "KB2;1;;Zitronen;1;Auszahlung;Zitronen;0;;0;;;;;1.000;;;-11.900",
+                          z1 + "KB3;1;;TrinkgeldAG;1;TrinkgeldAG;;0;;0;;;;;1.000;;;2.380"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("transactions_vat.csv"))).mid(0, 3),
+             (QStringList{z1 + "KB1;5;100.00000;100.00000;0.00000", z1 + "KB2;5;-11.90000;-11.90000;0.00000",
+                          z1 + "KB3;1;2.38000;2.00000;0.38000"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("datapayment.csv"))).mid(0, 3),
+             (QStringList{z1 + "KB1;Bar;Bar;EUR;100.00;100.00", z1 + "KB2;Bar;Bar;EUR;-11.90;-11.90",
+                          z1 + "KB3;Bar;Bar;EUR;2.38;2.38"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("businesscases.csv"))),
+             (QStringList{
+                 z1 + "Umsatz;;;1;4.50000;3.78000;0.72000", z1 + "Umsatz;;;2;3.20000;2.99000;0.21000",
+                 z1 + "Privateinlage;;;5;100.00000;100.00000;0.00000",
+                 z1 + "Auszahlung;Zitronen;;5;-11.90000;-11.90000;0.00000",
+                 z1 + "TrinkgeldAG;;;1;2.38000;2.00000;0.38000", z2 + "Umsatz;;;1;5.00000;4.20000;0.80000",
+                 z2 + "Geldtransit;;;5;-50.00000;-50.00000;0.00000"}));
+    // Cash comes first; a closing without cash receipts gets a cash row for its movements.
+    QCOMPARE(joined(f.rows(QStringLiteral("payment.csv"))),
+             (QStringList{z1 + "Bar;Bar;101.18", z1 + "ECKARTE;ECKARTE;-3.00", z2 + "Bar;Bar;-50.00",
+                          z2 + "ECKARTE;ECKARTE;5.00"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("cash_per_currency.csv"))),
+             (QStringList{z1 + "EUR;101.18", z2 + "EUR;-50.00"}));
+    QStringList totals;
+    for (const QStringList& row : f.rows(QStringLiteral("cashpointclosing.csv")))
+        totals << row.mid(14).join(QLatin1Char(';'));
+    QCOMPARE(totals, (QStringList{"98.18;101.18", "-45.00;-50.00"}));
+    // The key of money without turnover is described once per closing, beside the keys of the lines.
+    QStringList vat = joined(f.rows(QStringLiteral("vat.csv")));
+    vat.sort();
+    QCOMPARE(vat, (QStringList{z1 + "1;19.00;Allgemeiner Steuersatz", z1 + "2;7.00;Ermäßigter Steuersatz ",
+                               z1 + "5;0.00;Nicht Steuerbar", z2 + "1;19.00;Allgemeiner Steuersatz",
+                               z2 + "5;0.00;Nicht Steuerbar"}));
+    // The TSE's record of a cash entry is not kept with it: no TSE row claims one.
+    for (const QStringList& row : f.rows(QStringLiteral("transactions_tse.csv")))
+        QVERIFY(!row.at(3).startsWith(QLatin1String("KB")));
+    checkClosingsAgree(f);
+}
+
 void TestDsfinvk::paymentFilterOfTheClosingsPageIsIgnored() {
     DsfinvkFixture f;
     PaymentFilter::only(1).store(saleWindowSettings()); // only "EC-CARD" ticked on the closings page
@@ -506,7 +701,7 @@ void TestDsfinvk::paymentFilterOfTheClosingsPageIsIgnored() {
 
     QCOMPARE(f.rows(QStringLiteral("cashpointclosing.csv")).value(0).mid(14),
              (QStringList{"46.40", "11.90"}));
-    QCOMPARE(f.rows(QStringLiteral("cash_per_currency.csv")).value(0).value(4), QStringLiteral("46.40"));
+    QCOMPARE(f.rows(QStringLiteral("cash_per_currency.csv")).value(0).value(4), QStringLiteral("11.90"));
     QStringList cases;
     for (const QStringList& row : f.rows(QStringLiteral("businesscases.csv")))
         cases << row.mid(6).join(QLatin1Char(';'));
