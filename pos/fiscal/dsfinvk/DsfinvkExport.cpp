@@ -62,7 +62,7 @@ const std::array<FileRun, 19>& fileRuns() {
          Count::Receipts},
         {nullptr, false, nullptr}, // allocation_groups
         {&DsfinvkExport::qry_dsfinv_export_datapayment, false, &DsfinvkWriter::datapayment, Count::Receipts},
-        {nullptr, false, nullptr}, // references
+        {&DsfinvkExport::qry_dsfinv_export_references, false, &DsfinvkWriter::references, Count::Unknown},
         {&DsfinvkExport::qry_dsfinv_export_transactions_tse, false, &DsfinvkWriter::transactionsTse,
          Count::Receipts},
         {&DsfinvkExport::qry_dsfinv_export_cashpointclosing, true, &DsfinvkWriter::cashpointclosing},
@@ -124,13 +124,24 @@ const QString DsfinvkExport::qry_dsfinv_export_lines =
                    "b.Tagesabrechnung >= :pvondatum and b.Tagesabrechnung < :pbisdatum\n"
                    "order by b.Firma, b.Tagesabrechnung, b.Periode_bv, b.Barverkauf_nr, b.Position_X");
 const QString DsfinvkExport::qry_dsfinv_export_transactions =
-    receipts(QStringLiteral("BarBetrag, hashTransactionItems, sig"));
+    receipts(QStringLiteral("BarBetrag, hashTransactionItems, sig, Hinweis"));
 const QString DsfinvkExport::qry_dsfinv_export_transactions_vat =
     receipts(QStringLiteral("NettoABetrag, NettoBBetrag, NettoCBetrag, NettoDBetrag,\n"
                             "MWSTABetrag, MWSTBBetrag, MWSTCBetrag, MWSTDBetrag"));
 const QString DsfinvkExport::qry_dsfinv_export_datapayment =
     receipts(QStringLiteral("Zahlungsart, BarBetrag"));
 const QString DsfinvkExport::qry_dsfinv_export_transactions_tse = receipts(QStringLiteral("JWSString"));
+// Receipts with a note: a counter-receipt's names the receipt it cancels.
+const QString DsfinvkExport::qry_dsfinv_export_references =
+    QStringLiteral(
+        "select distinct Tagesabrechnung, TagesabrechnungNummer, Barverkauf_nr, Periode_bv, Hinweis\n"
+        "from BarverkaeufeGastro\nwhere\n") +
+    Period +
+    QStringLiteral(" and Hinweis <> ''\norder by Tagesabrechnung, TagesabrechnungNummer, Barverkauf_nr");
+// The closing a receipt belongs to (the original of a counter-receipt).
+const QString DsfinvkExport::qry_dsfinv_export_beleg_abschluss = QStringLiteral(
+    "select Tagesabrechnung, TagesabrechnungNummer\nfrom BarverkaeufeGastro\nwhere\n"
+    "Firma = :pfirma and Periode_bv = :pperiode and Barverkauf_nr = :pnummer and Status >= 1\nlimit 1");
 const QString DsfinvkExport::qry_dsfinv_export_cashpointclosing =
     closings(RegisterPeriod, QStringLiteral("SeqNoTransaction, SteuerID, SteuerIDNr"),
              QStringLiteral("Tagesabrechnung, Kassa"));

@@ -1,6 +1,7 @@
 #include "DsfinvkWriter.h"
 #include "DbHelpers.h"
 #include "DsfinvkLayout.h"
+#include "ReceiptData.h"
 #include "Sql.h"
 #include "Version.h"
 #include <QDateTime>
@@ -75,16 +76,23 @@ void DsfinvkWriter::transactions(const QSqlQuery& q, QString& line) {
         Dsfinvk::Row r(line);
         closingFields(r, q, 0);
         r.raw(m.bonId()).raw(QString::number(m.id)).raw(QStringLiteral("Beleg")).empty();
-        r.raw(QStringLiteral("1")).empty(5).raw(Dsfinvk::Amount(m.gross)).empty(8).text(m.beleg);
+        r.raw(QStringLiteral("1")).raw(QStringLiteral("0")).empty(4).raw(Dsfinvk::Amount(m.gross)).empty(8);
+        r.text(m.beleg);
         line += QLatin1String("\r\n");
     }
     Dsfinvk::Row r(line);
     closingFields(r, q, 0);
     // BON_ID and BON_NR: the receipt number is both the receipt's key and its printed number.
     r.raw(q.value(2).toString()).raw(q.value(2).toString());
-    r.raw(QStringLiteral("Beleg")).empty().raw(QStringLiteral("1")).empty();
+    // BON_STORNO marks a receipt annulled at once without counter-booking, which this till never
+    // does: a cancellation is a counter-receipt of its own, "0" like any receipt, that names the
+    // receipt it cancels in its note and in references.csv.
+    r.raw(QStringLiteral("Beleg")).empty().raw(QStringLiteral("1")).raw(QStringLiteral("0"));
     r.text(q.value(4).toString()).text(q.value(5).toString()).empty(2);
-    r.raw(Dsfinvk::Amount(q.value(3).toDouble())).empty(9);
+    const QString note = q.value(6).toString().trimmed();
+    r.raw(Dsfinvk::Amount(q.value(3).toDouble()))
+        .empty(8)
+        .text(CancelledReceiptNumber(note) ? note : QString());
 }
 
 void DsfinvkWriter::transactionsVat(const QSqlQuery& q, QString& line) {
@@ -137,6 +145,24 @@ void DsfinvkWriter::transactionsTse(const QSqlQuery& q, QString& line) {
     } else {
         r.empty(7).raw(QStringLiteral("ohne TSE")).empty();
     }
+}
+
+void DsfinvkWriter::references(const QSqlQuery& q, QString& line) {
+    const std::optional<int> cancelled = CancelledReceiptNumber(q.value(4).toString());
+    if (!cancelled) return; // an empty line is skipped
+    const std::initializer_list<std::pair<const char*, QVariant>> original{
+        {":pfirma", 1}, {":pperiode", q.value(3)}, {":pnummer", *cancelled}};
+    QSqlQuery c = Sql::run(m_db, DsfinvkExport::qry_dsfinv_export_beleg_abschluss, original);
+    Dsfinvk::Row r(line);
+    closingFields(r, q, 0);
+    r.raw(q.value(2).toString()).empty().raw(QStringLiteral("Transaktion")).empty();
+    if (c.next()) // REF_DATUM: the time of the original's closing, like Z_ERSTELLUNG
+        r.raw(c.value(0).toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
+            .raw(m_clientId)
+            .raw(c.value(1).toString());
+    else // the original is not (or no longer) among the closed receipts
+        r.empty().raw(m_clientId).empty();
+    r.raw(QString::number(*cancelled));
 }
 
 void DsfinvkWriter::cashpointclosing(const QSqlQuery& q, QString& line) {

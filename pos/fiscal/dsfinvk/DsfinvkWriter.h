@@ -26,6 +26,8 @@ public:
     void transactionsVat(const QSqlQuery& q, QString& line);
     void datapayment(const QSqlQuery& q, QString& line);
     void transactionsTse(const QSqlQuery& q, QString& line);
+    // A counter-receipt refers to the receipt it cancels ("Transaktion"); other receipts give nothing.
+    void references(const QSqlQuery& q, QString& line);
     void cashpointclosing(const QSqlQuery& q, QString& line);
     void location(const QSqlQuery& q, QString& line);
     void cashregister(const QSqlQuery& q, QString& line);

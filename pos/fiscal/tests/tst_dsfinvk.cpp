@@ -237,6 +237,7 @@ private Q_SLOTS:
     void cashMovementBusinessCases_data();
     void cashMovementBusinessCases();
     void cashMovementsArePaidInCashInTheirClosing();
+    void counterReceiptsReferToTheReceiptTheyCancel();
     void paymentFilterOfTheClosingsPageIsIgnored();
     void vatRates();
     void progressFollowsEachFile();
@@ -396,8 +397,8 @@ void TestDsfinvk::receiptOfThreeLinesAndACancellation() {
                           z + "2;1;;Brezn;1;Umsatz;;0;;0;A3;;91;Getränke;-2.000;;Stk;1.500"}));
     QCOMPARE(
         joined(f.rows(QStringLiteral("transactions.csv"))),
-        (QStringList{z + "1;1;Beleg;;1;;2024-03-10T18:00:01.000Z;2024-03-10T18:00:02.000Z;;;10.70;;;;;;;;;",
-                     z + "2;2;Beleg;;1;;;;;;-3.00;;;;;;;;;"}));
+        (QStringList{z + "1;1;Beleg;;1;0;2024-03-10T18:00:01.000Z;2024-03-10T18:00:02.000Z;;;10.70;;;;;;;;;",
+                     z + "2;2;Beleg;;1;0;;;;;-3.00;;;;;;;;;"}));
     QCOMPARE(joined(f.rows(QStringLiteral("transactions_vat.csv"))),
              (QStringList{z + "1;1;7.50000;6.30000;1.20000", z + "1;2;3.20000;2.99000;0.21000",
                           z + "2;1;-3.00000;-2.52000;-0.48000"}));
@@ -636,10 +637,10 @@ void TestDsfinvk::cashMovementsArePaidInCashInTheirClosing() {
     const QString z1 = QStringLiteral("KASSE1;2024-03-10T23:05:09;1;");
     const QString z2 = QStringLiteral("KASSE1;2024-03-10T23:20:00;2;");
     const QStringList transactions = joined(f.rows(QStringLiteral("transactions.csv")));
-    QCOMPARE(transactions.mid(0, 3), (QStringList{z1 + "KB1;1;Beleg;;1;;;;;;100.00;;;;;;;;;Q-1",
-                                                  z1 + "KB2;2;Beleg;;1;;;;;;-11.90;;;;;;;;;Q-2",
-                                                  z1 + "KB3;3;Beleg;;1;;;;;;2.38;;;;;;;;;Q-3"}));
-    QCOMPARE(transactions.at(5), z2 + "KB5;5;Beleg;;1;;;;;;-50.00;;;;;;;;;Q-4");
+    QCOMPARE(transactions.mid(0, 3), (QStringList{z1 + "KB1;1;Beleg;;1;0;;;;;100.00;;;;;;;;;Q-1",
+                                                  z1 + "KB2;2;Beleg;;1;0;;;;;-11.90;;;;;;;;;Q-2",
+                                                  z1 + "KB3;3;Beleg;;1;0;;;;;2.38;;;;;;;;;Q-3"}));
+    QCOMPARE(transactions.at(5), z2 + "KB5;5;Beleg;;1;0;;;;;-50.00;;;;;;;;;Q-4");
     QCOMPARE(transactions.size(), 7);
     QCOMPARE(joined(f.rows(QStringLiteral("lines.csv"))).mid(0, 3),
              (QStringList{z1 + "KB1;1;;Privateinlage;1;Privateinlage;;0;;0;;;;;1.000;;;100.000",
@@ -677,6 +678,46 @@ void TestDsfinvk::cashMovementsArePaidInCashInTheirClosing() {
     // The TSE's record of a cash entry is not kept with it: no TSE row claims one.
     for (const QStringList& row : f.rows(QStringLiteral("transactions_tse.csv")))
         QVERIFY(!row.at(3).startsWith(QLatin1String("KB")));
+    checkClosingsAgree(f);
+}
+
+// A counter-receipt is a receipt of its own (BON_STORNO "0": nothing was annulled without a
+// counter-booking) whose note and reference name the receipt it cancels, in whichever closing that
+// receipt is; other notes refer to nothing.
+void TestDsfinvk::counterReceiptsReferToTheReceiptTheyCancel() {
+    DsfinvkFixture f;
+    f.bookTwoReceipts();
+    f.close(1, QDateTime(QDate(2024, 3, 9), QTime(23, 0)));
+    auto add = [&](int nummer, double gross, const QString& note) {
+        ClosingFixture::Receipt r;
+        r.nummer = nummer;
+        r.erfassung = QDateTime(QDate(2024, 3, 10), QTime(12, nummer));
+        r.amounts = ClosingFixture::slotA(gross, 0);
+        f.addReceipt(r);
+        if (!note.isNull())
+            Sql::run(f.dm.db(),
+                     QStringLiteral("update BarverkaeufeGastro set Hinweis = :h where Barverkauf_nr = :n"),
+                     {{":h", note}, {":n", nummer}});
+    };
+    add(3, 4.0, QString(""));
+    add(4, -4.0, QStringLiteral("Storno von Barverkauf Nr. 3"));  // same closing
+    add(5, -10.7, QStringLiteral("Storno von Barverkauf Nr. 1")); // of the closing before
+    add(6, 1.0, QStringLiteral("Hausgast"));                      // a note, no cancellation
+    add(7, -2.0, QStringLiteral("Storno von Barverkauf Nr. 99")); // its original is gone
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 5, 9)));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+
+    const QString z2 = QStringLiteral("KASSE1;2024-03-10T23:05:09;2;");
+    QCOMPARE(joined(f.rows(QStringLiteral("references.csv"))),
+             (QStringList{z2 + "4;;Transaktion;;2024-03-10T23:05:09;KASSE1;2;3",
+                          z2 + "5;;Transaktion;;2024-03-09T23:00:00;KASSE1;1;1",
+                          z2 + "7;;Transaktion;;;KASSE1;;99"}));
+    QStringList flags;
+    for (const QStringList& row : f.rows(QStringLiteral("transactions.csv")))
+        flags << row.at(3) + QLatin1Char(':') + row.at(8) + QLatin1Char(':') + row.at(22);
+    QCOMPARE(flags,
+             (QStringList{"1:0:", "2:0:", "3:0:", "4:0:Storno von Barverkauf Nr. 3",
+                          "5:0:Storno von Barverkauf Nr. 1", "6:0:", "7:0:Storno von Barverkauf Nr. 99"}));
     checkClosingsAgree(f);
 }
 
