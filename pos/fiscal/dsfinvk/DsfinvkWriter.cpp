@@ -172,8 +172,11 @@ void DsfinvkWriter::cashpointclosing(const QSqlQuery& q, QString& line) {
     r.raw(q.value(4).toString()).raw(q.value(6).toString());
     const QString location = q.value(5).toString();
     if (location.size() >= 6) {
+        // The items of DailyClosing::LocationText; closings before the tax number was kept lack it.
         const Dsfinvk::Items l(location);
-        r.text(l.at(0)).text(l.at(1)).empty().text(l.at(3)).text(l.at(4)).text(l.at(5)).text(l.at(6));
+        const auto [plz, ort] = DailyClosing::PostcodeAndTown(l.at(2), l.at(3));
+        r.text(l.at(0)).text(l.at(1)).text(plz).text(ort).text(l.at(4));
+        r.text(l.count() > 7 ? l.at(7) : QString()).text(l.at(5));
     } else {
         r.empty(7);
     }
@@ -188,7 +191,8 @@ void DsfinvkWriter::location(const QSqlQuery& q, QString& line) {
     const QString location = q.value(4).toString();
     if (location.size() >= 6) {
         const Dsfinvk::Items l(location);
-        r.text(l.at(0)).text(l.at(1)).empty().text(l.at(3)).text(l.at(4)).text(l.at(5));
+        const auto [plz, ort] = DailyClosing::PostcodeAndTown(l.at(2), l.at(3));
+        r.text(l.at(0)).text(l.at(1)).text(plz).text(ort).text(l.at(4)).text(l.at(5));
     } else {
         r.empty(6);
     }

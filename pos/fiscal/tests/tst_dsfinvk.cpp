@@ -22,8 +22,9 @@ namespace {
 using Rows = QList<QStringList>;
 
 const QString Location = DailyClosing::LocationText(
-    QStringLiteral("Gasthof Zur Post"), QStringLiteral("Hauptstr. 1"), QStringLiteral("80331 München"),
-    QStringLiteral("143/123/45678"), QStringLiteral("KASSE1"));
+    QStringLiteral("Gasthof Zur Post"), QStringLiteral("Hauptstr. 1"), QStringLiteral("80331"),
+    QStringLiteral("80331 München"), QStringLiteral("DE129273398"), QStringLiteral("KASSE1"),
+    QStringLiteral("143/123/45678"));
 
 // A file as the import reads it: records split at CR LF outside quotes, fields at ";" outside
 // quotes, quotes removed and doubled quotes made single. endsWithBreak tells whether every
@@ -234,6 +235,8 @@ private Q_SLOTS:
     void tseFields_data();
     void tseFields();
     void registerFilterOnlyForThePerRegisterFiles();
+    void closingAddress_data();
+    void closingAddress();
     void cashMovementBusinessCases_data();
     void cashMovementBusinessCases();
     void cashMovementsArePaidInCashInTheirClosing();
@@ -407,10 +410,10 @@ void TestDsfinvk::receiptOfThreeLinesAndACancellation() {
     QCOMPARE(f.rows(QStringLiteral("transactions_tse.csv")).size(), 2);
     QCOMPARE(
         joined(f.rows(QStringLiteral("cashpointclosing.csv"))),
-        (QStringList{z + "2024-03-10;2.0;1;2;Gasthof Zur Post;Hauptstr. 1;;80331 München;DE;143/123/45678;"
-                         "KASSE1;7.70;10.70"}));
+        (QStringList{z + "2024-03-10;2.0;1;2;Gasthof Zur Post;Hauptstr. 1;80331;München;DE;143/123/45678;"
+                         "DE129273398;7.70;10.70"}));
     QCOMPARE(joined(f.rows(QStringLiteral("location.csv"))),
-             (QStringList{z + "Gasthof Zur Post;Hauptstr. 1;;80331 München;DE;143/123/45678"}));
+             (QStringList{z + "Gasthof Zur Post;Hauptstr. 1;80331;München;DE;DE129273398"}));
     QCOMPARE(joined(f.rows(QStringLiteral("cashregister.csv"))),
              (QStringList{z + "Velmora;KASSE;KASSE1;Velmora;VELMORA 01.09.2023;EUR;"}));
     QCOMPARE(
@@ -554,6 +557,38 @@ void TestDsfinvk::registerFilterOnlyForThePerRegisterFiles() {
             closings << row.value(2);
         QVERIFY2(closings == c.closings, qPrintable(c.file + ": " + closings.join(',')));
     }
+}
+
+// Name, street, postcode, town, country, tax number and VAT ID each in their own field, also for
+// closings kept before the postcode and the tax number were (the place then holds both).
+void TestDsfinvk::closingAddress_data() {
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("closing"); // NAME … USTID of cashpointclosing.csv
+    QTest::addColumn<QString>("place");   // LOC_NAME … LOC_USTID of location.csv
+    QTest::newRow("as a closing keeps it")
+        << Location << "Gasthof Zur Post;Hauptstr. 1;80331;München;DE;143/123/45678;DE129273398"
+        << "Gasthof Zur Post;Hauptstr. 1;80331;München;DE;DE129273398";
+    QTest::newRow("kept before postcode and tax number")
+        << "Gasthof Zur Post;Hauptstr. 1;;80331 München;DE;DE129273398;KASSE1;"
+        << "Gasthof Zur Post;Hauptstr. 1;80331;München;DE;;DE129273398"
+        << "Gasthof Zur Post;Hauptstr. 1;80331;München;DE;DE129273398";
+    QTest::newRow("place without postcode") << "Gasthof;Gasse 2;;Passau;DE;;KASSE1;"
+                                            << "Gasthof;Gasse 2;;Passau;DE;;"
+                                            << "Gasthof;Gasse 2;;Passau;DE;";
+}
+
+void TestDsfinvk::closingAddress() {
+    QFETCH(QString, location);
+    QFETCH(QString, closing);
+    QFETCH(QString, place);
+    DsfinvkFixture f;
+    f.bookTwoReceipts();
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)), location);
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+    QCOMPARE(f.rows(QStringLiteral("cashpointclosing.csv")).value(0).mid(7, 7).join(QLatin1Char(';')),
+             closing);
+    QCOMPARE(f.rows(QStringLiteral("location.csv")).value(0).mid(3).join(QLatin1Char(';')), place);
+    QCOMPARE(f.rows(QStringLiteral("cashregister.csv")).value(0).value(5), QStringLiteral("KASSE1"));
 }
 
 void TestDsfinvk::cashMovementBusinessCases_data() {
