@@ -8,7 +8,9 @@
 #include "DsfinvkExport.h"
 #include "DsfinvkFormat.h"
 #include "DsfinvkLayout.h"
+#include "FiscalStep.h"
 #include "MainWindowSettings.h"
+#include "ReceiptActions.h"
 #include "WindowSettings.h"
 #include "kassensichv/ProcessData.h"
 #include <QProcess>
@@ -241,6 +243,7 @@ private Q_SLOTS:
     void cashMovementBusinessCases();
     void cashMovementsArePaidInCashInTheirClosing();
     void counterReceiptsReferToTheReceiptTheyCancel();
+    void cancellingAClosedDaysReceiptLeavesThatClosingAsItWas();
     void paymentFilterOfTheClosingsPageIsIgnored();
     void vatRates();
     void progressFollowsEachFile();
@@ -753,6 +756,53 @@ void TestDsfinvk::counterReceiptsReferToTheReceiptTheyCancel() {
     QCOMPARE(flags,
              (QStringList{"1:0:", "2:0:", "3:0:", "4:0:Storno von Barverkauf Nr. 3",
                           "5:0:Storno von Barverkauf Nr. 1", "6:0:", "7:0:Storno von Barverkauf Nr. 99"}));
+    checkClosingsAgree(f);
+}
+
+// Day 1 is closed; on day 2 one of its receipts is cancelled and day 2 is closed. Closing 1 stays as
+// it was exported before (every file); closing 2 holds the counter-receipt, which refers to the
+// receipt of closing 1; no key is there twice and every closing agrees with itself.
+void TestDsfinvk::cancellingAClosedDaysReceiptLeavesThatClosingAsItWas() {
+    DsfinvkFixture f;
+    f.bookTwoReceipts(); // 10.70 cash, -3.00 card
+    const QDateTime day1(QDate(2024, 3, 9), QTime(23, 0));
+    f.close(1, day1);
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+    auto closingRows = [&](const QString& z) {
+        QStringList rows;
+        for (const Dsfinvk::FileLayout& file : Dsfinvk::Files())
+            for (const QStringList& row : f.rows(file.file))
+                if (row.value(2) == z) rows << file.file + QLatin1Char(':') + row.join(QLatin1Char(';'));
+        return rows;
+    };
+    const QStringList closing1 = closingRows(QStringLiteral("1"));
+    const double total1 = ClosingTotals(f.dm.db(), 1, 1, day1, PaymentFilter::all()).gross;
+
+    ClosingFixture::Receipt r3;
+    r3.nummer = 3;
+    r3.erfassung = QDateTime(QDate(2024, 3, 10), QTime(12, 0));
+    r3.amounts = ClosingFixture::slotA(4.0, 0.64);
+    f.addReceipt(r3);
+    ReceiptActions actions(f.dm, FiscalStep::instance());
+    QCOMPARE(actions.WriteCounterReceipt({1, 20240101, 1}, ReceiptActions::Origin::PastClosing,
+                                         QDateTime(QDate(2024, 3, 10), QTime(13, 0))),
+             4);
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+
+    QCOMPARE(closingRows(QStringLiteral("1")), closing1);
+    QCOMPARE(ClosingTotals(f.dm.db(), 1, 1, day1, PaymentFilter::all()).gross, total1);
+    const QString z2 = QStringLiteral("KASSE1;2024-03-10T23:00:00;2;");
+    QCOMPARE(joined(f.rows(QStringLiteral("transactions.csv")), 3).mid(2),
+             (QStringList{"3;3;Beleg;;1;0;;;;;4.00;;;;;;;;;",
+                          "4;4;Beleg;;1;0;;;;;-10.70;;;;;;;;;Storno von Barverkauf Nr. 1"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("references.csv"))),
+             QStringList{z2 + "4;;Transaktion;;2024-03-09T23:00:00;KASSE1;1;1"});
+    QStringList closings;
+    for (const QStringList& row : f.rows(QStringLiteral("cashpointclosing.csv")))
+        closings << row.mid(2, 5).join(QLatin1Char(';'));
+    QCOMPARE(closings, (QStringList{"1;2024-03-09;2.0;1;2", "2;2024-03-10;2.0;3;4"}));
+    QCOMPARE(f.rows(QStringLiteral("cash_per_currency.csv")).value(1).value(4), QStringLiteral("-6.70"));
     checkClosingsAgree(f);
 }
 

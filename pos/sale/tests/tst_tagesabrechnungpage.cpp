@@ -89,6 +89,30 @@ private Q_SLOTS:
                  1);
     }
 
+    // "Storno" under a past closing's receipts: that closing's list stays as it was and the
+    // counter-receipt joins the open day's receipts.
+    void stornoOfAPastClosingShowsOnTheOpenDay() {
+        f->addReceipt({.nummer = 3,
+                       .amounts = ClosingFixture::slotA(7.00, 1.12),
+                       .status = 1,
+                       .tagesabrechnung = QDateTime(QDate(2024, 3, 9), QTime(23, 0)),
+                       .tagesabrechnungNummer = 1});
+        page->hide();
+        page->show();
+        auto* closings = control<QTableView>("gr_tagesabrechnungen");
+        closings->setCurrentIndex(closings->model()->index(0, 0));
+        auto* details = control<QTableView>("gr_tagesabrechnung_details");
+        QCOMPARE(details->model()->rowCount(), 1);
+        details->setCurrentIndex(details->model()->index(0, 0));
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true).expectMessage();
+        control<QPushButton>("btn_storno_bon")->click();
+        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.unexpected().join('\n')));
+        QCOMPARE(details->model()->rowCount(), 1);
+        QCOMPARE(openDayRows(), 3);
+        QCOMPARE(control<QLineEdit>("ed_gesamt_heute")->text(), QStringLiteral("EUR 8.50"));
+    }
+
     // All six filter boxes unticked: the list is empty; ticking one shows its receipts again.
     void filterBoxesRefilter() {
         for (const char* name :

@@ -549,6 +549,7 @@ void TagesabrechnungPage::btn_storno_bonClick() {
     if (!receipt) return;
     guarded([&] { actions()->Cancel(*receipt, ReceiptActions::Origin::PastClosing); });
     try {
+        m_core->reloadOpenDay(); // the counter-receipt belongs to the open day
         m_core->reloadSelectedClosing();
     } catch (const std::exception&) {
         // The lists show what they can; the cancellation itself has reported.
