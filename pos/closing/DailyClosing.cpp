@@ -1,11 +1,12 @@
 #include "DailyClosing.h"
 #include "DbHelpers.h"
 #include "Errors.h"
-#include "ReportFormat.h"
 #include "Reconnection.h"
+#include "ReportFormat.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "WindowSettings.h"
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
@@ -371,18 +372,37 @@ CashFigures DailyClosing::ClosingCashFigures(int company, int till, const QVaria
     return q.next() ? CashFigures::fromRecord(q.record()) : CashFigures{};
 }
 
-QString DailyClosing::LocationText(const QString& firma, const QString& strasse, const QString& ort,
-                                   const QString& firmennummer, const QString& kassenId) {
+QString DailyClosing::LocationText(const QString& firma, const QString& strasse, const QString& plz,
+                                   const QString& ort, const QString& firmennummer, const QString& kassenId,
+                                   const QString& steuernummer) {
+    const auto [postcode, town] = PostcodeAndTown(clean(plz), clean(ort));
     QString text;
-    for (const QString& item : {firma, strasse, QString(), ort, QStringLiteral("DE"), firmennummer, kassenId})
+    for (const QString& item :
+         {firma, strasse, postcode, town, QStringLiteral("DE"), firmennummer, kassenId, steuernummer})
         text += clean(item) + QLatin1Char(';');
     return text.left(254);
 }
 
+std::pair<QString, QString> DailyClosing::PostcodeAndTown(const QString& plz, const QString& ort) {
+    const QString postcode = plz.trimmed();
+    const QString place = ort.trimmed();
+    if (!postcode.isEmpty()) {
+        if (place.startsWith(postcode) &&
+            (place.size() == postcode.size() || place.at(postcode.size()).isSpace()))
+            return {postcode, place.mid(postcode.size()).trimmed()};
+        return {postcode, place};
+    }
+    static const QRegularExpression leading(QStringLiteral("^(\\d{5})\\s+(\\S.*)$"));
+    const QRegularExpressionMatch m = leading.match(place);
+    if (m.hasMatch()) return {m.captured(1), m.captured(2)};
+    return {QString(), place};
+}
+
 QString DailyClosing::LocationText(const WindowSettings& mainWindow, const WindowSettings& saleWindow) {
-    return LocationText(mainWindow.text(QStringLiteral("ed_firma.Text")),
-                        mainWindow.text(QStringLiteral("ed_strasse.Text")),
-                        mainWindow.text(QStringLiteral("ed_ort.Text")),
-                        mainWindow.text(QStringLiteral("ed_firmennummer.Text")),
-                        saleWindow.text(QStringLiteral("ed_kassenID2.Text")));
+    return LocationText(
+        mainWindow.text(QStringLiteral("ed_firma.Text")), mainWindow.text(QStringLiteral("ed_strasse.Text")),
+        mainWindow.text(QStringLiteral("ed_plz.Text")), mainWindow.text(QStringLiteral("ed_ort.Text")),
+        mainWindow.text(QStringLiteral("ed_firmennummer.Text")),
+        saleWindow.text(QStringLiteral("ed_kassenID2.Text")),
+        mainWindow.text(QStringLiteral("ed_steuernummer.Text")));
 }

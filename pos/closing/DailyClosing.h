@@ -125,13 +125,21 @@ public:
     // The cash figures stored on the rows of one closing (all carry the same); zeros when it has none.
     CashFigures ClosingCashFigures(int company, int till, const QVariant& closingTime) const;
 
-    // Company name, street, an empty item, place, "DE", company number and the register's client id,
-    // each trimmed, stripped of ";" and followed by ";"; cut to 254 characters.
-    static QString LocationText(const QString& firma, const QString& strasse, const QString& ort,
-                                const QString& firmennummer, const QString& kassenId);
-    // The same from the main window's (ed_firma, ed_strasse, ed_ort, ed_firmennummer) and the sale
-    // window's settings (ed_kassenID2).
+    // The company's address and numbers as a closing keeps them: company name, street, postcode,
+    // town (PostcodeAndTown of plz and ort), "DE", VAT ID (the "UID-Nr." firmennummer), the
+    // register's client id and the tax number, each trimmed, stripped of ";" and followed by ";";
+    // cut to 254 characters. Closings made before the postcode and tax number were kept have an
+    // empty postcode item (the place holds postcode and town) and end after the client id.
+    static QString LocationText(const QString& firma, const QString& strasse, const QString& plz,
+                                const QString& ort, const QString& firmennummer, const QString& kassenId,
+                                const QString& steuernummer);
+    // The same from the main window's (ed_firma, ed_strasse, ed_plz, ed_ort, ed_firmennummer,
+    // ed_steuernummer) and the sale window's settings (ed_kassenID2).
     static QString LocationText(const WindowSettings& mainWindow, const WindowSettings& saleWindow);
+    // Postcode and town from the postcode field and the place line, which is printed on receipts
+    // and may begin with the postcode ("80331 München"): a place beginning with the given postcode
+    // loses it; without a postcode given, five leading digits of the place are taken as the postcode.
+    static std::pair<QString, QString> PostcodeAndTown(const QString& plz, const QString& ort);
 
 private:
     Tdm_datenbank& m_dm;

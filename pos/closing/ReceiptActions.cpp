@@ -16,6 +16,7 @@
 #include "Tdm_datenbank.h"
 #include "Texts.h"
 #include "VatRates.h"
+#include <QHash>
 #include <QSet>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -52,6 +53,27 @@ const QSet<QString>& negatedColumns() {
         for (int i = 0; i < 4; ++i) {
             c.insert(QString::fromLatin1(kVat[i]).toLower());
             c.insert(QString::fromLatin1(kNet[i]).toLower());
+        }
+        return c;
+    }();
+    return columns;
+}
+
+// The columns the daily closing writes: a counter-receipt starts without them, as any new receipt
+// of the open day (a null value, or 0 for the cash figures).
+const QHash<QString, QVariant>& closingColumns() {
+    static const QHash<QString, QVariant> columns = [] {
+        QHash<QString, QVariant> c{
+            {QStringLiteral("status"), 0},
+            {QStringLiteral("tagesabrechnung"), QVariant(QMetaType::fromType<QDateTime>())},
+            {QStringLiteral("tagesabrechnungnummer"), QVariant(QMetaType::fromType<int>())},
+            {QStringLiteral("seqnotransaction"), QVariant(QMetaType::fromType<int>())},
+            {QStringLiteral("steueridnr"), QVariant(QMetaType::fromType<int>())},
+            {QStringLiteral("steuerid"), QVariant(QMetaType::fromType<QString>())},
+            {QStringLiteral("anfangsbestand"), 0.0}};
+        for (int i = 1; i <= 10; ++i) {
+            c.insert(QStringLiteral("entnahme%1").arg(i), 0.0);
+            c.insert(QStringLiteral("einlage%1").arg(i), 0.0);
         }
         return c;
     }();
@@ -213,6 +235,8 @@ int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin
                 v = hint;
             else if (negatedColumns().contains(column))
                 v = negated(v);
+            else if (closingColumns().contains(column))
+                v = closingColumns().value(column);
             insert.bindValue(i, v);
         }
         Sql::exec(insert);
@@ -225,7 +249,8 @@ int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin
         amounts.net[i] = -amounts.net[i];
     }
     const int paymentType = first.value(QStringLiteral("Zahlungsart")).toInt();
-    if (origin == Origin::OpenDay && cashBookOn())
+    // The money goes back today, whichever day the receipt was booked on.
+    if (cashBookOn())
         CashBook(m_dm).AddCashBookSale(receipt.firma, receipt.periode, number, CashBook::CancellationReason,
                                        amounts, time, paymentType);
     // The counter-receipt never carries the cancelled receipt's signature or TSE log: the fiscal step

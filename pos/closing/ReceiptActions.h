@@ -41,8 +41,9 @@ public:
     // "Beleg" prints only receipts booked without VAT breakdown.
     static bool BelegAllowed(int satzTyp) { return satzTyp == 1; }
 
-    // Where the receipt was listed: the open day (cash book and fiscal step take part) or a past
-    // closing (the counter-receipt joins that closing, without cash book or fiscal step).
+    // Where the receipt was listed: the open day or a past closing (the audit row names that
+    // closing). A closing never changes once made: the counter-receipt always belongs to the open
+    // day, with the cash book and the fiscal step, and names the receipt it cancels.
     enum class Origin { OpenDay, PastClosing };
 
     // "Storno": the fiscal device's readiness (open day only), a warning when the receipt already has
@@ -53,7 +54,8 @@ public:
     // The question before a cancellation: the receipt's number, date and total, then sm_45.
     QString CancellationQuestion(const ReceiptRef& receipt) const;
     // The transaction alone (no questions, no messages): writes the counter-receipt with the next
-    // receipt number, time as Erfassung, and its audit row. Throws; nothing stays written then.
+    // receipt number, time as Erfassung, open (no closing columns), and its audit row. Throws;
+    // nothing stays written then.
     int WriteCounterReceipt(const ReceiptRef& receipt, Origin origin, const QDateTime& time);
     // The number of an earlier counter-receipt of the receipt.
     std::optional<int> ExistingCounterReceipt(const ReceiptRef& receipt) const;

@@ -40,6 +40,9 @@ std::vector<SettingKey> mainKeys() {
         {s("cb_telefon.Checked"), true},
         {s("ed_firmennummer.Text"), QString()},
         {s("cb_firmennummer.Checked"), true},
+        // Postcode and tax number of the company, for the tax authorities' export.
+        {s("ed_plz.Text"), QString()},
+        {s("ed_steuernummer.Text"), QString()},
         {s("ed_floskel1.Text"), s("Thanks for visiting us")},
         {s("ed_floskel2.Text"), s("See you again")},
         {s("cb_floskel.Checked"), true},

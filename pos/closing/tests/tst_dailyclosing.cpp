@@ -49,6 +49,8 @@ private Q_SLOTS:
         mainWindowSettings().setValue(QStringLiteral("ed_strasse.Text"), QStringLiteral("Hauptstr. 1"));
         mainWindowSettings().setValue(QStringLiteral("ed_ort.Text"), QStringLiteral("12345 Dorf"));
         mainWindowSettings().setValue(QStringLiteral("ed_firmennummer.Text"), QStringLiteral("DE123"));
+        mainWindowSettings().setValue(QStringLiteral("ed_steuernummer.Text"),
+                                      QStringLiteral("143/123/45678"));
         saleWindowSettings().setValue(QStringLiteral("ed_kassenID2.Text"), QStringLiteral("KASSE1"));
         f->addReceipt({.nummer = 2, .status = 1, .tagesabrechnung = at(9, 23), .tagesabrechnungNummer = 7});
         // Receipt numbers out of time order: first and last go by booking time.
@@ -85,7 +87,7 @@ private Q_SLOTS:
         const QSqlRecord closed = receiptRow(11);
         QCOMPARE(closed.value(QStringLiteral("Tagesabrechnung")).toDateTime(), ClosingFixture::now());
         QCOMPARE(closed.value(QStringLiteral("SteuerID")).toString(),
-                 QStringLiteral("GasthofPost;Hauptstr. 1;;12345 Dorf;DE;DE123;KASSE1;"));
+                 QStringLiteral("GasthofPost;Hauptstr. 1;12345;Dorf;DE;DE123;KASSE1;143/123/45678;"));
         // The cash fields are back to 0 after the closing.
         QCOMPARE(page.cash().anfangsbestand, 0.0);
         QCOMPARE(page.cash().sumEinlagen(), 0.0);
@@ -149,16 +151,60 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firma");
         QTest::addColumn<QString>("expected");
         QTest::newRow("trimmed, no ;") << " A;B "
-                                       << "AB;Str;;Ort;DE;Nr;K1;";
+                                       << "AB;Str;1234;Ort;DE;Nr;K1;St/Nr;";
         QTest::newRow("empty company") << ""
-                                       << ";Str;;Ort;DE;Nr;K1;";
+                                       << ";Str;1234;Ort;DE;Nr;K1;St/Nr;";
         QTest::newRow("cut to 254") << QString(300, QLatin1Char('x')) << QString(254, QLatin1Char('x'));
     }
     void locationText() {
         QFETCH(QString, firma);
-        QTEST(DailyClosing::LocationText(firma, QStringLiteral(" Str"), QStringLiteral("Ort "),
-                                         QStringLiteral("N;r"), QStringLiteral("K1")),
+        QTEST(DailyClosing::LocationText(firma, QStringLiteral(" Str"), QStringLiteral(" 1234"),
+                                         QStringLiteral("Ort "), QStringLiteral("N;r"), QStringLiteral("K1"),
+                                         QStringLiteral("St/Nr;")),
               "expected");
+    }
+
+    // The place line is printed on receipts and often begins with the postcode.
+    void postcodeAndTown_data() {
+        QTest::addColumn<QString>("plz");
+        QTest::addColumn<QString>("ort");
+        QTest::addColumn<QString>("postcode");
+        QTest::addColumn<QString>("town");
+        QTest::newRow("place begins with the postcode") << "80331"
+                                                        << " 80331 München"
+                                                        << "80331"
+                                                        << "München";
+        QTest::newRow("place without the postcode") << "80331"
+                                                    << "München"
+                                                    << "80331"
+                                                    << "München";
+        QTest::newRow("place begins with another number") << "8033"
+                                                          << "80331 München"
+                                                          << "8033"
+                                                          << "80331 München";
+        QTest::newRow("no postcode: five leading digits") << ""
+                                                          << "80331  München"
+                                                          << "80331"
+                                                          << "München";
+        QTest::newRow("no postcode: four digits are no German postcode") << ""
+                                                                         << "1010 Wien"
+                                                                         << ""
+                                                                         << "1010 Wien";
+        QTest::newRow("no postcode: digits without town") << ""
+                                                          << "80331"
+                                                          << ""
+                                                          << "80331";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << ""
+                                 << "";
+    }
+    void postcodeAndTown() {
+        QFETCH(QString, plz);
+        QFETCH(QString, ort);
+        const auto [postcode, town] = DailyClosing::PostcodeAndTown(plz, ort);
+        QTEST(postcode, "postcode");
+        QTEST(town, "town");
     }
 
     // A receipt of three rows counts once in the open-day total, the closing's totals and the

@@ -146,32 +146,57 @@ private Q_SLOTS:
         QCOMPARE(r.bookingTime, ClosingFixture::now());
     }
 
-    // A receipt of a past closing: the counter-receipt belongs to that closing, which then sums to 0;
-    // the cash book of today takes no part, but the fiscal device signs it like any receipt, and it
-    // never carries the cancelled receipt's signature.
+    // A receipt of a past closing: that closing never changes once made. The counter-receipt belongs
+    // to the open day, without the old closing's columns and cash figures; it enters today's cash
+    // book and the fiscal device signs it like any receipt; it names the receipt it cancels.
     void cancellingAReceiptOfAPastClosing() {
         addFive(1, 1, at(9, 23));
+        Sql::run(f->dm.db(),
+                 QStringLiteral("update BarverkaeufeGastro set Anfangsbestand = 100, Entnahme1 = 30, "
+                                "Einlage10 = 20, SeqNoTransaction = 5, SteuerIDNr = 5, "
+                                "SteuerID = 'Gasthof;Str;;Ort;DE;;KASSE1;'"));
+        const QSqlRecord original = rowsOf(5).first();
+        const QVariant closing = original.value("Tagesabrechnung");
+        const SlotAmounts closed = ClosingTotals(f->dm.db(), 1, 1, closing, PaymentFilter::all());
         ScriptedPrompter prompter;
         prompter.expectConfirm(true).expectMessage();
         ReceiptActions actions(f->dm, fiscal);
         QCOMPARE(actions.Cancel(kFive, ReceiptActions::Origin::PastClosing), std::optional<int>(6));
         QVERIFY(prompter.unexpected().isEmpty());
 
-        const QSqlRecord original = rowsOf(5).first();
+        QCOMPARE(rowsOf(6).size(), 3);
         for (const QSqlRecord& c : rowsOf(6)) {
-            QCOMPARE(c.value("Status").toInt(), 1);
-            QCOMPARE(c.value("Tagesabrechnung"), original.value("Tagesabrechnung"));
-            QCOMPARE(c.value("TagesabrechnungNummer").toInt(), 4);
+            QCOMPARE(c.value("Status").toInt(), 0);
+            for (const char* column :
+                 {"Tagesabrechnung", "TagesabrechnungNummer", "SeqNoTransaction", "SteuerIDNr", "SteuerID"})
+                QVERIFY2(c.value(column).isNull(), column);
+            for (const char* column : {"Anfangsbestand", "Entnahme1", "Einlage10"})
+                QCOMPARE(c.value(column).toDouble(), 0.0);
+            QCOMPARE(c.value("Hinweis").toString(), QStringLiteral("Storno von Barverkauf Nr. 5"));
+            QCOMPARE(c.value("Kassa"), original.value("Kassa"));
+            QCOMPARE(c.value("BarBetrag").toDouble(), -12.50);
             QCOMPARE(c.value("Barbetrag2").toDouble(), 0.0);
         }
-        QCOMPARE(
-            ClosingTotals(f->dm.db(), 1, 1, original.value("Tagesabrechnung"), PaymentFilter::all()).gross,
-            0.0);
-        QCOMPARE(cashBookRows(), 0);
+        // The past closing stays as it was; the open day holds the counter-receipt.
+        const SlotAmounts after = ClosingTotals(f->dm.db(), 1, 1, closing, PaymentFilter::all());
+        QCOMPARE(after.gross, closed.gross);
+        QCOMPARE(after.gross, 12.50);
+        QCOMPARE(f->count(QStringLiteral("select count(*) from BarverkaeufeGastro where Status >= 1")), 3);
+        ClosingPage page(f->dm);
+        page.activate();
+        QCOMPARE(page.openDayTotal(), -12.50);
+        QCOMPARE(page.openReceipts().rowCount(), 1);
+        // The card payment goes back today: the cash book has it (as a card entry).
+        QCOMPARE(cashBookRows(), 1);
+        QCOMPARE(f->count(QStringLiteral("select Zahlungsart from Kassenbuch where Belegnummer = '6'")), 1);
         QCOMPARE(fiscal.readyAsked, 1);
         QCOMPARE(fiscal.recorded.size(), 1);
         QVERIFY(fiscal.recorded[0].cancellation);
         QCOMPARE(fiscal.recorded[0].total, -original.value("BarBetrag").toDouble());
+        QCOMPARE(f->count(QStringLiteral("select count(*) from Protokoll where Aufzeichnung = "
+                                         "'Storno Barverkauf Nr. 5 (Tagesabrechnung Nr. 4) mit Barverkauf "
+                                         "Nr. 6: -12,50'")),
+                 1);
     }
 
     void counterReceiptDropsTheCancelledSignature() {

@@ -3,11 +3,11 @@
 #include "DbHelpers.h"
 #include "DsfinvkFormat.h"
 #include "DsfinvkLayout.h"
+#include "DsfinvkWriter.h"
 #include "Errors.h"
 #include "Prompter.h"
 #include "ReceiptLineName.h"
 #include "Sql.h"
-#include "Version.h"
 #include <QDir>
 #include <QHash>
 #include <QSaveFile>
@@ -37,283 +37,7 @@ QString closings(const QString& condition, const QString& extra, const QString& 
         .arg(extra.isEmpty() ? QString() : QStringLiteral(", ") + extra, condition, order);
 }
 
-const std::array<QString, 4> SlotKeys{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                      QStringLiteral("6")};
-
-struct PaymentType {
-    QString typ, name;
-};
-PaymentType paymentType(int code) {
-    static const std::array<PaymentType, 6> types{{
-        {QStringLiteral("Bar"), QStringLiteral("Bar")},
-        {QStringLiteral("ECKARTE"), QStringLiteral("ECKARTE")},
-        {QStringLiteral("KREDITKARTE"), QStringLiteral("KREDITKARTE")},
-        {QStringLiteral("Unbar"), QStringLiteral("SCHECK")},
-        {QStringLiteral("Unbar"), QStringLiteral("RECHNUNG")},
-        {QStringLiteral("Unbar"), QStringLiteral("SONSTIGES")},
-    }};
-    return code >= 0 && code < int(types.size()) ? types[code] : PaymentType{};
-}
-
-struct VatRate {
-    QString key, description;
-};
-VatRate vatRate(double rate) {
-    if (rate == 19) return {QStringLiteral("1"), QStringLiteral("Allgemeiner Steuersatz")};
-    if (rate == 7) return {QStringLiteral("2"), QStringLiteral("Ermäßigter Steuersatz ")};
-    if (qRound64(rate * 10) == 107) return {QStringLiteral("3"), QStringLiteral("Durchschnittsatz ")};
-    if (rate == 5.5) return {QStringLiteral("4"), QStringLiteral("Durchschnittsatz ")};
-    if (rate == 0) return {QStringLiteral("6"), QStringLiteral("Umsatzsteuerfrei")};
-    return {};
-}
-
-QString withoutLineBreaks(QString s) {
-    s.remove(QLatin1Char('\r'));
-    s.remove(QLatin1Char('\n'));
-    return s;
-}
-
-// The state of one export run shared by the line callbacks.
-class Writer {
-public:
-    Writer(const QSqlDatabase& db, const DsfinvkExportSettings& s) : m_db(db), m_s(s) {
-        m_clientId = Dsfinvk::TextField(s.clientId.trimmed());
-    }
-
-    // Z_KASSE_ID, Z_ERSTELLUNG (the closing's local time) and Z_NR.
-    void closingFields(Dsfinvk::Row& r, const QSqlQuery& q, int timeColumn) {
-        r.raw(m_clientId).raw(closingTime(q.value(timeColumn))).raw(q.value(timeColumn + 1).toString());
-    }
-
-    void lines(const QSqlQuery& q, QString& line) {
-        // Receipts and closings met on the way give the progress maximum of the later files.
-        const QString receipt = q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() +
-                                QLatin1Char('|') + q.value(2).toString();
-        if (receipt != m_lastReceipt) {
-            m_lastReceipt = receipt;
-            ++receiptsSeen;
-            if (q.value(0).toString() != m_lastClosing) {
-                m_lastClosing = q.value(0).toString();
-                ++closingsSeen;
-            }
-        }
-        Dsfinvk::Row r(line);
-        closingFields(r, q, 0);
-        r.raw(q.value(2).toString()).raw(q.value(3).toString()).empty().text(q.value(7).toString());
-        r.raw(QStringLiteral("1")).raw(QStringLiteral("Umsatz")).empty().raw(QStringLiteral("0")).empty();
-        r.raw(QStringLiteral("0")).text(q.value(4).toString()).empty().raw(q.value(9).toString());
-        r.text(q.value(10).toString()).raw(Dsfinvk::Quantity3(q.value(5).toDouble())).empty();
-        r.text(q.value(8).toString()).raw(Dsfinvk::Quantity3(q.value(6).toDouble()));
-    }
-
-    qint64 receiptsSeen = 0, closingsSeen = 0;
-
-    void transactions(const QSqlQuery& q, QString& line) {
-        Dsfinvk::Row r(line);
-        closingFields(r, q, 0);
-        // BON_ID and BON_NR: the receipt number is both the receipt's key and its printed number.
-        r.raw(q.value(2).toString()).raw(q.value(2).toString());
-        r.raw(QStringLiteral("Beleg")).empty().raw(QStringLiteral("1")).empty();
-        r.text(q.value(4).toString()).text(q.value(5).toString()).empty(2);
-        r.raw(Dsfinvk::Amount(q.value(3).toDouble())).empty(9);
-    }
-
-    // One row per slot whose net amount is not 0, joined with CR LF; nothing for a receipt without.
-    void transactionsVat(const QSqlQuery& q, QString& line) {
-        for (int slot = 0; slot < 4; ++slot) {
-            const double net = q.value(3 + slot).toDouble();
-            const double vat = q.value(7 + slot).toDouble();
-            if (net == 0) continue;
-            if (!line.isEmpty()) line += QLatin1String("\r\n");
-            Dsfinvk::Row r(line);
-            closingFields(r, q, 0);
-            r.raw(q.value(2).toString()).raw(SlotKeys[slot]).raw(Dsfinvk::Amount5(net + vat));
-            r.raw(Dsfinvk::Amount5(net)).raw(Dsfinvk::Amount5(vat));
-        }
-    }
-
-    void datapayment(const QSqlQuery& q, QString& line) {
-        Dsfinvk::Row r(line);
-        closingFields(r, q, 0);
-        const PaymentType t = paymentType(q.value(3).toInt());
-        const QString amount = Dsfinvk::Amount(q.value(4).toDouble());
-        r.raw(q.value(2).toString())
-            .text(t.typ)
-            .text(t.name)
-            .raw(QStringLiteral("EUR"))
-            .raw(amount)
-            .raw(amount);
-    }
-
-    void transactionsTse(const QSqlQuery& q, QString& line) {
-        Dsfinvk::Row r(line);
-        closingFields(r, q, 0);
-        r.raw(q.value(2).toString());
-        const QString qr = q.value(3).toString();
-        if (qr.size() > 20) {
-            // The receipt's QR text, fields counted from 1: 2 client, 3 process type, 5 transaction,
-            // 6 signature counter, 7 start, 8 end, 11 signature.
-            const Dsfinvk::Items f(qr.trimmed());
-            r.text(f.at(1)).text(f.at(4)).text(f.at(6)).text(f.at(7)).text(f.at(2)).text(f.at(5)).text(
-                f.at(10));
-            r.empty(2);
-        } else {
-            r.empty(7).raw(QStringLiteral("ohne TSE")).empty();
-        }
-    }
-
-    void cashpointclosing(const QSqlQuery& q, QString& line) {
-        Dsfinvk::Row r(line);
-        closingFields(r, q, 2);
-        r.raw(closingDay(q.value(2))).raw(Dsfinvk::TaxonomyVersion);
-        r.raw(q.value(4).toString()).raw(q.value(6).toString());
-        const QString location = q.value(5).toString();
-        if (location.size() >= 6) {
-            const Dsfinvk::Items l(location);
-            r.text(l.at(0)).text(l.at(1)).empty().text(l.at(3)).text(l.at(4)).text(l.at(5)).text(l.at(6));
-        } else {
-            r.empty(7);
-        }
-        r.raw(Dsfinvk::Amount(totals(q).gross)).raw(Dsfinvk::Amount(paymentTotal(q, 0)));
-    }
-
-    void location(const QSqlQuery& q, QString& line) {
-        Dsfinvk::Row r(line);
-        closingFields(r, q, 2);
-        const QString location = q.value(4).toString();
-        if (location.size() >= 6) {
-            const Dsfinvk::Items l(location);
-            r.text(l.at(0)).text(l.at(1)).empty().text(l.at(3)).text(l.at(4)).text(l.at(5));
-        } else {
-            r.empty(6);
-        }
-    }
-
-    void cashregister(const QSqlQuery& q, QString& line) {
-        Dsfinvk::Row r(line);
-        closingFields(r, q, 2);
-        const QString location = q.value(4).toString();
-        if (location.size() >= 6) {
-            const Dsfinvk::Items l(location);
-            r.raw(QStringLiteral("Velmora"))
-                .raw(QStringLiteral("KASSE"))
-                .text(l.at(6))
-                .raw(QStringLiteral("Velmora"));
-            r.text(kVersionText).raw(QStringLiteral("EUR")).empty();
-        } else {
-            r.empty(7);
-        }
-    }
-
-    void vat(const QSqlQuery& q, QString& line) {
-        Dsfinvk::Row r(line);
-        closingFields(r, q, 2);
-        const double rate = q.value(4).toDouble();
-        const VatRate v = vatRate(rate);
-        r.raw(v.key).raw(Dsfinvk::Amount(rate)).text(v.description);
-    }
-
-    void tse(const QSqlQuery& q, QString& line) {
-        Dsfinvk::Row r(line);
-        closingFields(r, q, 2);
-        r.raw(QStringLiteral("1")).text(m_s.tseSerial.trimmed()).text(m_s.tseAlgorithm.trimmed());
-        r.raw(QStringLiteral("unixTime")).raw(QStringLiteral("UTF-8"));
-        const QString certificate = withoutLineBreaks(m_s.tseCertificate);
-        r.text(withoutLineBreaks(m_s.tsePublicKey).trimmed());
-        r.text(certificate.left(1000).trimmed()).text(certificate.mid(1000, 1000).trimmed());
-    }
-
-    // One row per slot whose net total is not 0, joined with CR LF; nothing for a closing without.
-    void businesscases(const QSqlQuery& q, QString& line) {
-        const SlotAmounts t = totals(q);
-        for (int slot = 0; slot < 4; ++slot) {
-            if (t.net[slot] == 0) continue;
-            if (!line.isEmpty()) line += QLatin1String("\r\n");
-            Dsfinvk::Row r(line);
-            closingFields(r, q, 2);
-            r.raw(QStringLiteral("Umsatz")).empty(2).raw(SlotKeys[slot]);
-            r.raw(Dsfinvk::Amount5(t.net[slot] + t.vat[slot])).raw(Dsfinvk::Amount5(t.net[slot]));
-            r.raw(Dsfinvk::Amount5(t.vat[slot]));
-        }
-    }
-
-    void payment(const QSqlQuery& q, QString& line) {
-        Dsfinvk::Row r(line);
-        closingFields(r, q, 2);
-        const int code = q.value(4).toInt();
-        const PaymentType t = paymentType(code);
-        r.text(t.typ).text(t.name).raw(Dsfinvk::Amount(paymentTotal(q, code)));
-    }
-
-    void cashPerCurrency(const QSqlQuery& q, QString& line) {
-        Dsfinvk::Row r(line);
-        closingFields(r, q, 2);
-        r.raw(QStringLiteral("EUR")).raw(Dsfinvk::Amount(totals(q).gross));
-    }
-
-private:
-    // The closing time is read once per closing, not once per line.
-    const QString& closingTime(const QVariant& stored) {
-        const QString raw = stored.toString();
-        if (raw != m_lastTimeRaw) {
-            m_lastTimeRaw = raw;
-            m_lastTime = stored.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-        }
-        return m_lastTime;
-    }
-    static QString closingDay(const QVariant& stored) {
-        return stored.toDateTime().toString(QStringLiteral("yyyy-MM-dd"));
-    }
-    // The totals of every closing of the period, read in two passes when first needed instead of
-    // one statement per closing and payment type (Firma, Kassa, Tagesabrechnung in the record's
-    // first columns).
-    static QString closingKey(const QVariant& firma, const QVariant& kassa, const QVariant& time) {
-        return firma.toString() + QLatin1Char('|') + kassa.toString() + QLatin1Char('|') + time.toString();
-    }
-    static QString closingKey(const QSqlQuery& q) { return closingKey(q.value(0), q.value(1), q.value(2)); }
-    void readTotals() {
-        if (m_totalsRead) return;
-        m_totalsRead = true;
-        const std::initializer_list<std::pair<const char*, QVariant>> params{
-            {":pfirma", 1},
-            {":pvondatum", QDateTime(m_s.from, QTime(0, 0))},
-            {":pbisdatum", QDateTime(m_s.to.addDays(1), QTime(0, 0))}};
-        QSqlQuery t = Sql::run(m_db, DsfinvkExport::qry_dsfinv_export_closing_totals, params);
-        while (t.next()) {
-            SlotAmounts a;
-            a.gross = RoundToCents(t.value(3).toDouble());
-            for (int i = 0; i < 4; ++i) {
-                a.vat[i] = RoundToCents(t.value(4 + i).toDouble());
-                a.net[i] = RoundToCents(t.value(8 + i).toDouble());
-            }
-            m_totals.insert(closingKey(t.value(0), t.value(1), t.value(2)), a);
-        }
-        QSqlQuery p = Sql::run(m_db, DsfinvkExport::qry_dsfinv_export_payment_totals, params);
-        while (p.next())
-            m_payments.insert(closingKey(p.value(0), p.value(1), p.value(2)) + QLatin1Char('|') +
-                                  p.value(3).toString(),
-                              RoundToCents(p.value(4).toDouble()));
-    }
-    SlotAmounts totals(const QSqlQuery& q) {
-        readTotals();
-        return m_totals.value(closingKey(q));
-    }
-    double paymentTotal(const QSqlQuery& q, int code) {
-        readTotals();
-        return m_payments.value(closingKey(q) + QLatin1Char('|') + QString::number(code));
-    }
-
-    QSqlDatabase m_db;
-    const DsfinvkExportSettings& m_s;
-    QString m_clientId;
-    QString m_lastTimeRaw, m_lastTime;
-    QString m_lastReceipt, m_lastClosing;
-    bool m_totalsRead = false;
-    QHash<QString, SlotAmounts> m_totals;
-    QHash<QString, double> m_payments;
-};
-
-using Builder = void (Writer::*)(const QSqlQuery&, QString&);
+using Builder = void (DsfinvkWriter::*)(const QSqlQuery&, QString&);
 
 // What a file's records are, for the progress maximum: the period's rows, its receipts or its
 // closings as met while writing lines.csv, or not known in advance (the bar shows "busy").
@@ -329,27 +53,29 @@ struct FileRun {
 // How each file of Dsfinvk::Files() is filled, in the same order.
 const std::array<FileRun, 19>& fileRuns() {
     static const std::array<FileRun, 19> runs{{
-        {&DsfinvkExport::qry_dsfinv_export_lines, false, &Writer::lines, Count::Rows},
+        {&DsfinvkExport::qry_dsfinv_export_lines, false, &DsfinvkWriter::lines, Count::Rows},
         {nullptr, false, nullptr}, // itemamounts
         {nullptr, false, nullptr}, // subitems
-        {&DsfinvkExport::qry_dsfinv_export_transactions, false, &Writer::transactions, Count::Receipts},
-        {&DsfinvkExport::qry_dsfinv_export_transactions_vat, false, &Writer::transactionsVat,
+        {&DsfinvkExport::qry_dsfinv_export_transactions, false, &DsfinvkWriter::transactions,
+         Count::Receipts},
+        {&DsfinvkExport::qry_dsfinv_export_transactions_vat, false, &DsfinvkWriter::transactionsVat,
          Count::Receipts},
         {nullptr, false, nullptr}, // allocation_groups
-        {&DsfinvkExport::qry_dsfinv_export_datapayment, false, &Writer::datapayment, Count::Receipts},
-        {nullptr, false, nullptr}, // references
-        {&DsfinvkExport::qry_dsfinv_export_transactions_tse, false, &Writer::transactionsTse,
+        {&DsfinvkExport::qry_dsfinv_export_datapayment, false, &DsfinvkWriter::datapayment, Count::Receipts},
+        {&DsfinvkExport::qry_dsfinv_export_references, false, &DsfinvkWriter::references, Count::Unknown},
+        {&DsfinvkExport::qry_dsfinv_export_transactions_tse, false, &DsfinvkWriter::transactionsTse,
          Count::Receipts},
-        {&DsfinvkExport::qry_dsfinv_export_cashpointclosing, true, &Writer::cashpointclosing},
-        {&DsfinvkExport::qry_dsfinv_export_locations, true, &Writer::location},
-        {&DsfinvkExport::qry_dsfinv_export_locations, true, &Writer::cashregister},
+        {&DsfinvkExport::qry_dsfinv_export_cashpointclosing, true, &DsfinvkWriter::cashpointclosing},
+        {&DsfinvkExport::qry_dsfinv_export_locations, true, &DsfinvkWriter::location},
+        {&DsfinvkExport::qry_dsfinv_export_locations, true, &DsfinvkWriter::cashregister},
         {nullptr, false, nullptr}, // slaves
         {nullptr, false, nullptr}, // pa
-        {&DsfinvkExport::qry_dsfinv_export_vat, true, &Writer::vat},
-        {&DsfinvkExport::qry_dsfinv_export_tse, true, &Writer::tse},
-        {&DsfinvkExport::qry_dsfinv_export_businesscases, false, &Writer::businesscases, Count::Closings},
-        {&DsfinvkExport::qry_dsfinv_export_payment, false, &Writer::payment},
-        {&DsfinvkExport::qry_dsfinv_export_cash_per_currency, false, &Writer::cashPerCurrency,
+        {&DsfinvkExport::qry_dsfinv_export_vat, true, &DsfinvkWriter::vat},
+        {&DsfinvkExport::qry_dsfinv_export_tse, true, &DsfinvkWriter::tse},
+        {&DsfinvkExport::qry_dsfinv_export_businesscases, false, &DsfinvkWriter::businesscases,
+         Count::Closings},
+        {&DsfinvkExport::qry_dsfinv_export_payment, false, &DsfinvkWriter::payment},
+        {&DsfinvkExport::qry_dsfinv_export_cash_per_currency, false, &DsfinvkWriter::cashPerCurrency,
          Count::Closings},
     }};
     return runs;
@@ -398,13 +124,24 @@ const QString DsfinvkExport::qry_dsfinv_export_lines =
                    "b.Tagesabrechnung >= :pvondatum and b.Tagesabrechnung < :pbisdatum\n"
                    "order by b.Firma, b.Tagesabrechnung, b.Periode_bv, b.Barverkauf_nr, b.Position_X");
 const QString DsfinvkExport::qry_dsfinv_export_transactions =
-    receipts(QStringLiteral("BarBetrag, hashTransactionItems, sig"));
+    receipts(QStringLiteral("BarBetrag, hashTransactionItems, sig, Hinweis"));
 const QString DsfinvkExport::qry_dsfinv_export_transactions_vat =
     receipts(QStringLiteral("NettoABetrag, NettoBBetrag, NettoCBetrag, NettoDBetrag,\n"
                             "MWSTABetrag, MWSTBBetrag, MWSTCBetrag, MWSTDBetrag"));
 const QString DsfinvkExport::qry_dsfinv_export_datapayment =
     receipts(QStringLiteral("Zahlungsart, BarBetrag"));
 const QString DsfinvkExport::qry_dsfinv_export_transactions_tse = receipts(QStringLiteral("JWSString"));
+// Receipts with a note: a counter-receipt's names the receipt it cancels.
+const QString DsfinvkExport::qry_dsfinv_export_references =
+    QStringLiteral(
+        "select distinct Tagesabrechnung, TagesabrechnungNummer, Barverkauf_nr, Periode_bv, Hinweis\n"
+        "from BarverkaeufeGastro\nwhere\n") +
+    Period +
+    QStringLiteral(" and Hinweis <> ''\norder by Tagesabrechnung, TagesabrechnungNummer, Barverkauf_nr");
+// The closing a receipt belongs to (the original of a counter-receipt).
+const QString DsfinvkExport::qry_dsfinv_export_beleg_abschluss = QStringLiteral(
+    "select Tagesabrechnung, TagesabrechnungNummer\nfrom BarverkaeufeGastro\nwhere\n"
+    "Firma = :pfirma and Periode_bv = :pperiode and Barverkauf_nr = :pnummer and Status >= 1\nlimit 1");
 const QString DsfinvkExport::qry_dsfinv_export_cashpointclosing =
     closings(RegisterPeriod, QStringLiteral("SeqNoTransaction, SteuerID, SteuerIDNr"),
              QStringLiteral("Tagesabrechnung, Kassa"));
@@ -483,7 +220,7 @@ bool DsfinvkExport::Run(const QSqlDatabase& db, const DsfinvkExportSettings& set
         if (dir.exists(name) && !dir.remove(name))
             throw ETestException(MsgReadOnlyFolder + QLatin1Char(' ') + name);
 
-    Writer writer(db, settings);
+    DsfinvkWriter writer(db, settings);
     const QList<std::pair<QString, QVariant>> period{
         {QStringLiteral(":pfirma"), 1},
         {QStringLiteral(":pvondatum"), QDateTime(settings.from, QTime(0, 0))},
@@ -505,6 +242,7 @@ bool DsfinvkExport::Run(const QSqlDatabase& db, const DsfinvkExportSettings& set
         const Dsfinvk::FileLayout& file = Dsfinvk::Files().at(i);
         const FileRun& run = fileRuns().at(i);
         TExportSqlAnAscii x;
+        writer.startFile();
         x.setHeaderLine(file.header);
         x.SetExportFile(dir.filePath(file.file)); // a vanished folder ends the export here
         x.setConnection(db);

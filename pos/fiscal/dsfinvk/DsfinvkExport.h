@@ -30,6 +30,8 @@ public:
     static const QString qry_dsfinv_export_transactions_vat;
     static const QString qry_dsfinv_export_datapayment;
     static const QString qry_dsfinv_export_transactions_tse;
+    static const QString qry_dsfinv_export_references;
+    static const QString qry_dsfinv_export_beleg_abschluss; // :pfirma, :pperiode, :pnummer
     // Closings of the registers :pvonkassa … :pbiskassa.
     static const QString qry_dsfinv_export_cashpointclosing;
     static const QString qry_dsfinv_export_locations;

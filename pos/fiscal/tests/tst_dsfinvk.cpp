@@ -1,11 +1,16 @@
 // The DSFinV-K export over receipts written and closed the way booking and the daily closing write
 // them: the files read back as the auditor's import reads them (Windows-1252, ";", CR LF, quoted
 // texts), their index.xml checked against its DTD and against the files' header lines.
+#include "CashBook.h"
 #include "ClosingFixture.h"
+#include "DbHelpers.h"
+#include "DsfinvkCashMovements.h"
 #include "DsfinvkExport.h"
 #include "DsfinvkFormat.h"
 #include "DsfinvkLayout.h"
+#include "FiscalStep.h"
 #include "MainWindowSettings.h"
+#include "ReceiptActions.h"
 #include "WindowSettings.h"
 #include "kassensichv/ProcessData.h"
 #include <QProcess>
@@ -13,13 +18,15 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <functional>
 
 namespace {
 using Rows = QList<QStringList>;
 
 const QString Location = DailyClosing::LocationText(
-    QStringLiteral("Gasthof Zur Post"), QStringLiteral("Hauptstr. 1"), QStringLiteral("80331 München"),
-    QStringLiteral("143/123/45678"), QStringLiteral("KASSE1"));
+    QStringLiteral("Gasthof Zur Post"), QStringLiteral("Hauptstr. 1"), QStringLiteral("80331"),
+    QStringLiteral("80331 München"), QStringLiteral("DE129273398"), QStringLiteral("KASSE1"),
+    QStringLiteral("143/123/45678"));
 
 // A file as the import reads it: records split at CR LF outside quotes, fields at ";" outside
 // quotes, quotes removed and doubled quotes made single. endsWithBreak tells whether every
@@ -116,6 +123,15 @@ struct DsfinvkFixture : ClosingFixture {
                      "where Barverkauf_nr = :nr"),
                  {{":q", qrText}, {":s", start}, {":e", end}, {":nr", nr}});
     }
+    // A deposit or withdrawal the staff enter at a time, as the cash-book page saves it.
+    int addCashEntry(CashEntryKind kind, const QString& reason, double amount, double rate,
+                     const QDateTime& at) {
+        const int id = CashBook(dm).AddManualEntry(
+            1, 20240101, ManualCashEntry{kind, QStringLiteral("Q-%1").arg(++entries), reason, rate, amount},
+            at);
+        return id;
+    }
+    int entries = 0;
     QByteArray bytes(const QString& file) const {
         QFile f(QDir(exportDir).filePath(file));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -149,6 +165,59 @@ struct DsfinvkFixture : ClosingFixture {
 QStringList fieldsOf(const QString& header) {
     return header.split(QLatin1Char(';'));
 }
+
+QStringList joined(const Rows& rows, int from = 0) {
+    QStringList out;
+    for (const QStringList& r : rows)
+        out << r.mid(from).join(QLatin1Char(';'));
+    return out;
+}
+
+// What an auditor reconciles per closing (Z_NR): the payments of the closing (payment.csv), its
+// business cases, its receipts and its recorded total agree; so do its cash (cash_per_currency.csv),
+// its cash payments and its recorded cash total. And no key is there twice.
+void checkClosingsAgree(const DsfinvkFixture& f) {
+    QStringList twice;
+    auto sums = [&](const QString& file, int amountColumn, int keyColumns,
+                    const std::function<bool(const QStringList&)>& take = {}) {
+        QMap<QString, double> sum;
+        QSet<QString> keys;
+        for (const QStringList& row : f.rows(file)) {
+            const QString key = row.mid(0, keyColumns).join(QLatin1Char('|'));
+            if (keys.contains(key)) twice << file + QStringLiteral(": ") + key;
+            keys.insert(key);
+            if (!take || take(row)) sum[row.at(2)] += row.at(amountColumn).toDouble();
+        }
+        for (double& v : sum)
+            v = RoundToCents(v);
+        return sum;
+    };
+    const QMap<QString, double> payments = sums(QStringLiteral("payment.csv"), 5, 5);
+    const QMap<QString, double> cash = sums(QStringLiteral("payment.csv"), 5, 5, [](const QStringList& r) {
+        return r.at(3) == QLatin1String("Bar");
+    });
+    const QMap<QString, double> cases = sums(QStringLiteral("businesscases.csv"), 7, 7);
+    const QMap<QString, double> receipts = sums(QStringLiteral("transactions.csv"), 13, 4);
+    const QMap<QString, double> paid = sums(QStringLiteral("datapayment.csv"), 8, 6);
+    const QMap<QString, double> perCurrency = sums(QStringLiteral("cash_per_currency.csv"), 4, 4);
+    const QMap<QString, double> recorded = sums(QStringLiteral("cashpointclosing.csv"), 14, 3);
+    const QMap<QString, double> recordedCash = sums(QStringLiteral("cashpointclosing.csv"), 15, 3);
+    sums(QStringLiteral("lines.csv"), 17, 5);
+    sums(QStringLiteral("transactions_vat.csv"), 5, 5);
+    sums(QStringLiteral("references.csv"), 3, 6);
+    sums(QStringLiteral("vat.csv"), 4, 4);
+    QVERIFY2(twice.isEmpty(), qPrintable(twice.join(QLatin1Char('\n'))));
+    QVERIFY(!recorded.isEmpty());
+    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) {
+        const QString& z = it.key();
+        QCOMPARE(payments.value(z), it.value());
+        QCOMPARE(cases.value(z), it.value());
+        QCOMPARE(receipts.value(z), it.value());
+        QCOMPARE(paid.value(z), it.value());
+        QCOMPARE(perCurrency.value(z), recordedCash.value(z));
+        QCOMPARE(cash.value(z), recordedCash.value(z));
+    }
+}
 } // namespace
 
 class TestDsfinvk : public QObject {
@@ -168,6 +237,13 @@ private Q_SLOTS:
     void tseFields_data();
     void tseFields();
     void registerFilterOnlyForThePerRegisterFiles();
+    void closingAddress_data();
+    void closingAddress();
+    void cashMovementBusinessCases_data();
+    void cashMovementBusinessCases();
+    void cashMovementsArePaidInCashInTheirClosing();
+    void counterReceiptsReferToTheReceiptTheyCancel();
+    void cancellingAClosedDaysReceiptLeavesThatClosingAsItWas();
     void paymentFilterOfTheClosingsPageIsIgnored();
     void vatRates();
     void progressFollowsEachFile();
@@ -327,8 +403,8 @@ void TestDsfinvk::receiptOfThreeLinesAndACancellation() {
                           z + "2;1;;Brezn;1;Umsatz;;0;;0;A3;;91;Getränke;-2.000;;Stk;1.500"}));
     QCOMPARE(
         joined(f.rows(QStringLiteral("transactions.csv"))),
-        (QStringList{z + "1;1;Beleg;;1;;2024-03-10T18:00:01.000Z;2024-03-10T18:00:02.000Z;;;10.70;;;;;;;;;",
-                     z + "2;2;Beleg;;1;;;;;;-3.00;;;;;;;;;"}));
+        (QStringList{z + "1;1;Beleg;;1;0;2024-03-10T18:00:01.000Z;2024-03-10T18:00:02.000Z;;;10.70;;;;;;;;;",
+                     z + "2;2;Beleg;;1;0;;;;;-3.00;;;;;;;;;"}));
     QCOMPARE(joined(f.rows(QStringLiteral("transactions_vat.csv"))),
              (QStringList{z + "1;1;7.50000;6.30000;1.20000", z + "1;2;3.20000;2.99000;0.21000",
                           z + "2;1;-3.00000;-2.52000;-0.48000"}));
@@ -337,10 +413,10 @@ void TestDsfinvk::receiptOfThreeLinesAndACancellation() {
     QCOMPARE(f.rows(QStringLiteral("transactions_tse.csv")).size(), 2);
     QCOMPARE(
         joined(f.rows(QStringLiteral("cashpointclosing.csv"))),
-        (QStringList{z + "2024-03-10;2.0;1;2;Gasthof Zur Post;Hauptstr. 1;;80331 München;DE;143/123/45678;"
-                         "KASSE1;7.70;10.70"}));
+        (QStringList{z + "2024-03-10;2.0;1;2;Gasthof Zur Post;Hauptstr. 1;80331;München;DE;143/123/45678;"
+                         "DE129273398;7.70;10.70"}));
     QCOMPARE(joined(f.rows(QStringLiteral("location.csv"))),
-             (QStringList{z + "Gasthof Zur Post;Hauptstr. 1;;80331 München;DE;143/123/45678"}));
+             (QStringList{z + "Gasthof Zur Post;Hauptstr. 1;80331;München;DE;DE129273398"}));
     QCOMPARE(joined(f.rows(QStringLiteral("cashregister.csv"))),
              (QStringList{z + "Velmora;KASSE;KASSE1;Velmora;VELMORA 01.09.2023;EUR;"}));
     QCOMPARE(
@@ -348,7 +424,8 @@ void TestDsfinvk::receiptOfThreeLinesAndACancellation() {
         (QStringList{z + "Umsatz;;;1;4.50000;3.78000;0.72000", z + "Umsatz;;;2;3.20000;2.99000;0.21000"}));
     QCOMPARE(joined(f.rows(QStringLiteral("payment.csv"))),
              (QStringList{z + "Bar;Bar;10.70", z + "ECKARTE;ECKARTE;-3.00"}));
-    QCOMPARE(joined(f.rows(QStringLiteral("cash_per_currency.csv"))), (QStringList{z + "EUR;7.70"}));
+    // The cash of the closing: the card receipt is no cash.
+    QCOMPARE(joined(f.rows(QStringLiteral("cash_per_currency.csv"))), (QStringList{z + "EUR;10.70"}));
 }
 
 // Every booked line is exported under the text it was booked with (a line of an older release
@@ -485,6 +562,250 @@ void TestDsfinvk::registerFilterOnlyForThePerRegisterFiles() {
     }
 }
 
+// Name, street, postcode, town, country, tax number and VAT ID each in their own field, also for
+// closings kept before the postcode and the tax number were (the place then holds both).
+void TestDsfinvk::closingAddress_data() {
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("closing"); // NAME … USTID of cashpointclosing.csv
+    QTest::addColumn<QString>("place");   // LOC_NAME … LOC_USTID of location.csv
+    QTest::newRow("as a closing keeps it")
+        << Location << "Gasthof Zur Post;Hauptstr. 1;80331;München;DE;143/123/45678;DE129273398"
+        << "Gasthof Zur Post;Hauptstr. 1;80331;München;DE;DE129273398";
+    QTest::newRow("kept before postcode and tax number")
+        << "Gasthof Zur Post;Hauptstr. 1;;80331 München;DE;DE129273398;KASSE1;"
+        << "Gasthof Zur Post;Hauptstr. 1;80331;München;DE;;DE129273398"
+        << "Gasthof Zur Post;Hauptstr. 1;80331;München;DE;DE129273398";
+    QTest::newRow("place without postcode") << "Gasthof;Gasse 2;;Passau;DE;;KASSE1;"
+                                            << "Gasthof;Gasse 2;;Passau;DE;;"
+                                            << "Gasthof;Gasse 2;;Passau;DE;";
+}
+
+void TestDsfinvk::closingAddress() {
+    QFETCH(QString, location);
+    QFETCH(QString, closing);
+    QFETCH(QString, place);
+    DsfinvkFixture f;
+    f.bookTwoReceipts();
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)), location);
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+    QCOMPARE(f.rows(QStringLiteral("cashpointclosing.csv")).value(0).mid(7, 7).join(QLatin1Char(';')),
+             closing);
+    QCOMPARE(f.rows(QStringLiteral("location.csv")).value(0).mid(3).join(QLatin1Char(';')), place);
+    QCOMPARE(f.rows(QStringLiteral("cashregister.csv")).value(0).value(5), QStringLiteral("KASSE1"));
+}
+
+void TestDsfinvk::cashMovementBusinessCases_data() {
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<double>("in");
+    QTest::addColumn<double>("out");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("containedVat");
+    QTest::addColumn<QString>("fields"); // GV_TYP;GV_NAME;UST_SCHLUESSEL;brutto;netto;USt
+    QTest::newRow("private deposit") << "Privateinlage" << 100.0 << 0.0 << 0.0 << 0.0
+                                     << "Privateinlage;;5;100.00;100.00;0.00";
+    QTest::newRow("private withdrawal, other case of letters")
+        << " privatentnahme " << 0.0 << 50.0 << 0.0 << 0.0 << "Privatentnahme;;5;-50.00;-50.00;0.00";
+    QTest::newRow("tip paid out to staff")
+        << "TrinkgeldAN" << 0.0 << 20.0 << 0.0 << 0.0 << "TrinkgeldAN;;5;-20.00;-20.00;0.00";
+    QTest::newRow("tip to the employer carries VAT")
+        << "TrinkgeldAG" << 11.9 << 0.0 << 19.0 << 1.9 << "TrinkgeldAG;;1;11.90;10.00;1.90";
+    QTest::newRow("money transit never carries VAT")
+        << "Geldtransit" << 50.0 << 0.0 << 19.0 << 7.98 << "Geldtransit;;5;50.00;50.00;0.00";
+    QTest::newRow("withdrawal: input tax is no turnover")
+        << "Auszahlung" << 0.0 << 11.9 << 19.0 << 1.9 << "Auszahlung;;5;-11.90;-11.90;0.00";
+    QTest::newRow("own deposit reason")
+        << "Kaffeekasse" << 0.29 << 0.0 << 0.0 << 0.0 << "Einzahlung;Kaffeekasse;5;0.29;0.29;0.00";
+    QTest::newRow("own withdrawal reason") << "Zitronen vom Markt" << 0.0 << 0.29 << 7.0 << 0.02
+                                           << "Auszahlung;Zitronen vom Markt;5;-0.29;-0.29;0.00";
+    QTest::newRow("deposit at a rate without key")
+        << "Einzahlung" << 11.6 << 0.0 << 16.0 << 1.6 << "Einzahlung;;5;11.60;11.60;0.00";
+    QTest::newRow("no reason") << "" << 0.0 << 5.0 << 0.0 << 0.0 << "Auszahlung;;5;-5.00;-5.00;0.00";
+}
+
+void TestDsfinvk::cashMovementBusinessCases() {
+    QFETCH(QString, reason);
+    QFETCH(double, in);
+    QFETCH(double, out);
+    QFETCH(double, rate);
+    QFETCH(double, containedVat);
+    QFETCH(QString, fields);
+    const Dsfinvk::CashMovement m =
+        Dsfinvk::MovementOf(7, 3, reason, QStringLiteral("Q-1"), in, out, rate, containedVat);
+    QCOMPARE(QStringList({m.gvTyp, m.gvName, m.vatKey, Dsfinvk::Amount(m.gross), Dsfinvk::Amount(m.net),
+                          Dsfinvk::Amount(m.vat)})
+                 .join(QLatin1Char(';')),
+             fields);
+    QCOMPARE(m.bonId(), QStringLiteral("KB7"));
+}
+
+// Deposits and withdrawals the staff enter belong to the closing that follows them: each is a receipt
+// of its own there (lines, transactions, VAT, cash payment), a business case of the closing, and part
+// of its payments and of its cash. Sale entries of the cash book are the receipts themselves.
+void TestDsfinvk::cashMovementsArePaidInCashInTheirClosing() {
+    DsfinvkFixture f;
+    f.bookTwoReceipts(); // 10.70 cash, -3.00 card
+    f.addCashEntry(CashEntryKind::Deposit, QStringLiteral("Privateinlage"), 100, 0,
+                   QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
+    f.addCashEntry(CashEntryKind::Withdrawal, QStringLiteral("Zitronen"), 11.9, 19,
+                   QDateTime(QDate(2024, 3, 10), QTime(13, 0)));
+    f.addCashEntry(CashEntryKind::Deposit, QStringLiteral("TrinkgeldAG"), 2.38, 19,
+                   QDateTime(QDate(2024, 3, 10), QTime(14, 0)));
+    CashBook(f.dm).AddCashBookSale(1, 20240101, 1, CashBook::SaleReason, ClosingFixture::slotA(10.7, 1.71),
+                                   QDateTime(QDate(2024, 3, 10), QTime(19, 0)), 0);
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 5, 9)));
+    // The closing's second day: a card receipt and a withdrawal to the bank.
+    f.addCashEntry(CashEntryKind::Withdrawal, QStringLiteral("Geldtransit"), 50, 0,
+                   QDateTime(QDate(2024, 3, 10), QTime(23, 10)));
+    ClosingFixture::Receipt card;
+    card.nummer = 3;
+    card.zahlungsart = 1;
+    card.erfassung = QDateTime(QDate(2024, 3, 10), QTime(23, 12));
+    card.amounts = ClosingFixture::slotA(5, 0.8);
+    f.addReceipt(card);
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 20)));
+    // Entered after the last closing: not part of any exported closing.
+    f.addCashEntry(CashEntryKind::Deposit, QStringLiteral("Privateinlage"), 7, 0,
+                   QDateTime(QDate(2024, 3, 10), QTime(23, 25)));
+    // The archive keeps old entries in a table of their own; they are exported all the same.
+    Sql::run(f.dm.db(), QStringLiteral("insert into KassenbuchVerschieben select * from Kassenbuch where "
+                                       "ID_Kassenbuch = 1"));
+    Sql::run(f.dm.db(), QStringLiteral("delete from Kassenbuch where ID_Kassenbuch = 1"));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+
+    const QString z1 = QStringLiteral("KASSE1;2024-03-10T23:05:09;1;");
+    const QString z2 = QStringLiteral("KASSE1;2024-03-10T23:20:00;2;");
+    const QStringList transactions = joined(f.rows(QStringLiteral("transactions.csv")));
+    QCOMPARE(transactions.mid(0, 3), (QStringList{z1 + "KB1;1;Beleg;;1;0;;;;;100.00;;;;;;;;;Q-1",
+                                                  z1 + "KB2;2;Beleg;;1;0;;;;;-11.90;;;;;;;;;Q-2",
+                                                  z1 + "KB3;3;Beleg;;1;0;;;;;2.38;;;;;;;;;Q-3"}));
+    QCOMPARE(transactions.at(5), z2 + "KB5;5;Beleg;;1;0;;;;;-50.00;;;;;;;;;Q-4");
+    QCOMPARE(transactions.size(), 7);
+    QCOMPARE(joined(f.rows(QStringLiteral("lines.csv"))).mid(0, 3),
+             (QStringList{z1 + "KB1;1;;Privateinlage;1;Privateinlage;;0;;0;;;;;1.000;;;100.000",
+                          z1 + "KB2;1;;Zitronen;1;Auszahlung;Zitronen;0;;0;;;;;1.000;;;-11.900",
+                          z1 + "KB3;1;;TrinkgeldAG;1;TrinkgeldAG;;0;;0;;;;;1.000;;;2.380"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("transactions_vat.csv"))).mid(0, 3),
+             (QStringList{z1 + "KB1;5;100.00000;100.00000;0.00000", z1 + "KB2;5;-11.90000;-11.90000;0.00000",
+                          z1 + "KB3;1;2.38000;2.00000;0.38000"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("datapayment.csv"))).mid(0, 3),
+             (QStringList{z1 + "KB1;Bar;Bar;EUR;100.00;100.00", z1 + "KB2;Bar;Bar;EUR;-11.90;-11.90",
+                          z1 + "KB3;Bar;Bar;EUR;2.38;2.38"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("businesscases.csv"))),
+             (QStringList{
+                 z1 + "Umsatz;;;1;4.50000;3.78000;0.72000", z1 + "Umsatz;;;2;3.20000;2.99000;0.21000",
+                 z1 + "Privateinlage;;;5;100.00000;100.00000;0.00000",
+                 z1 + "Auszahlung;Zitronen;;5;-11.90000;-11.90000;0.00000",
+                 z1 + "TrinkgeldAG;;;1;2.38000;2.00000;0.38000", z2 + "Umsatz;;;1;5.00000;4.20000;0.80000",
+                 z2 + "Geldtransit;;;5;-50.00000;-50.00000;0.00000"}));
+    // Cash comes first; a closing without cash receipts gets a cash row for its movements.
+    QCOMPARE(joined(f.rows(QStringLiteral("payment.csv"))),
+             (QStringList{z1 + "Bar;Bar;101.18", z1 + "ECKARTE;ECKARTE;-3.00", z2 + "Bar;Bar;-50.00",
+                          z2 + "ECKARTE;ECKARTE;5.00"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("cash_per_currency.csv"))),
+             (QStringList{z1 + "EUR;101.18", z2 + "EUR;-50.00"}));
+    QStringList totals;
+    for (const QStringList& row : f.rows(QStringLiteral("cashpointclosing.csv")))
+        totals << row.mid(14).join(QLatin1Char(';'));
+    QCOMPARE(totals, (QStringList{"98.18;101.18", "-45.00;-50.00"}));
+    // The key of money without turnover is described once per closing, beside the keys of the lines.
+    QStringList vat = joined(f.rows(QStringLiteral("vat.csv")));
+    vat.sort();
+    QCOMPARE(vat, (QStringList{z1 + "1;19.00;Allgemeiner Steuersatz", z1 + "2;7.00;Ermäßigter Steuersatz ",
+                               z1 + "5;0.00;Nicht Steuerbar", z2 + "1;19.00;Allgemeiner Steuersatz",
+                               z2 + "5;0.00;Nicht Steuerbar"}));
+    // The TSE's record of a cash entry is not kept with it: no TSE row claims one.
+    for (const QStringList& row : f.rows(QStringLiteral("transactions_tse.csv")))
+        QVERIFY(!row.at(3).startsWith(QLatin1String("KB")));
+    checkClosingsAgree(f);
+}
+
+// A counter-receipt is a receipt of its own (BON_STORNO "0": nothing was annulled without a
+// counter-booking) whose note and reference name the receipt it cancels, in whichever closing that
+// receipt is; other notes refer to nothing.
+void TestDsfinvk::counterReceiptsReferToTheReceiptTheyCancel() {
+    DsfinvkFixture f;
+    f.bookTwoReceipts();
+    f.close(1, QDateTime(QDate(2024, 3, 9), QTime(23, 0)));
+    auto add = [&](int nummer, double gross, const QString& note) {
+        ClosingFixture::Receipt r;
+        r.nummer = nummer;
+        r.erfassung = QDateTime(QDate(2024, 3, 10), QTime(12, nummer));
+        r.amounts = ClosingFixture::slotA(gross, 0);
+        f.addReceipt(r);
+        if (!note.isNull())
+            Sql::run(f.dm.db(),
+                     QStringLiteral("update BarverkaeufeGastro set Hinweis = :h where Barverkauf_nr = :n"),
+                     {{":h", note}, {":n", nummer}});
+    };
+    add(3, 4.0, QString(""));
+    add(4, -4.0, QStringLiteral("Storno von Barverkauf Nr. 3"));  // same closing
+    add(5, -10.7, QStringLiteral("Storno von Barverkauf Nr. 1")); // of the closing before
+    add(6, 1.0, QStringLiteral("Hausgast"));                      // a note, no cancellation
+    add(7, -2.0, QStringLiteral("Storno von Barverkauf Nr. 99")); // its original is gone
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 5, 9)));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+
+    const QString z2 = QStringLiteral("KASSE1;2024-03-10T23:05:09;2;");
+    QCOMPARE(joined(f.rows(QStringLiteral("references.csv"))),
+             (QStringList{z2 + "4;;Transaktion;;2024-03-10T23:05:09;KASSE1;2;3",
+                          z2 + "5;;Transaktion;;2024-03-09T23:00:00;KASSE1;1;1",
+                          z2 + "7;;Transaktion;;;KASSE1;;99"}));
+    QStringList flags;
+    for (const QStringList& row : f.rows(QStringLiteral("transactions.csv")))
+        flags << row.at(3) + QLatin1Char(':') + row.at(8) + QLatin1Char(':') + row.at(22);
+    QCOMPARE(flags,
+             (QStringList{"1:0:", "2:0:", "3:0:", "4:0:Storno von Barverkauf Nr. 3",
+                          "5:0:Storno von Barverkauf Nr. 1", "6:0:", "7:0:Storno von Barverkauf Nr. 99"}));
+    checkClosingsAgree(f);
+}
+
+// Day 1 is closed; on day 2 one of its receipts is cancelled and day 2 is closed. Closing 1 stays as
+// it was exported before (every file); closing 2 holds the counter-receipt, which refers to the
+// receipt of closing 1; no key is there twice and every closing agrees with itself.
+void TestDsfinvk::cancellingAClosedDaysReceiptLeavesThatClosingAsItWas() {
+    DsfinvkFixture f;
+    f.bookTwoReceipts(); // 10.70 cash, -3.00 card
+    const QDateTime day1(QDate(2024, 3, 9), QTime(23, 0));
+    f.close(1, day1);
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+    auto closingRows = [&](const QString& z) {
+        QStringList rows;
+        for (const Dsfinvk::FileLayout& file : Dsfinvk::Files())
+            for (const QStringList& row : f.rows(file.file))
+                if (row.value(2) == z) rows << file.file + QLatin1Char(':') + row.join(QLatin1Char(';'));
+        return rows;
+    };
+    const QStringList closing1 = closingRows(QStringLiteral("1"));
+    const double total1 = ClosingTotals(f.dm.db(), 1, 1, day1, PaymentFilter::all()).gross;
+
+    ClosingFixture::Receipt r3;
+    r3.nummer = 3;
+    r3.erfassung = QDateTime(QDate(2024, 3, 10), QTime(12, 0));
+    r3.amounts = ClosingFixture::slotA(4.0, 0.64);
+    f.addReceipt(r3);
+    ReceiptActions actions(f.dm, FiscalStep::instance());
+    QCOMPARE(actions.WriteCounterReceipt({1, 20240101, 1}, ReceiptActions::Origin::PastClosing,
+                                         QDateTime(QDate(2024, 3, 10), QTime(13, 0))),
+             4);
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+
+    QCOMPARE(closingRows(QStringLiteral("1")), closing1);
+    QCOMPARE(ClosingTotals(f.dm.db(), 1, 1, day1, PaymentFilter::all()).gross, total1);
+    const QString z2 = QStringLiteral("KASSE1;2024-03-10T23:00:00;2;");
+    QCOMPARE(joined(f.rows(QStringLiteral("transactions.csv")), 3).mid(2),
+             (QStringList{"3;3;Beleg;;1;0;;;;;4.00;;;;;;;;;",
+                          "4;4;Beleg;;1;0;;;;;-10.70;;;;;;;;;Storno von Barverkauf Nr. 1"}));
+    QCOMPARE(joined(f.rows(QStringLiteral("references.csv"))),
+             QStringList{z2 + "4;;Transaktion;;2024-03-09T23:00:00;KASSE1;1;1"});
+    QStringList closings;
+    for (const QStringList& row : f.rows(QStringLiteral("cashpointclosing.csv")))
+        closings << row.mid(2, 5).join(QLatin1Char(';'));
+    QCOMPARE(closings, (QStringList{"1;2024-03-09;2.0;1;2", "2;2024-03-10;2.0;3;4"}));
+    QCOMPARE(f.rows(QStringLiteral("cash_per_currency.csv")).value(1).value(4), QStringLiteral("-6.70"));
+    checkClosingsAgree(f);
+}
+
 void TestDsfinvk::paymentFilterOfTheClosingsPageIsIgnored() {
     DsfinvkFixture f;
     PaymentFilter::only(1).store(saleWindowSettings()); // only "EC-CARD" ticked on the closings page
@@ -506,7 +827,7 @@ void TestDsfinvk::paymentFilterOfTheClosingsPageIsIgnored() {
 
     QCOMPARE(f.rows(QStringLiteral("cashpointclosing.csv")).value(0).mid(14),
              (QStringList{"46.40", "11.90"}));
-    QCOMPARE(f.rows(QStringLiteral("cash_per_currency.csv")).value(0).value(4), QStringLiteral("46.40"));
+    QCOMPARE(f.rows(QStringLiteral("cash_per_currency.csv")).value(0).value(4), QStringLiteral("11.90"));
     QStringList cases;
     for (const QStringList& row : f.rows(QStringLiteral("businesscases.csv")))
         cases << row.mid(6).join(QLatin1Char(';'));

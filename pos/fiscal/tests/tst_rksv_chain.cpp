@@ -232,8 +232,8 @@ private Q_SLOTS:
             QCOMPARE(r.value("Umsatzzaehler").toLongLong(), qint64(2300));
     }
 
-    // A counter-receipt of a receipt from a past closing belongs to that closing, but it is a new
-    // receipt of the register: it is signed and chained like any cancellation.
+    // A counter-receipt of a receipt from a past closing belongs to the open day (that closing never
+    // changes): it is signed and chained like any cancellation.
     void cancellationOfAPastClosingIsSigned() {
         Till t;
         const RksvCardState card = t.readyCard();
@@ -252,10 +252,6 @@ private Q_SLOTS:
         const TVorherigerBeleg previous = t.dm().ReadPreviousReceiptSignature();
         const RksvReceiptRef counter =
             t.insertReceipt(3, now, -12.5, {-2.083, 0, 0, 0}, {-10.42, 0, 0, 0}, 2);
-        Sql::run(t.db(),
-                 QStringLiteral("update BarverkaeufeGastro set Status = 1, Tagesabrechnung = :pt, "
-                                "TagesabrechnungNummer = 1 where Barverkauf_nr = 3"),
-                 {{":pt", closing}});
         const RksvSignature storno =
             Rksv::signAndStoreCancellation(t.db(), t.tool(), card, previous, counter, now);
         tx.commit();
@@ -269,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(verifyJws(storno.jws, card.certificateText));
         for (const QVariantMap& r : t.rowsOf(counter)) {
             QCOMPARE(r.value("JWSSignatur").toString(), storno.jws);
-            QCOMPARE(r.value("Status").toInt(), 1);
+            QCOMPARE(r.value("Status").toInt(), 0);
         }
         // and the tax office finds it on the day it was made
         RksvDepPeriod day;

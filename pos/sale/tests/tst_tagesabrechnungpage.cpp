@@ -2,6 +2,7 @@
 #include "ClosingFixture.h"
 #include "ClosingPage.h"
 #include "MainWindowSettings.h"
+#include "RksvDepExport.h"
 #include "SystemPrintDialog.h"
 #include "pages/KassePage.h"
 #include "pages/TagesabrechnungPage.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -87,6 +89,58 @@ private Q_SLOTS:
         QCOMPARE(f->count(QStringLiteral("select count(*) from BarverkaeufeGastro where Hinweis = "
                                          "'Storno von Barverkauf Nr. 1'")),
                  1);
+    }
+
+    // "Storno" under a past closing's receipts: that closing's list stays as it was and the
+    // counter-receipt joins the open day's receipts.
+    void stornoOfAPastClosingShowsOnTheOpenDay() {
+        f->addReceipt({.nummer = 3,
+                       .amounts = ClosingFixture::slotA(7.00, 1.12),
+                       .status = 1,
+                       .tagesabrechnung = QDateTime(QDate(2024, 3, 9), QTime(23, 0)),
+                       .tagesabrechnungNummer = 1});
+        page->hide();
+        page->show();
+        auto* closings = control<QTableView>("gr_tagesabrechnungen");
+        closings->setCurrentIndex(closings->model()->index(0, 0));
+        auto* details = control<QTableView>("gr_tagesabrechnung_details");
+        QCOMPARE(details->model()->rowCount(), 1);
+        details->setCurrentIndex(details->model()->index(0, 0));
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true).expectMessage();
+        control<QPushButton>("btn_storno_bon")->click();
+        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.unexpected().join('\n')));
+        QCOMPARE(details->model()->rowCount(), 1);
+        QCOMPARE(openDayRows(), 3);
+        QCOMPARE(control<QLineEdit>("ed_gesamt_heute")->text(), QStringLiteral("EUR 8.50"));
+    }
+
+    // "FA" takes the closings list's period and register filter, not the register this till books
+    // for; before the list was first opened it does nothing.
+    void taxOfficeExportTakesTheClosingsList() {
+        f->addReceipt({.nummer = 3,
+                       .kassa = 2,
+                       .erfassung = QDateTime(QDate(2024, 3, 9), QTime(12, 0)),
+                       .amounts = ClosingFixture::slotA(5.00, 0.80)});
+        Sql::run(f->dm.db(), QStringLiteral("update BarverkaeufeGastro set Signaturzertifikat = 'CERT', "
+                                            "Zertifizierungsstellen = 'CA', JWSSignatur = 'eyJ.drei' "
+                                            "where Barverkauf_nr = 3"));
+        {
+            TagesabrechnungPage neverShown;
+            ScriptedPrompter prompter;
+            neverShown.btn_finanzamtClick();
+            QVERIFY(prompter.unexpected().isEmpty());
+        }
+        control<QSpinBox>("ed_kassafilter")->setValue(2);
+        ScriptedPrompter prompter;
+        prompter.expectMessage();
+        page->btn_finanzamtClick();
+        QVERIFY2(prompter.unexpected().isEmpty(), qPrintable(prompter.unexpected().join('\n')));
+        QVERIFY2(prompter.shown().value(0).startsWith(QStringLiteral("Exportdatei DEPExport")),
+                 qPrintable(prompter.shown().value(0)));
+        QFile dep(RksvDep::exportPath({1, 2, 2, QDate(2024, 2, 9), QDate(2024, 3, 10)}));
+        QVERIFY(dep.open(QIODevice::ReadOnly));
+        QVERIFY(dep.readAll().contains("\"eyJ.drei\""));
     }
 
     // All six filter boxes unticked: the list is empty; ticking one shows its receipts again.

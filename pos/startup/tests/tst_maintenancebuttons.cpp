@@ -12,12 +12,14 @@
 #include "Tfrm_datenbankinitialisieren.h"
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -27,6 +29,15 @@ public:
     QStringList papers(const QString&) const override { return {}; }
     QStringList bins(const QString&) const override { return {}; }
 };
+// Where the till would open a file in the program registered for it.
+class OpenedFiles : public QObject {
+    Q_OBJECT
+public:
+    QStringList files;
+public Q_SLOTS:
+    void open(const QUrl& url) { files << url.toLocalFile(); }
+};
+
 const QDate kToday(2026, 12, 13);
 const QString kOwnerPin = QStringLiteral("2580");
 const QString kMasterPin = QStringLiteral("9753");
@@ -196,6 +207,41 @@ private Q_SLOTS:
         auto* grid = child<QTableView>(pages, "gr_sql");
         QCOMPARE(grid->model()->rowCount(), 3);
         QCOMPARE(grid->model()->index(2, 0).data().toString(), QStringLiteral("Eintrag 2"));
+    }
+
+    // "DEP Export" runs the dump's statement in the console (memo and grid show it), writes
+    // Sicherungen/DEP_131.csv and opens it; with no sale rows it writes and opens nothing.
+    void depExportDumpsTheSaleRows_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("two rows") << 2;
+        QTest::newRow("no rows") << 0;
+    }
+    void depExportDumpsTheSaleRows() {
+        QFETCH(int, rows);
+        for (int i = 1; i <= rows; ++i)
+            receipt(i, kToday.addDays(-1));
+        OpenedFiles opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        SettingsPages pages(m_printers);
+        ScriptedPrompter prompter;
+        prompter.expectInput(kOwnerPin);
+        pages.toggleF2();
+        child<QPushButton>(pages, "btn_depexport")->click();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(prompter.unexpected().isEmpty());
+        QCOMPARE(child<QPlainTextEdit>(pages, "me_sql")->toPlainText(),
+                 QStringLiteral("select * from Barverkaeufegastro order by ID_Barverkaufspositionen desc "));
+        QCOMPARE(child<QTableView>(pages, "gr_sql")->model()->rowCount(), rows);
+        const QString dump = m_folder->file("Sicherungen/DEP_131.csv");
+        QCOMPARE(QFile::exists(dump), rows > 0);
+        QCOMPARE(opened.files, rows > 0 ? QStringList{dump} : QStringList{});
+        if (rows > 0) {
+            QFile f(dump);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = f.readAll().split('\n');
+            QVERIFY(lines.first().startsWith("ID_Barverkaufspositionen;"));
+            QVERIFY(lines.at(1).startsWith("2;")); // newest first
+        }
     }
 
     void theInitialisationDialogTakesItsLanguageTexts() {

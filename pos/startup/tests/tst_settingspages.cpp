@@ -176,7 +176,11 @@ private Q_SLOTS:
         child<QCheckBox>(pages, "cb_firma")->setChecked(false);
         child<QSpinBox>(pages, "ed_anzahl_2")->setValue(3);
         child<QCheckBox>(pages, "cb_intransaktion")->setChecked(true);
+        child<QLineEdit>(pages, "ed_plz")->setText(QStringLiteral("80331"));
+        child<QLineEdit>(pages, "ed_steuernummer")->setText(QStringLiteral("143/123/45678"));
         const WindowSettings& s = mainWindowSettings();
+        QCOMPARE(s.text(QStringLiteral("ed_plz.Text")), QStringLiteral("80331"));
+        QCOMPARE(s.text(QStringLiteral("ed_steuernummer.Text")), QStringLiteral("143/123/45678"));
         QCOMPARE(ReadVatRates().D, 0.0);
         QVERIFY(!s.checked(QStringLiteral("cb_firma.Checked")));
         QCOMPARE(s.number(QStringLiteral("ed_anzahl_2.Value")), 3);

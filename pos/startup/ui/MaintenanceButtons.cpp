@@ -4,18 +4,22 @@
 #include "MainWindowSettings.h"
 #include "Maintenance.h"
 #include "Prompter.h"
+#include "RksvDepExport.h"
 #include "SqlConsole.h"
 #include "Tdm_datenbank.h"
+#include "Tdm_rksv.h"
 #include "Tfrm_datenbankinitialisieren.h"
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QUrl>
 
 namespace {
 // The page's progress label and bar, repainted between the steps of a run.
@@ -97,6 +101,20 @@ void connectConsole(QWidget* pages) {
     connectButton(pages, "btn_update", [console] { console(false); });
     connectButton(pages, "btn_export", [grid, rows] {
         if (rows->rowCount() > 0) ExportWizard::exportView(*grid, QStringLiteral("SQL"), grid->window());
+    });
+    // "DEP Export": the sale rows, newest first, in the memo and the grid, then dumped to
+    // Sicherungen/DEP_131.csv, which opens in the program registered for it. No rows: nothing.
+    connectButton(pages, "btn_depexport", [memo, rows] {
+        memo->setPlainText(Tdm_rksv::qry_dep_export);
+        try {
+            SqlConsole c(Tdm_datenbank::instance());
+            c.setFiscalModeOn(fiscalModeOn());
+            if (!c.select(memo->toPlainText(), *rows) || rows->rowCount() == 0) return;
+            const QString path = RksvDep::dumpSaleRows(Tdm_datenbank::instance().db());
+            if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        } catch (const std::exception& e) {
+            HandleApplicationError(e);
+        }
     });
 }
 } // namespace

@@ -199,6 +199,13 @@ QWidget* SettingsPages::buildDiverses() {
         bg->addWidget(check(bon, l[3], QStringLiteral("drucken")), row, 2);
         ++row;
     }
+    // Not printed: the postcode and tax number the closings keep for the tax authorities' export.
+    const char* numbers[][3] = {{"lbl_plz", "PLZ", "ed_plz"},
+                                {"lbl_steuernummer", "Steuernummer", "ed_steuernummer"}};
+    for (const auto& l : numbers) {
+        bg->addWidget(label(bon, l[0], QString::fromUtf8(l[1])), row, 0);
+        bg->addWidget(edit(bon, l[2]), row++, 1);
+    }
     bg->addWidget(label(bon, "lbl_floskel", QStringLiteral("netter Abschlusstext")), row, 0);
     bg->addWidget(edit(bon, "ed_floskel1"), row, 1);
     bg->addWidget(check(bon, "cb_floskel", QStringLiteral("drucken")), row, 2);

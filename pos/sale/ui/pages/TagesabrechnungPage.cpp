@@ -549,6 +549,7 @@ void TagesabrechnungPage::btn_storno_bonClick() {
     if (!receipt) return;
     guarded([&] { actions()->Cancel(*receipt, ReceiptActions::Origin::PastClosing); });
     try {
+        m_core->reloadOpenDay(); // the counter-receipt belongs to the open day
         m_core->reloadSelectedClosing();
     } catch (const std::exception&) {
         // The lists show what they can; the cancellation itself has reported.
@@ -603,12 +604,13 @@ void TagesabrechnungPage::btn_tagesabrechnungenClick() {
 }
 
 void TagesabrechnungPage::btn_finanzamtClick() {
-    // The list's period and register are the page's even while another page is shown.
-    if (!ensureCore()) return;
+    // The closings list's period and register (ed_kassafilter), which stay the page's while another
+    // page is shown; nothing before the list was first opened.
+    if (!m_core || !m_core->from().isValid()) return;
     RksvDepPeriod period;
     period.firma = 1;
-    period.kassaFrom = m_core->till();
-    period.kassaTo = m_core->till();
+    period.kassaFrom = m_core->tillFilter();
+    period.kassaTo = m_core->tillFilter();
     period.from = m_core->from();
     period.to = m_core->to();
     RksvDep::exportForTaxOffice(Tdm_datenbank::instance().db(), period);

@@ -50,7 +50,8 @@ public:
     void btn_tagesabrechnungClick();
     void btn_tagesabrechnung_wClick();
     void btn_tagesabrechnungenClick();
-    // "FA" (page "Kasse", Austrian mode): the DEP of the closings list's period and register.
+    // "FA" (page "Kasse", Austrian mode): the DEP of the closings list's period and register;
+    // nothing before the list was first opened.
     void btn_finanzamtClick();
     // The register of the closings list (ed_kassafilter); the booking register before the page was
     // first shown.
