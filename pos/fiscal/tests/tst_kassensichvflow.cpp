@@ -182,7 +182,7 @@ private Q_SLOTS:
                                      {0, QStringLiteral("Brot"), 2},
                                      {-1, QStringLiteral("Bier"), 3.5},
                                      {0.5, QStringLiteral("Wein \"rot\""), 4.8},
-                                     {1, QStringLiteral("Käsespätzle; groß"), 9.9}};
+                                     {1, QStringLiteral("Grüne Käsespätzle, Röstzwiebeln; groß"), 9.9}};
         QVERIFY(f.mode->logOrdersOnClose(5, visit));
         QCOMPARE(tableStart(f.dm, 5), FixedNowUnix); // true Unix time
         QVERIFY(f.mode->isTableStarted(5));
@@ -190,9 +190,12 @@ private Q_SLOTS:
         const Archive a = exportArchive(*f.mode->tse());
         const LogMessage finish = lastFinish(a);
         QCOMPARE(finish.processType, QByteArray("Bestellung-V1"));
-        // Single-byte text as the TSE takes it: one byte per umlaut.
-        QCOMPARE(finish.processData, QByteArray("2;\"Schnitzel\";12.50\r.5;\"Wein \"\"rot\"\"\";4.80\r"
-                                                "1;\"K\xe4sesp\xe4tzle; gro\xdf\";9.90"));
+        // UTF-8, as the export declares the process data (TSE_PD_ENCODING): two bytes per umlaut and ß,
+        // and the TSE's signature covers exactly those bytes.
+        QCOMPARE(finish.processData,
+                 QByteArray("2;\"Schnitzel\";12.50\r.5;\"Wein \"\"rot\"\"\";4.80\r"
+                            "1;\"Gr\xc3\xbcne K\xc3\xa4sesp\xc3\xa4tzle, R\xc3\xb6stzwiebeln; gro\xc3\x9f\";9.90"));
+        QVERIFY(verifyLogMessage(a.certificate, finish));
         const auto start = messageOf(a, finish.transactionNumber, "StartTransaction");
         QVERIFY(start);
         QCOMPARE(start->second.processType, QByteArray("Bestellung-V1"));
