@@ -452,6 +452,18 @@ private Q_SLOTS:
         QVERIFY(unsignedReceipt.lbl_transaktion.isEmpty());
         QVERIFY(fiscal.asked.isEmpty());
 
+        // A pro-forma note is no TSE transaction: it prints no TSE block (no empty transaction number
+        // and signature) and no QR code.
+        f->addReceipt(Receipt{.nummer = -1, .total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+        const ReceiptData note = data(-1);
+        QVERIFY(!note.reg_kassensichv);
+        QVERIFY(!note.reg_qrcode);
+        const QString noteText = receipt(-1).plainText();
+        QVERIFY(noteText.contains(QStringLiteral("Hilfszettel")));
+        QVERIFY2(!noteText.contains(QStringLiteral("Transaktion:")), qPrintable(noteText));
+        QVERIFY(!noteText.contains(QStringLiteral("Signatur:")));
+        QVERIFY(fiscal.asked.isEmpty());
+
         // A failing QR picture stops the printout: a booking rolls back on it.
         fiscal.fail = true;
         RecordingOutput out;
