@@ -103,9 +103,12 @@ private Q_SLOTS:
     void credentialsAreStoredButNeverShown_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("PUK") << "ed_puk" << "654321";
-        QTest::newRow("time-administration PIN") << "ed_zeitpin" << "97531";
-        QTest::newRow("password") << "ed_passwort" << "GeheimesTSEwort9";
+        QTest::newRow("PUK") << "ed_puk"
+                             << "654321";
+        QTest::newRow("time-administration PIN") << "ed_zeitpin"
+                                                 << "97531";
+        QTest::newRow("password") << "ed_passwort"
+                                  << "GeheimesTSEwort9";
     }
     void credentialsAreStoredButNeverShown() {
         QFETCH(QString, field);

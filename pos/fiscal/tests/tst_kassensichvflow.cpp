@@ -193,8 +193,9 @@ private Q_SLOTS:
         // UTF-8, as the export declares the process data (TSE_PD_ENCODING): two bytes per umlaut and ß,
         // and the TSE's signature covers exactly those bytes.
         QCOMPARE(finish.processData,
-                 QByteArray("2;\"Schnitzel\";12.50\r.5;\"Wein \"\"rot\"\"\";4.80\r"
-                            "1;\"Gr\xc3\xbcne K\xc3\xa4sesp\xc3\xa4tzle, R\xc3\xb6stzwiebeln; gro\xc3\x9f\";9.90"));
+                 QByteArray(
+                     "2;\"Schnitzel\";12.50\r.5;\"Wein \"\"rot\"\"\";4.80\r"
+                     "1;\"Gr\xc3\xbcne K\xc3\xa4sesp\xc3\xa4tzle, R\xc3\xb6stzwiebeln; gro\xc3\x9f\";9.90"));
         QVERIFY(verifyLogMessage(a.certificate, finish));
         const auto start = messageOf(a, finish.transactionNumber, "StartTransaction");
         QVERIFY(start);
