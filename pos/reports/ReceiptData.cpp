@@ -139,7 +139,9 @@ void fillFiscal(ReceiptData& d, const ReceiptRow& last, const ReceiptSettings& s
         d.im_qrcode = fiscal.qrPicture(d.key, code);
         if (d.im_qrcode.isNull()) throw ETestException(QStringLiteral("QR-Code-Bild fehlt"));
     }
-    if (modes.kassenSichV) {
+    // A pro-forma note is no receipt and no TSE transaction: a TSE block would print empty fields
+    // that read like a failed signature.
+    if (modes.kassenSichV && last.Barverkauf_nr >= 0) {
         d.reg_kassensichv = true;
         try { // a failure while filling the TSE block leaves its fields as they are
             const QStringList fields = code.split(QLatin1Char(';'));

@@ -167,27 +167,23 @@ void KassenSichV::logOrder(const QList<OrderLine>& lines) {
     logTransaction(ProcessTypeOrder, QString(), ProcessTypeOrder, OrderProcessData(lines));
 }
 
-TseReceiptResult KassenSichV::receiptTransaction(const TseReceipt& receipt, bool startFromTable) {
+TseReceiptResult KassenSichV::receiptTransaction(const TseReceipt& receipt) {
     std::array<double, 4> gross{};
     for (int i = 0; i < 4; ++i)
         gross[i] = SlotGross(receipt.vat[i], receipt.net[i]);
     const QString data = ReceiptProcessData(gross, receipt.total, PaymentKind(receipt.paymentType));
 
-    // A booking begins when its table was started; the start time is read before the TSE is asked.
-    qint64 start = nowUnix();
-    if (startFromTable) {
-        const qint64 tableStart = m_dm.ReadTableRecord(receipt.table).StartZeitUnix;
-        if (tableStart >= 1) start = tableStart;
-    }
     const Signed s = logTransaction(ProcessTypeOther, StartProcessData, ProcessTypeReceipt, data);
-    if (!startFromTable) start = s.startLogTime;
 
+    // Start and end are the log times the TSE signed: the QR code and the export's TSE_TA_START must
+    // match the StartTransaction message an auditor reads from the TSE, not the till's own clock or
+    // the moment the table was opened.
     TseReceiptResult r;
     r.transactionNumber = s.transactionNumber;
     r.signatureCounter = s.signatureCounter;
     r.signature = s.signature;
     r.processData = data;
-    r.startTime = TseTimeText(start);
+    r.startTime = TseTimeText(s.startLogTime);
     r.endTime = TseTimeText(s.endLogTime);
     r.qrText = QrText({clientId(), data, s.transactionNumber, s.signatureCounter, r.startTime, r.endTime,
                        m_state.algorithm.trimmed(), s.signature, m_state.publicKey});
@@ -196,14 +192,14 @@ TseReceiptResult KassenSichV::receiptTransaction(const TseReceipt& receipt, bool
 }
 
 TseReceiptResult KassenSichV::logReceipt(const TseReceipt& receipt) {
-    TseReceiptResult r = receiptTransaction(receipt, true);
+    TseReceiptResult r = receiptTransaction(receipt);
     if (receipt.tableFullySettled) resetTable(receipt.table);
     return r;
 }
 
 std::optional<TseReceiptResult> KassenSichV::logCancellation(const TseReceipt& counterReceipt) {
     if (!ready()) return std::nullopt;
-    return receiptTransaction(counterReceipt, false);
+    return receiptTransaction(counterReceipt);
 }
 
 void KassenSichV::storeReceiptResult(int company, int period, int receiptNumber,

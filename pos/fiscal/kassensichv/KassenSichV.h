@@ -21,8 +21,8 @@ struct TseReceipt {
     std::array<double, 4> net{};
     double total = 0;    // BarBetrag
     int paymentType = 0; // Zahlungsart: 0 cash ("Bar"), anything else "Unbar"
-    // A booking only: its table (whose start time begins the transaction) and whether every position
-    // of the table was settled, which resets the table.
+    // A booking only: its table and whether every position of the table was settled, which resets
+    // the table.
     int table = 0;
     bool tableFullySettled = false;
 };
@@ -137,7 +137,7 @@ private:
     };
     Signed logTransaction(const QString& startType, const QString& startData, const QString& finishType,
                           const QString& finishData);
-    TseReceiptResult receiptTransaction(const TseReceipt& receipt, bool startFromTable);
+    TseReceiptResult receiptTransaction(const TseReceipt& receipt);
 
     Tdm_datenbank& m_dm;
     std::unique_ptr<TTSESwissBit> m_tse;

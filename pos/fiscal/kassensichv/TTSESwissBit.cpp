@@ -99,6 +99,10 @@ QString ErrorName(int code) {
     return QString::number(code);
 }
 
+QByteArray ProcessDataBytes(const QString& processData) {
+    return processData.toUtf8();
+}
+
 QByteArray SingleByteText(const QString& text) {
     QStringEncoder cp1252("Windows-1252");
     if (cp1252.isValid()) return cp1252.encode(text);
@@ -292,8 +296,7 @@ QString TTSESwissBit::LogMessageCertificate() {
 
 int TTSESwissBit::SetTime(const QDateTime& at) {
     // The TSE counts whole seconds on from the second it is given. Rounded up, its clock never falls
-    // behind the till's own: a receipt whose transaction began at the table's start time (read from
-    // the till's clock) cannot end before it began.
+    // behind the till's own.
     const qint64 seconds = (at.toMSecsSinceEpoch() + 999) / 1000;
     return need(m_fn->worm_transaction_openStore,
                 "worm_transaction_openStore")(m_context, static_cast<worm_uint>(seconds));
@@ -305,7 +308,7 @@ TTransaktionStart TTSESwissBit::TransactionStart(const QString& clientId, const 
     TTransaktionStart result;
     result.response = std::make_unique<TWormTransactionResponse>(m_libraryFile, m_context);
     const QByteArray client = SingleByteText(clientId);
-    const QByteArray data = SingleByteText(processData);
+    const QByteArray data = ProcessDataBytes(processData);
     const QByteArray type = SingleByteText(processType);
     const int rc = start(m_context, client.constData(), bytes(data), static_cast<worm_uint>(data.size()),
                          type.constData(), result.response->handle());
@@ -324,7 +327,7 @@ TTransaktionEnde TTSESwissBit::TransactionFinish(const QString& clientId, qint64
     TTransaktionEnde result;
     result.response = std::make_unique<TWormTransactionResponse>(m_libraryFile, m_context);
     const QByteArray client = SingleByteText(clientId);
-    const QByteArray data = SingleByteText(processData);
+    const QByteArray data = ProcessDataBytes(processData);
     const QByteArray type = SingleByteText(processType);
     const int rc =
         finish(m_context, client.constData(), static_cast<worm_uint>(transactionNumber), bytes(data),

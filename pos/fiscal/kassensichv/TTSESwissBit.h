@@ -17,9 +17,12 @@ inline constexpr char TseLibraryFile[] = "libWormAPI.so";
 // Library code as a name: 0 to 11 by name, any other code in decimal.
 QString ErrorName(int code);
 
-// Texts and process data go to the TSE as single-byte texts (Windows-1252; Latin-1 when the
+// Client ID, process type and PIN go to the TSE as single-byte texts (Windows-1252; Latin-1 when the
 // system lacks that codec).
 QByteArray SingleByteText(const QString& text);
+// Process data goes to the TSE as UTF-8, the encoding the DSFinV-K export declares for it
+// (TSE_PD_ENCODING), so an auditor reads the signed bytes as the till meant them.
+QByteArray ProcessDataBytes(const QString& processData);
 
 // One transaction response of the library. Holds a library reference of its own (the system shares
 // the loaded library) so the response can outlive nothing it needs; frees the response on destruction.

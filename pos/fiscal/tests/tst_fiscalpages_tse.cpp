@@ -3,6 +3,7 @@
 // switching the mode on switches the cash book on.
 #include "FiscalInstallation.h"
 #include "MainWindowSettings.h"
+#include "TseCredentials.h"
 #include "TseFixture.h"
 #include "dsfinvk/DsfinvkExport.h"
 #include "pages/DsfinvkExportPanel.h"
@@ -94,6 +95,50 @@ private Q_SLOTS:
         w.named<QCheckBox>("sw_kassensichv")->click();
         QVERIFY(!saleWindowSettings().checked(QStringLiteral("sw_kassensichv.StateOn")));
         QVERIFY(saleWindowSettings().checked(QStringLiteral("sw_kassenbuch.StateOn")));
+    }
+
+    // PUK, time-administration PIN and password: empty fields with a placeholder, a value typed goes
+    // into the owner-only credentials file (never among the settings) and is not shown again; leaving
+    // the field empty keeps what is stored.
+    void credentialsAreStoredButNeverShown_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("PUK") << "ed_puk"
+                             << "654321";
+        QTest::newRow("time-administration PIN") << "ed_zeitpin"
+                                                 << "97531";
+        QTest::newRow("password") << "ed_passwort"
+                                  << "GeheimesTSEwort9";
+    }
+    void credentialsAreStoredButNeverShown() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        TseFixture f;
+        Windows w;
+        const QString key = field + QStringLiteral(".Text");
+        const QString delivered = TseCredentials::value(key);
+        QVERIFY(!delivered.isEmpty());
+        w.page->visitShown();
+        w.page->revealTseSettings();
+        QLineEdit* edit = w.page->findChild<QLineEdit*>(field);
+        QVERIFY(edit);
+        QCOMPARE(edit->echoMode(), QLineEdit::Password);
+        QVERIFY(edit->text().isEmpty());
+        QCOMPARE(edit->placeholderText(), QStringLiteral("unverändert"));
+
+        Q_EMIT edit->editingFinished(); // left empty: nothing changes
+        QCOMPARE(TseCredentials::value(key), delivered);
+
+        QTest::keyClicks(edit, typed);
+        Q_EMIT edit->editingFinished();
+        QCOMPARE(TseCredentials::value(key), typed);
+        QVERIFY(edit->text().isEmpty());
+        QCOMPARE(QFile::permissions(TseCredentials::path()) & 0x0077, QFileDevice::Permissions());
+        QVERIFY(!saleWindowSettings().isStored(key)); // not among the general settings
+
+        w.page->visitShown();
+        QVERIFY(edit->text().isEmpty());
+        QCOMPARE(TseCredentials::value(key), typed);
     }
 
     // "Export TSE": the folder typed is stored, the archive lands there under its real name, and the

@@ -182,7 +182,7 @@ private Q_SLOTS:
                                      {0, QStringLiteral("Brot"), 2},
                                      {-1, QStringLiteral("Bier"), 3.5},
                                      {0.5, QStringLiteral("Wein \"rot\""), 4.8},
-                                     {1, QStringLiteral("Käsespätzle; groß"), 9.9}};
+                                     {1, QStringLiteral("Grüne Käsespätzle, Röstzwiebeln; groß"), 9.9}};
         QVERIFY(f.mode->logOrdersOnClose(5, visit));
         QCOMPARE(tableStart(f.dm, 5), FixedNowUnix); // true Unix time
         QVERIFY(f.mode->isTableStarted(5));
@@ -190,9 +190,13 @@ private Q_SLOTS:
         const Archive a = exportArchive(*f.mode->tse());
         const LogMessage finish = lastFinish(a);
         QCOMPARE(finish.processType, QByteArray("Bestellung-V1"));
-        // Single-byte text as the TSE takes it: one byte per umlaut.
-        QCOMPARE(finish.processData, QByteArray("2;\"Schnitzel\";12.50\r.5;\"Wein \"\"rot\"\"\";4.80\r"
-                                                "1;\"K\xe4sesp\xe4tzle; gro\xdf\";9.90"));
+        // UTF-8, as the export declares the process data (TSE_PD_ENCODING): two bytes per umlaut and ß,
+        // and the TSE's signature covers exactly those bytes.
+        QCOMPARE(finish.processData,
+                 QByteArray(
+                     "2;\"Schnitzel\";12.50\r.5;\"Wein \"\"rot\"\"\";4.80\r"
+                     "1;\"Gr\xc3\xbcne K\xc3\xa4sesp\xc3\xa4tzle, R\xc3\xb6stzwiebeln; gro\xc3\x9f\";9.90"));
+        QVERIFY(verifyLogMessage(a.certificate, finish));
         const auto start = messageOf(a, finish.transactionNumber, "StartTransaction");
         QVERIFY(start);
         QCOMPARE(start->second.processType, QByteArray("Bestellung-V1"));
@@ -301,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(qr[3], QStringLiteral("Beleg^11.90_7.49_0.00_0.00_0.00^19.39:Unbar"));
         QCOMPARE(qr[4], QString::number(r.transactionNumber));
         QCOMPARE(qr[5], QString::number(r.signatureCounter));
-        QCOMPARE(qr[6], QStringLiteral("2023-09-01T11:05:00.000Z")); // the table's start, in UTC
+        QVERIFY(qr[6].startsWith(QStringLiteral("2023-09-01T12:05:"))); // not the table's start (11:05)
         QVERIFY(qr[7].startsWith(QStringLiteral("2023-09-01T12:05:")) &&
                 qr[7].endsWith(QStringLiteral(".000Z")));
         QCOMPARE(qr[8], QStringLiteral("ecdsa-plain-SHA384"));
@@ -342,6 +346,7 @@ private Q_SLOTS:
         QVERIFY(m.algorithm.startsWith(ecdsaPlainSha384Oid()));
         QCOMPARE(start->second.processType, QByteArray("SonstigerVorgang"));
         QCOMPARE(start->second.processData, StartProcessData.toLatin1());
+        QCOMPARE(TseTimeText(start->second.logTime), qr[6]);
 
         QVERIFY(verifyLogMessage(a.certificate, m));
         for (const auto& each : a.messages)
@@ -349,6 +354,42 @@ private Q_SLOTS:
         LogMessage forged = m;
         forged.signedPart.replace("11.90", "11.80");
         QVERIFY(!verifyLogMessage(a.certificate, forged));
+    }
+
+    // The start time of the QR code (and so the export's TSE_TA_START) is the log time of the
+    // receipt's StartTransaction as the TSE returned it, whether the table was opened long before or
+    // never, and however far the till's clock is from the TSE's.
+    void receiptStartIsTheTsesStartTransactionTime_data() {
+        QTest::addColumn<int>("tableStartedSecsAgo"); // 0: table not started
+        QTest::addColumn<int>("tillClockAhead");      // seconds the till's clock runs ahead of the TSE
+        QTest::newRow("table opened half an hour ago") << 1800 << 0;
+        QTest::newRow("table never started") << 0 << 0;
+        QTest::newRow("till clock ten minutes ahead") << 0 << 600;
+        QTest::newRow("opened earlier, clock ahead") << 1800 << 600;
+    }
+    void receiptStartIsTheTsesStartTransactionTime() {
+        QFETCH(int, tableStartedSecsAgo);
+        QFETCH(int, tillClockAhead);
+        TseFixture f;
+        QVERIFY(f.startMode()); // the TSE clock is set to the fixed now
+        if (tableStartedSecsAgo > 0) {
+            f.clock.clock().set(fixedNow().addSecs(-tableStartedSecsAgo));
+            f.mode->startTable(4);
+        }
+        f.clock.clock().set(fixedNow().addSecs(tillClockAhead));
+        insertReceiptRows(f.dm, 1, 1);
+        const TseReceiptResult r = f.mode->logReceipt(cardReceipt(1, 4, true));
+
+        const Archive a = exportArchive(*f.mode->tse());
+        const auto start = messageOf(a, r.transactionNumber, "StartTransaction");
+        const auto finish = messageOf(a, r.transactionNumber, "FinishTransaction");
+        QVERIFY(start && finish);
+        QVERIFY(tseTimeNear(start->second.logTime, FixedNowUnix));
+        QCOMPARE(r.startTime, TseTimeText(start->second.logTime));
+        QCOMPARE(QrTextField(r.qrText, 7), r.startTime);
+        QCOMPARE(storedColumns(f.dm, 1).at(0).hashTransactionItems, r.startTime);
+        QCOMPARE(r.endTime, TseTimeText(finish->second.logTime));
+        QCOMPARE(QrTextField(r.qrText, 8), r.endTime);
     }
 
     void partlySettledTableKeepsItsStart() {
@@ -365,15 +406,8 @@ private Q_SLOTS:
         QCOMPARE(QrTextField(first.qrText, 4), QStringLiteral("Beleg^11.90_7.49_0.00_0.00_0.00^19.39:Bar"));
         QCOMPARE(tableStart(f.dm, 4), FixedNowUnix - 1800);
         const TseReceiptResult second = f.mode->logReceipt(cardReceipt(2, 4, true));
-        QCOMPARE(first.startTime, QStringLiteral("2023-09-01T11:35:00.000Z"));
-        QCOMPARE(second.startTime, first.startTime);
         QCOMPARE(tableStart(f.dm, 4), qint64(0));
         QVERIFY(second.transactionNumber > first.transactionNumber);
-
-        // A table without start: the receipt begins now.
-        insertReceiptRows(f.dm, 3, 1);
-        QCOMPARE(f.mode->logReceipt(cardReceipt(3, 4, true)).startTime,
-                 QStringLiteral("2023-09-01T12:05:00.000Z"));
     }
 
     void refusedReceiptRaisesAndStoresNothing_data() {

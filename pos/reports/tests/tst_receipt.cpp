@@ -437,7 +437,11 @@ private Q_SLOTS:
         QVERIFY(d.html().contains(QStringLiteral("zv:im_qrcode")));
         const QStringList text = lines(d.plainText());
         QVERIFY2(text.contains(QStringLiteral("Transaktion:  815")), qPrintable(text.join('\n')));
-        QVERIFY(text.contains(QStringLiteral("S/N Kasse:  SN-4711")));
+        QVERIFY(text.contains(QStringLiteral("S/N TSE:  SN-4711"))); // the TSE's serial, not the till's
+        QVERIFY(!text.join('\n').contains(QStringLiteral("S/N Kasse")));
+        // Start and end of the transaction as the TSE logged them, printed and not only in the QR code.
+        QVERIFY(text.contains(QStringLiteral("Start:  2024-03-10T18:45:10.000Z")));
+        QVERIFY(text.contains(QStringLiteral("Ende:  2024-03-10T18:45:12.000Z")));
         QVERIFY(text.contains(QStringLiteral("Signatur:  1630")));
         QVERIFY(text.contains(QStringLiteral("MEUCIQD+signatur/==")));
         const ReceiptData fields = data(1);
@@ -450,6 +454,18 @@ private Q_SLOTS:
         QVERIFY(unsignedReceipt.reg_kassensichv);
         QVERIFY(!unsignedReceipt.reg_qrcode);
         QVERIFY(unsignedReceipt.lbl_transaktion.isEmpty());
+        QVERIFY(fiscal.asked.isEmpty());
+
+        // A pro-forma note is no TSE transaction: it prints no TSE block (no empty transaction number
+        // and signature) and no QR code.
+        f->addReceipt(Receipt{.nummer = -1, .total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+        const ReceiptData note = data(-1);
+        QVERIFY(!note.reg_kassensichv);
+        QVERIFY(!note.reg_qrcode);
+        const QString noteText = receipt(-1).plainText();
+        QVERIFY(noteText.contains(QStringLiteral("Hilfszettel")));
+        QVERIFY2(!noteText.contains(QStringLiteral("Transaktion:")), qPrintable(noteText));
+        QVERIFY(!noteText.contains(QStringLiteral("Signatur:")));
         QVERIFY(fiscal.asked.isEmpty());
 
         // A failing QR picture stops the printout: a booking rolls back on it.

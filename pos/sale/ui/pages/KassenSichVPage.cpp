@@ -47,6 +47,21 @@ QLineEdit* storedField(const char* name, QWidget* parent) {
                      });
     return e;
 }
+// A TSE credential the till keeps for the TSE's set-up (PUK, time-administration PIN, password): kept
+// in the credentials file only the till's user may read, never shown. The field stays empty;
+// a value typed is stored when the field is left and the field cleared again.
+QLineEdit* secretField(const char* name, QWidget* parent) {
+    auto* e = named(new QLineEdit(parent), name);
+    e->setEchoMode(QLineEdit::Password);
+    e->setPlaceholderText(QStringLiteral("unverändert"));
+    QObject::connect(e, &QLineEdit::editingFinished, e,
+                     [e, key = QLatin1String(name) + QStringLiteral(".Text")] {
+                         if (e->text().isEmpty()) return;
+                         TseCredentials::setValue(key, e->text());
+                         e->clear();
+                     });
+    return e;
+}
 } // namespace
 
 KassenSichVPage::KassenSichVPage(QWidget* parent)
@@ -69,6 +84,14 @@ KassenSichVPage::KassenSichVPage(QWidget* parent)
     ed_pin->setEchoMode(QLineEdit::Password);
     ed_pin->setProperty("keypad", "digits"); // the on-screen keypad opens when it is touched
     form->addRow(QStringLiteral("PIN"), ed_pin);
+    ed_puk = secretField("ed_puk", pnl_tse);
+    ed_puk->setProperty("keypad", "digits");
+    form->addRow(QStringLiteral("PUK"), ed_puk);
+    ed_zeitpin = secretField("ed_zeitpin", pnl_tse);
+    ed_zeitpin->setProperty("keypad", "digits");
+    form->addRow(QStringLiteral("Zeit-PIN"), ed_zeitpin);
+    ed_passwort = secretField("ed_passwort", pnl_tse);
+    form->addRow(QStringLiteral("Passwort"), ed_passwort);
     ed_algorithmus = named(new QComboBox(pnl_tse), "ed_algorithmus");
     ed_algorithmus->addItems({QStringLiteral("ecdsa-plain-SHA384"), QStringLiteral("ecdsa-plain-SHA256"),
                               QStringLiteral("ecdsa-with-SHA384"), QStringLiteral("ecdsa-with-SHA256")});

@@ -52,6 +52,9 @@ private:
     QLineEdit* ed_kassenID2 = nullptr;
     QLineEdit* ed_laufwerk = nullptr;
     QLineEdit* ed_pin = nullptr;
+    QLineEdit* ed_puk = nullptr;
+    QLineEdit* ed_zeitpin = nullptr;
+    QLineEdit* ed_passwort = nullptr;
     QComboBox* ed_algorithmus = nullptr;
     QCheckBox* cb_zeitaktualisieren = nullptr;
     QSpinBox* ed_zeitaktualisieren = nullptr;
