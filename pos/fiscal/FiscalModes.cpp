@@ -5,7 +5,9 @@
 #include "Errors.h"
 #include "MainWindowSettings.h"
 #include "ProgramFolder.h"
+#include "Prompter.h"
 #include "RksvCardChecks.h"
+#include "RksvMessages.h"
 #include "RksvQrCode.h"
 #include "RksvZeroReceipts.h"
 #include "Tdm_datenbank.h"
@@ -202,6 +204,12 @@ bool FiscalModes::readyForReceipt(bool cancellation) {
     loadCardSettings();
     if (!Rksv::cardReadyForBooking(m_card, cancellation, m_dm)) return false;
     m_previous = m_dm.ReadPreviousReceiptSignature(m_card.kassenId);
+    if (RksvRegisterClosed(*m_previous)) {
+        m_previous.reset();
+        Prompter::instance().message(RksvText::registerClosed);
+        m_dm.audit(RksvText::registerClosedAudit);
+        return false;
+    }
     return true;
 }
 

@@ -21,9 +21,9 @@ struct RksvZeroReceiptModes;
 // read at the call: sw_rksv2017 (Austria: the signing chain of the card) and sw_kassensichv (Germany:
 // the TSE). With both off every step does nothing; both on are refused by the booking itself.
 //
-// Austria: readyForReceipt reads the previous receipt and checks the card; recordReceipt, inside the
-// booking's transaction, chains, signs and stores — every failure throws, so nothing is ever stored
-// unsigned. Germany: orders, receipts and cash-book entries are logged in the TSE started at start-up.
+// Austria: readyForReceipt reads the previous receipt, checks the card and refuses a register that
+// its closing receipt took out of service; recordReceipt, inside the booking's transaction, chains,
+// signs and stores — every failure throws, so nothing is ever stored unsigned. Germany: orders, receipts and cash-book entries are logged in the TSE started at start-up.
 class FiscalModes : public FiscalStep, public ReceiptFiscalProvider, public CashBookFiscal {
 public:
     explicit FiscalModes(Tdm_datenbank& dm);

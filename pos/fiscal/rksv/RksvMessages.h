@@ -19,6 +19,12 @@ inline const QString counterMismatch =
     QStringLiteral("Umsatzzähler verschlüsseln und entschlüsseln fehlerhaft!");
 inline const QString bookingErrorAudit = QStringLiteral("Fehler Gastrobarverkaufspeicherung: ");
 inline const QString cancellationErrorAudit = QStringLiteral("Fehler Barverkaufstorno: ");
+// After the closing receipt (Schlussbeleg) of a register
+inline const QString registerClosed =
+    QStringLiteral("Die Kasse ist mit dem Schlussbeleg außer Betrieb genommen.\rBuchungen sind erst nach dem "
+                   "Start einer neuen Kasse (neue Kassen ID, Startbeleg) möglich.");
+inline const QString registerClosedAudit =
+    QStringLiteral("Buchung abgelehnt: Kasse ist mit dem Schlussbeleg außer Betrieb genommen.");
 
 // Failures of the tool, before the exit code (where one follows)
 inline const QString aesFailure = QStringLiteral("Fehler bei aes_encrypt");

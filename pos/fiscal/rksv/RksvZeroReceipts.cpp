@@ -57,6 +57,11 @@ const RksvZeroKindInfo& RksvZeroKindOf(RksvZeroKind kind) {
     return RksvZeroKinds().at(static_cast<int>(kind) - 1);
 }
 
+bool RksvRegisterClosed(const PreviousReceiptSignature& previous) {
+    return Rksv::isChainable(previous) &&
+           previous.Artikel.trimmed() == RksvZeroKindOf(RksvZeroKind::Closing).artikel;
+}
+
 const QString RksvZeroReceipts::startExists = QStringLiteral("Es wurde bereits ein Startbeleg angelegt!");
 const QString RksvZeroReceipts::tableNotEmpty =
     QStringLiteral("Nullbelege können nur auf leere Tische erstellt werden!");
@@ -108,6 +113,11 @@ bool RksvZeroReceipts::run(const QString& kassenId) {
         prompter.message(e.message());
         return false;
     }
+    if (RksvRegisterClosed(m_dm.ReadPreviousReceiptSignature(kassenId))) {
+        m_host.setKassenIdEnabled(true);
+        prompter.message(RksvText::registerClosed);
+        return false;
+    }
     m_host.setKassenIdEnabled(false);
     if (m_host.tableHasPositions()) {
         prompter.message(tableNotEmpty);
@@ -138,8 +148,10 @@ bool RksvZeroReceipts::run(const QString& kassenId) {
         booked = m_host.book();
     }
     // A failed booking has shown its error; the receipt was not made.
-    if (booked) prompter.message(doneMessage(*kind));
-    return booked;
+    if (!booked) return false;
+    if (*kind == RksvZeroKind::Closing) m_host.setKassenIdEnabled(true); // for the next register
+    prompter.message(doneMessage(*kind));
+    return true;
 }
 
 void RksvSpecialReceiptCopies(const RksvZeroReceiptModes& modes, const RksvCardState& card,

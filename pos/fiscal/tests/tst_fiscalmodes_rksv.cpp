@@ -73,14 +73,34 @@ QStringList audits(Till& t) {
 }
 
 // A start receipt as "0 Belege" books it: kind Start while its modes are set.
-QString bookStartReceipt(Till& t, FiscalModes& fiscal) {
+QString bookStartReceipt(Till& t, FiscalModes& fiscal, int nr = 1) {
     RksvZeroReceiptModes start;
     start.startReceipt = true;
     fiscal.setZeroReceiptModes(&start);
-    const bool booked = bookThroughStep(t, 1, 0, kNone, kNone);
+    const bool booked = bookThroughStep(t, nr, 0, kNone, kNone);
     fiscal.setZeroReceiptModes(nullptr);
     if (!booked) return {};
-    return firstRow(t, 1).value(QStringLiteral("JWSSignatur")).toString();
+    return firstRow(t, nr).value(QStringLiteral("JWSSignatur")).toString();
+}
+
+// A zero receipt of a special article ("SCHLUSSBELEG") booked through the step.
+bool bookZeroReceipt(Till& t, int nr, const QString& artikel) {
+    if (!FiscalStep::instance().readyForReceipt(false)) return false;
+    Transaction tx(t.db());
+    Row row;
+    row.id = t.nextId();
+    row.periode = kPeriod;
+    row.barverkaufNr = nr;
+    row.erfassung = t.clock().now();
+    row.artikel = artikel;
+    t.insertRow(row);
+    FiscalStep::instance().recordReceipt(receiptOf(nr, row.erfassung, 0, kNone, kNone));
+    tx.commit();
+    return true;
+}
+
+void useKassenId(const QString& kassenId) {
+    saleWindowSettings().setValue(QStringLiteral("ed_kassenID.Text"), kassenId);
 }
 
 } // namespace
@@ -198,6 +218,54 @@ private Q_SLOTS:
         QVERIFY(audits(t).contains(audit));
         QVERIFY(t.rowsOf({1, kPeriod, 1}).isEmpty());
         QVERIFY(!fiscal.modes().rksvCardReady);
+    }
+
+    // After its closing receipt a register books and signs nothing more, neither a sale nor a
+    // cancellation, until a new register (a new Kassen-ID with its own start receipt) is started.
+    void theClosingReceiptTakesTheRegisterOutOfService_data() {
+        QTest::addColumn<bool>("cancellation");
+        QTest::newRow("sale") << false;
+        QTest::newRow("cancellation") << true;
+    }
+    void theClosingReceiptTakesTheRegisterOutOfService() {
+        QFETCH(bool, cancellation);
+        Till t;
+        FiscalModes fiscal(t.dm());
+        fiscal.install();
+        switchRksv(true);
+        fiscal.setCard(t.readyCard());
+        QVERIFY(!bookStartReceipt(t, fiscal).isEmpty());
+        QVERIFY(bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
+        QVERIFY(bookZeroReceipt(t, 3, QStringLiteral("SCHLUSSBELEG")));
+        const QString closingJws = firstRow(t, 3).value(QStringLiteral("JWSSignatur")).toString();
+        QVERIFY(verifyJws(closingJws, fiscal.card().certificateText));
+        const int signedBefore = signedRowCount(t);
+
+        t.prompter().expectMessage();
+        QVERIFY(!bookThroughStep(t, 4, cancellation ? -12.5 : 12.5, {}, {}, cancellation));
+        QCOMPARE(t.prompter().shown(), QStringList{RksvText::registerClosed});
+        QCOMPARE(audits(t).last(), RksvText::registerClosedAudit);
+        QVERIFY(t.rowsOf({1, kPeriod, 4}).isEmpty());
+        QCOMPARE(signedRowCount(t), signedBefore);
+        // Nor does a month receipt of the closed register follow it.
+        t.prompter().expectMessage();
+        QVERIFY(!bookZeroReceipt(t, 4, QStringLiteral("MONATSBELEG")));
+
+        // A new register: its own chain from its start receipt, with the signatures as before.
+        useKassenId(QStringLiteral("KASSE-2"));
+        const QString start = bookStartReceipt(t, fiscal, 4);
+        QCOMPARE(fieldsOf(jwsPayload(start)).value(12), expectedChainValue(QStringLiteral("KASSE-2")));
+        QVERIFY(bookThroughStep(t, 5, cancellation ? -12.5 : 12.5, {}, {}, cancellation));
+        const QString next = firstRow(t, 5).value(QStringLiteral("JWSSignatur")).toString();
+        QVERIFY(verifyJws(next, fiscal.card().certificateText));
+        QCOMPARE(fieldsOf(jwsPayload(next)).value(12), expectedChainValue(start));
+        QCOMPARE(t.prompter().shown().size(), 2);
+
+        // The closed register stays closed.
+        useKassenId(QStringLiteral("KASSE-1"));
+        t.prompter().expectMessage();
+        QVERIFY(!bookThroughStep(t, 6, 1.0, {}, {}));
+        QCOMPARE(t.prompter().shown().last(), RksvText::registerClosed);
     }
 
     void withTheModeOffNothingIsSigned() {
