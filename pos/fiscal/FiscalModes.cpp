@@ -210,7 +210,26 @@ bool FiscalModes::readyForReceipt(bool cancellation) {
         m_dm.audit(RksvText::registerClosedAudit);
         return false;
     }
+    if (!cancellation && m_zeroModes && m_zeroModes->startReceipt) return keyForNewRegister();
     return true;
+}
+
+bool FiscalModes::keyForNewRegister() {
+    try {
+        if (!RksvRenewKeyForNewRegister(m_card, m_tool, m_dm.db())) return true;
+        // On disk before anything is encrypted with it: a lost key leaves a chain nobody can verify.
+        storeCardSettings(m_card);
+        if (!WindowSettings::store().sync())
+            throw ETestException(QStringLiteral("Einstellungen nicht gespeichert: ") +
+                                 WindowSettings::storePath());
+        m_dm.audit(RksvText::newRegisterKeyAudit + m_card.kassenId.trimmed());
+        return true;
+    } catch (const PosError& e) {
+        m_previous.reset();
+        Prompter::instance().message(RksvText::newRegisterKeyFailed + e.message());
+        m_dm.audit((RksvText::newRegisterKeyFailed + e.message()).left(150));
+        return false;
+    }
 }
 
 void FiscalModes::recordReceipt(const FiscalReceipt& receipt) {

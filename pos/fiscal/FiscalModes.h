@@ -23,7 +23,8 @@ struct RksvZeroReceiptModes;
 //
 // Austria: readyForReceipt reads the previous receipt, checks the card and refuses a register that
 // its closing receipt took out of service; recordReceipt, inside the booking's transaction, chains,
-// signs and stores — every failure throws, so nothing is ever stored unsigned. Germany: orders, receipts and cash-book entries are logged in the TSE started at start-up.
+// signs and stores — every failure throws, so nothing is ever stored unsigned. Germany: orders, receipts and
+// cash-book entries are logged in the TSE started at start-up.
 class FiscalModes : public FiscalStep, public ReceiptFiscalProvider, public CashBookFiscal {
 public:
     explicit FiscalModes(Tdm_datenbank& dm);
@@ -96,6 +97,9 @@ public:
 
 private:
     void loadCardSettings();
+    // Before a start receipt: a new register whose key was the last register's takes a new one,
+    // saved with the settings at once. False (shown and audited) when that failed.
+    bool keyForNewRegister();
 
     Tdm_datenbank& m_dm;
     bool m_installed = false;

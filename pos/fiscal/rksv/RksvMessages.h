@@ -54,6 +54,9 @@ inline const QString clientFailureCode = QStringLiteral("Fehler in a.sign Client
 inline const QString newCard =
     QStringLiteral("Sie müssen das Programm neu starten und die neue Karte im Finanzonline registrieren!");
 inline const QString newCardAudit = QStringLiteral("neue Karte wurde geklickt!");
+// The start receipt of a new register whose key was the last register's
+inline const QString newRegisterKeyAudit = QStringLiteral("Neuer AES-Schlüssel für die neue Kasse ");
+inline const QString newRegisterKeyFailed = QStringLiteral("Kein neuer AES-Schlüssel für die neue Kasse: ");
 
 // DEP export
 inline const QString noExportData = QStringLiteral("keine Daten für Export!");

@@ -159,8 +159,9 @@ private Q_SLOTS:
         t.prompter().expectMessage();
         page->findChild<QPushButton*>(QStringLiteral("btn_neuekarte"))->click();
         QCOMPARE(t.prompter().shown().last(), RksvText::newCard);
-        QCOMPARE(field("ed_benutzerschluessel"), QString());
-        QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_benutzerschluessel.Text")), QString());
+        // The key is the register's: a new card keeps it.
+        QCOMPARE(field("ed_benutzerschluessel"), card.userKey);
+        QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_benutzerschluessel.Text")), card.userKey);
         QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_zertifikatseriennummerhex.Text")), QString());
         QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_kassenID.Text")), QStringLiteral("KASSE-1"));
         QCOMPARE(Sql::scalar(t.db(), QStringLiteral("select count(*) from Protokoll where Aufzeichnung = :a"),

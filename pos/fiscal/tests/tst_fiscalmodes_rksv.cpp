@@ -5,11 +5,17 @@
 #include "FiscalModes.h"
 #include "MainWindowSettings.h"
 #include "QrScan.h"
+#include "RksvCardChecks.h"
+#include "RksvDepExport.h"
 #include "RksvMessages.h"
 #include "RksvTestSupport.h"
 #include "RksvZeroReceipts.h"
 #include "Sql.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -83,8 +89,13 @@ QString bookStartReceipt(Till& t, FiscalModes& fiscal, int nr = 1) {
     return firstRow(t, nr).value(QStringLiteral("JWSSignatur")).toString();
 }
 
-// A zero receipt of a special article ("SCHLUSSBELEG") booked through the step.
+// A zero receipt of a special article ("SCHLUSSBELEG") booked through the step; "STARTBELEG" books
+// as "0 Belege" books its start receipt.
 bool bookZeroReceipt(Till& t, int nr, const QString& artikel) {
+    RksvZeroReceiptModes start;
+    start.startReceipt = artikel == QLatin1String("STARTBELEG");
+    FiscalModes::installed()->setZeroReceiptModes(&start);
+    const auto off = qScopeGuard([] { FiscalModes::installed()->setZeroReceiptModes(nullptr); });
     if (!FiscalStep::instance().readyForReceipt(false)) return false;
     Transaction tx(t.db());
     Row row;
@@ -266,6 +277,84 @@ private Q_SLOTS:
         t.prompter().expectMessage();
         QVERIFY(!bookThroughStep(t, 6, 1.0, {}, {}));
         QCOMPARE(t.prompter().shown().last(), RksvText::registerClosed);
+    }
+
+    // A new card signs with its certificate (a new group in the DEP) and keeps the register's key;
+    // a new register after the closing receipt takes a key of its own: every counter decrypts with
+    // the one key of its register.
+    void aNewCardKeepsTheKeyANewRegisterHasItsOwn_data() {
+        QTest::addColumn<bool>("ownKey");
+        QTest::newRow("the closed register's key") << false;
+        QTest::newRow("a key of its own") << true;
+    }
+    void aNewCardKeepsTheKeyANewRegisterHasItsOwn() {
+        QFETCH(bool, ownKey);
+        Till t;
+        FiscalModes fiscal(t.dm());
+        fiscal.install();
+        switchRksv(true);
+        fiscal.setCard(t.readyCard());
+        const QString firstKey = fiscal.card().userKey;
+        const QString firstCert = fiscal.card().certificateText;
+        QVERIFY(bookZeroReceipt(t, 1, QStringLiteral("STARTBELEG")));
+        QVERIFY(bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
+
+        // "neue Karte", then the next start with the new card in the reader
+        t.prompter().expectMessage();
+        RksvNewCard(fiscal.card(), t.dm());
+        FiscalModes::storeCardSettings(fiscal.card());
+        t.useCard(QStringLiteral("zweite"));
+        RksvCardState second = fiscal.card();
+        RecordingStartupHost host;
+        QCOMPARE(RunRksvCardChecks(true, second, t.tool(), host, t.dm()), RksvStartResult::Ready);
+        fiscal.setCard(second);
+        QCOMPARE(fiscal.card().userKey, firstKey);
+        QVERIFY(fiscal.card().certificateText != firstCert);
+        QVERIFY(bookThroughStep(t, 3, 0.29, {0.05, 0, 0, 0}, {0.24, 0, 0, 0}));
+        QVERIFY(bookZeroReceipt(t, 4, QStringLiteral("SCHLUSSBELEG")));
+
+        // the next register
+        useKassenId(QStringLiteral("KASSE-2"));
+        const QString own = QString::fromLatin1(QByteArray(32, '\x5a').toBase64());
+        if (ownKey) saleWindowSettings().setValue(QStringLiteral("ed_benutzerschluessel.Text"), own);
+        QVERIFY(bookZeroReceipt(t, 5, QStringLiteral("STARTBELEG")));
+        const QString secondKey = fiscal.card().userKey;
+        if (ownKey) {
+            QCOMPARE(secondKey, own);
+        } else {
+            QVERIFY(secondKey != firstKey);
+            QCOMPARE(QByteArray::fromBase64(secondKey.toLatin1()).size(), 32);
+            QVERIFY(audits(t).contains(QStringLiteral("Neuer AES-Schlüssel für die neue Kasse KASSE-2")));
+        }
+        // the new key is in the settings file before anything is encrypted with it
+        WindowSettings::reload();
+        QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_benutzerschluessel.Text")), secondKey);
+        QVERIFY(bookThroughStep(t, 6, 1.0, {0.17, 0, 0, 0}, {0.83, 0, 0, 0}));
+
+        // The DEP: one group per certificate; each counter decrypts with its register's key.
+        RksvDepPeriod period;
+        period.from = period.to = t.clock().now().date();
+        const QJsonArray groups = QJsonDocument::fromJson(*RksvDep::buildExport(t.db(), period))
+                                      .object()
+                                      .value(QStringLiteral("Belege-Gruppe"))
+                                      .toArray();
+        QCOMPARE(groups.size(), 2);
+        const QList<qint64> totals{0, 1250, 1279, 1279, 0, 100};
+        QStringList receipts;
+        for (const QJsonValue& g : groups) {
+            const QString cert = g.toObject().value(QStringLiteral("Signaturzertifikat")).toString();
+            for (const QJsonValue& v : g.toObject().value(QStringLiteral("Belege-kompakt")).toArray()) {
+                QVERIFY(verifyJws(v.toString(), cert));
+                receipts << v.toString();
+            }
+        }
+        QCOMPARE(receipts.size(), 6);
+        QCOMPARE(groups[0].toObject().value(QStringLiteral("Belege-kompakt")).toArray().size(), 2);
+        for (int n = 0; n < receipts.size(); ++n) {
+            const QStringList f = fieldsOf(jwsPayload(receipts[n]));
+            QCOMPARE(decryptCounter(n < 4 ? firstKey : secondKey, f.value(2), f.value(3), f.value(10)),
+                     std::optional<qint64>(totals[n]));
+        }
     }
 
     void withTheModeOffNothingIsSigned() {
