@@ -59,4 +59,6 @@ struct PreviousReceiptSignature {
     QString JWSString;
     qint64 Umsatzzaehler = 0;
     QString Artikel; // of the receipt's newest row: tells the closing receipt of a register
+    QString Signaturzertifikat;     // the certificate the receipt belongs to
+    QString Zertifizierungsstellen;
 };

@@ -361,7 +361,8 @@ PreviousReceiptSignature Tdm_datenbank::ReadPreviousReceiptSignature(const QStri
     for (qint64 offset = 0;; offset += 50) {
         QSqlQuery q =
             Sql::run(m_main,
-                     QStringLiteral("select JWSSignatur, JWSString, Umsatzzaehler, Artikel\n"
+                     QStringLiteral("select JWSSignatur, JWSString, Umsatzzaehler, Artikel,\n"
+                                    "Signaturzertifikat, Zertifizierungsstellen\n"
                                     "from BarverkaeufeGastro\n"
                                     "order by ID_Barverkaufspositionen desc\nlimit 50 offset :poffset"),
                      {{":poffset", offset}});
@@ -376,6 +377,8 @@ PreviousReceiptSignature Tdm_datenbank::ReadPreviousReceiptSignature(const QStri
             p.JWSString = str(r, "JWSString");
             p.Umsatzzaehler = num(r, "Umsatzzaehler");
             p.Artikel = str(r, "Artikel");
+            p.Signaturzertifikat = str(r, "Signaturzertifikat");
+            p.Zertifizierungsstellen = str(r, "Zertifizierungsstellen");
             return p;
         }
         if (!any || own.isEmpty()) return p;

@@ -127,7 +127,7 @@ void fillFiscal(ReceiptData& d, const ReceiptRow& last, const ReceiptSettings& s
     const FiscalPrintModes modes = fiscal.modes();
     if (modes.kassenSichV)
         d.reg_ausfall = false;
-    else if (modes.rksv && !modes.rksvCardReady)
+    else if (modes.rksv && (!modes.rksvCardReady || fiscal.signatureDeviceFailed(last.JWSSignatur)))
         d.reg_ausfall = true;
     else
         d.reg_ausfall = s.printMalfunction;

@@ -20,7 +20,8 @@ public:
 enum class RksvStartResult {
     Off,    // Austrian mode is off: nothing was checked
     Ready,  // card ready: bookings are signed
-    Failed, // a check failed and was reported: bookings are refused until a restart
+    Failed, // a check failed and was reported: receipts are made as by a failed signature device
+            // until a restart with a working card
 };
 
 // The card checks at start-up, after "KASSENSTART": the tool's software and card checks, the card

@@ -89,17 +89,17 @@ QString RksvZeroReceipts::doneMessage(RksvZeroKind kind) {
     }
 }
 
-ArticleRecord RksvZeroReceipts::specialArticle(RksvZeroKind kind) {
+ArticleRecord RksvSpecialArticle(Tdm_datenbank& dm, RksvZeroKind kind) {
     const RksvZeroKindInfo& info = RksvZeroKindOf(kind);
-    ArticleRecord article = m_dm.ReadArticleRecord(info.artikel);
+    ArticleRecord article = dm.ReadArticleRecord(info.artikel);
     if (!article.found) {
-        Sql::run(m_dm.db(), Tdm_rksv::qry_nullbelegartikel_anlegen,
+        Sql::run(dm.db(), Tdm_rksv::qry_nullbelegartikel_anlegen,
                  {{":partikel", info.artikel},
                   {":pname", info.name},
                   {":psuchbegriff", info.suchbegriff},
                   {":pbuttonfarbe", 0xC0C0C0},
                   {":panlagedatum", Clock::instance().now()}});
-        article = m_dm.ReadArticleRecord(info.artikel);
+        article = dm.ReadArticleRecord(info.artikel);
     }
     return article;
 }
@@ -130,7 +130,7 @@ bool RksvZeroReceipts::run(const QString& kassenId) {
         prompter.message(startExists);
         return false;
     }
-    const ArticleRecord article = specialArticle(*kind);
+    const ArticleRecord article = RksvSpecialArticle(m_dm, *kind);
     if (!article.found) {
         prompter.message(articleMissing(*kind));
         return false;

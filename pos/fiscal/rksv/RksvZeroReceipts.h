@@ -23,6 +23,10 @@ struct RksvZeroKindInfo {
 const std::array<RksvZeroKindInfo, 5>& RksvZeroKinds();
 const RksvZeroKindInfo& RksvZeroKindOf(RksvZeroKind kind);
 
+// The special article of a zero receipt, appended to the articles with the defaults of a new
+// article when it is not there yet; found is false when it still cannot be read.
+ArticleRecord RksvSpecialArticle(Tdm_datenbank& dm, RksvZeroKind kind);
+
 // The register's chain ends with its closing receipt: the register is out of service, nothing more
 // is booked or signed in its chain. previous: ReadPreviousReceiptSignature of the register.
 bool RksvRegisterClosed(const PreviousReceiptSignature& previous);
@@ -69,8 +73,6 @@ public:
     static const QString tableNotEmpty;                // "Nullbelege können nur auf leere Tische …"
 
 private:
-    ArticleRecord specialArticle(RksvZeroKind kind);
-
     Tdm_datenbank& m_dm;
     RksvZeroReceiptHost& m_host;
     RksvZeroReceiptModes m_modes;

@@ -123,9 +123,8 @@ private Q_SLOTS:
         const QString key = saleWindowSettings().text(QStringLiteral("ed_benutzerschluessel.Text"));
         QCOMPARE(key.isEmpty(), !ready);
         if (ready) QCOMPARE(key, fiscal.modes().card().userKey);
-        // A booking asks the card first: refused with a failed check.
-        if (!ready) t.prompter().expectMessage();
-        QCOMPARE(FiscalStep::instance().readyForReceipt(false), ready);
+        // A failed check stops no sale: the receipts are then made as by a failed signature device.
+        QVERIFY(FiscalStep::instance().readyForReceipt(false));
     }
 
     void thePageShowsTheCardAndNewCardEmptiesIt() {

@@ -5,12 +5,14 @@
 #include "FiscalModes.h"
 #include "MainWindowSettings.h"
 #include "QrScan.h"
+#include "ReportPrinter.h"
 #include "RksvCardChecks.h"
 #include "RksvDepExport.h"
 #include "RksvMessages.h"
 #include "RksvTestSupport.h"
 #include "RksvZeroReceipts.h"
 #include "Sql.h"
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,12 +91,13 @@ QString bookStartReceipt(Till& t, FiscalModes& fiscal, int nr = 1) {
     return firstRow(t, nr).value(QStringLiteral("JWSSignatur")).toString();
 }
 
-// A zero receipt of a special article ("SCHLUSSBELEG") booked through the step; "STARTBELEG" books
-// as "0 Belege" books its start receipt.
+// A zero receipt of a special article ("SCHLUSSBELEG") booked through the step; "STARTBELEG" and
+// "JAHRESBELEG" book in the modes "0 Belege" sets for them.
 bool bookZeroReceipt(Till& t, int nr, const QString& artikel) {
-    RksvZeroReceiptModes start;
-    start.startReceipt = artikel == QLatin1String("STARTBELEG");
-    FiscalModes::installed()->setZeroReceiptModes(&start);
+    RksvZeroReceiptModes modes;
+    modes.startReceipt = artikel == QLatin1String("STARTBELEG");
+    modes.yearReceipt = artikel == QLatin1String("JAHRESBELEG");
+    FiscalModes::installed()->setZeroReceiptModes(&modes);
     const auto off = qScopeGuard([] { FiscalModes::installed()->setZeroReceiptModes(nullptr); });
     if (!FiscalStep::instance().readyForReceipt(false)) return false;
     Transaction tx(t.db());
@@ -108,6 +111,14 @@ bool bookZeroReceipt(Till& t, int nr, const QString& artikel) {
     FiscalStep::instance().recordReceipt(receiptOf(nr, row.erfassung, 0, kNone, kNone));
     tx.commit();
     return true;
+}
+
+// The receipt as it prints, from the delivered template.
+QString printed(Till& t, int nr) {
+    const QDir source(QStringLiteral(ZV_REPORTS_DIR));
+    for (const QString& name : source.entryList({QStringLiteral("*.html")}, QDir::Files))
+        QFile::copy(source.filePath(name), t.folder().file(QStringLiteral("Reports/") + name));
+    return ReportPrinter(t.db(), ReceiptSettings()).receiptDocument({1, kPeriod, nr})->plainText();
 }
 
 void useKassenId(const QString& kassenId) {
@@ -168,9 +179,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("askReady");
         QTest::addColumn<QString>("message");
         QTest::newRow("no previous receipt") << false << "" << true << RksvText::noPreviousReceipt;
-        QTest::newRow("card refuses to sign") << true << "signjws=1" << true << RksvText::signNotInitialised;
-        QTest::newRow("chaining fails") << true << "hash_sig_voriger_beleg=3" << true
-                                        << QStringLiteral("Fehler bei hash_sig_voriger_beleg! 3");
         QTest::newRow("previous receipt not read first")
             << true << "" << false
             << QStringLiteral(
@@ -205,30 +213,154 @@ private Q_SLOTS:
             PosError, bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}, false, false));
     }
 
-    void aCardNotReadyRefusesBeforeAnythingIsBooked_data() {
-        QTest::addColumn<bool>("cancellation");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("audit");
-        QTest::newRow("booking") << false << RksvText::cardNotActive << RksvText::cardNotActiveAudit;
-        QTest::newRow("cancellation") << true << RksvText::faultyCardReader << RksvText::faultyCardReader;
+    // A failed signature device stops no sale. The receipts of the outage, a cancellation among them,
+    // are stored with the failed device's JWS, chained, counted and printed with the notice, under
+    // the card's certificate; the outage's start goes to the audit log. The first receipt the device
+    // signs again brings the collective receipt, signed by the device, and the chain runs on from it.
+    void anOutageKeepsSellingAndTheCollectiveReceiptFollows_data() {
+        QTest::addColumn<QString>("faults");
+        QTest::addColumn<bool>("notReadySinceStart"); // the start checks failed: a restart without card
+        QTest::addColumn<bool>("endsWithCancellation");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("card not initialised")
+            << "signjws=1" << false << false << RksvText::signNotInitialised;
+        QTest::newRow("signing fails") << "signjws=2" << false << false << RksvText::signFailure;
+        QTest::newRow("no signature")
+            << "signjws=nofile" << false << false
+            << QStringLiteral("Fehler beim Signieren! Ergebnisdatei ATrustSignJWS.txt fehlt.");
+        QTest::newRow("chaining fails") << "hash_sig_voriger_beleg=3" << false << false
+                                        << QStringLiteral("Fehler bei hash_sig_voriger_beleg! 3");
+        QTest::newRow("card not ready since the start") << "" << true << false << RksvText::readerNotReady;
+        QTest::newRow("ended by a cancellation")
+            << "signjws=1" << false << true << RksvText::signNotInitialised;
     }
-    void aCardNotReadyRefusesBeforeAnythingIsBooked() {
-        QFETCH(bool, cancellation);
-        QFETCH(QString, message);
-        QFETCH(QString, audit);
+    void anOutageKeepsSellingAndTheCollectiveReceiptFollows() {
+        QFETCH(QString, faults);
+        QFETCH(bool, notReadySinceStart);
+        QFETCH(bool, endsWithCancellation);
+        QFETCH(QString, cause);
         Till t;
         FiscalModes fiscal(t.dm());
         fiscal.install();
         switchRksv(true);
-        RksvCardState card = t.readyCard();
-        card.readerState = 0; // the start-up checks failed
+        const RksvCardState card = t.readyCard();
         fiscal.setCard(card);
-        t.prompter().expectMessage();
-        QVERIFY(!bookThroughStep(t, 1, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}, cancellation));
-        QCOMPARE(t.prompter().shown(), QStringList{message});
-        QVERIFY(audits(t).contains(audit));
-        QVERIFY(t.rowsOf({1, kPeriod, 1}).isEmpty());
-        QVERIFY(!fiscal.modes().rksvCardReady);
+        const QString start = bookStartReceipt(t, fiscal);
+        QVERIFY(bookThroughStep(t, 2, 10.0, {1.67, 0, 0, 0}, {8.33, 0, 0, 0}));
+        const QString certificate = firstRow(t, 1).value(QStringLiteral("Signaturzertifikat")).toString();
+        auto jwsOf = [&](int nr) { return firstRow(t, nr).value(QStringLiteral("JWSSignatur")).toString(); };
+        const QString notice = QStringLiteral("Sicherheitseinrichtung\nausgefallen !!!");
+
+        // The outage
+        if (notReadySinceStart) {
+            RksvCardState out = card;
+            out.readerState = 0;
+            out.certificateText = out.authoritiesText = QStringLiteral("A");
+            fiscal.setCard(out);
+        }
+        Till::setFaults(faults);
+        QVERIFY(bookThroughStep(t, 3, 0.29, {0.05, 0, 0, 0}, {0.24, 0, 0, 0}));
+        QVERIFY(bookThroughStep(t, 4, -0.29, {-0.05, 0, 0, 0}, {-0.24, 0, 0, 0}, true));
+        QVERIFY(bookThroughStep(t, 5, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
+        const QList<qint64> counters{1000, 1029, 1000, 2250};
+        for (int nr = 3; nr <= 5; ++nr) {
+            const QVariantMap row = firstRow(t, nr);
+            const QString jws = jwsOf(nr);
+            QVERIFY2(Rksv::isFailedDeviceJws(jws), qPrintable(jws));
+            QCOMPARE(jwsPayload(jws), row.value(QStringLiteral("JWSString")).toString());
+            const QStringList f = fieldsOf(jwsPayload(jws));
+            QCOMPARE(f.value(12), expectedChainValue(jwsOf(nr - 1)));
+            QCOMPARE(row.value(QStringLiteral("Umsatzzaehler")).toLongLong(), counters[nr - 2]);
+            if (nr != 4)
+                QCOMPARE(decryptCounter(card.userKey, QStringLiteral("KASSE-1"), f.value(3), f.value(10)),
+                         std::optional<qint64>(counters[nr - 2]));
+            QCOMPARE(row.value(QStringLiteral("Signaturzertifikat")).toString(), certificate);
+        }
+        QVERIFY(printed(t, 5).contains(notice));
+        const QStringList begun = audits(t).filter(QStringLiteral("Sicherheitseinrichtung ausgefallen"));
+        QCOMPARE(begun, QStringList{RksvText::outageBegins.arg(QStringLiteral("20240301-3"), cause)});
+        QVERIFY(t.prompter().shown().isEmpty());
+
+        // The device is back (after a restart with the card, or at once)
+        Till::setFaults(QString());
+        fiscal.setCard(card);
+        if (endsWithCancellation)
+            QVERIFY(bookThroughStep(t, 6, -12.5, {-2.08, 0, 0, 0}, {-10.42, 0, 0, 0}, true));
+        else
+            QVERIFY(bookThroughStep(t, 6, 1.0, {0.17, 0, 0, 0}, {0.83, 0, 0, 0}));
+        const qint64 counter = endsWithCancellation ? 1000 : 2350;
+        QVERIFY(verifyJws(jwsOf(6), card.certificateText));
+        QCOMPARE(fieldsOf(jwsPayload(jwsOf(6))).value(12), expectedChainValue(jwsOf(5)));
+        QVERIFY(!printed(t, 6).contains(notice));
+        QVERIFY(printed(t, 5).contains(notice)); // a reprint of an outage receipt keeps it
+
+        const QList<QVariantMap> collective = t.rowsOf({1, kPeriod, 7});
+        QCOMPARE(collective.size(), 1);
+        QCOMPARE(collective[0].value(QStringLiteral("Artikel")).toString(), QStringLiteral("NEUBELEG"));
+        QCOMPARE(collective[0].value(QStringLiteral("BarBetrag")).toDouble(), 0.0);
+        QCOMPARE(collective[0].value(QStringLiteral("Umsatzzaehler")).toLongLong(), counter);
+        const QString collectiveJws = jwsOf(7);
+        QVERIFY(verifyJws(collectiveJws, card.certificateText));
+        const QStringList c = fieldsOf(jwsPayload(collectiveJws));
+        QCOMPARE(c.mid(5, 5), QStringList(5, QStringLiteral("0,00")));
+        QCOMPARE(decryptCounter(card.userKey, QStringLiteral("KASSE-1"), c.value(3), c.value(10)),
+                 std::optional<qint64>(counter));
+        QCOMPARE(c.value(12), expectedChainValue(jwsOf(6)));
+        QCOMPARE(audits(t).last(),
+                 RksvText::outageEnds.arg(QStringLiteral("20240301-6"), QStringLiteral("20240301-7")));
+
+        // The chain runs on from the collective receipt; no second one follows.
+        QVERIFY(bookThroughStep(t, 8, 2.0, {0.33, 0, 0, 0}, {1.67, 0, 0, 0}));
+        QCOMPARE(fieldsOf(jwsPayload(jwsOf(8))).value(12), expectedChainValue(collectiveJws));
+        QVERIFY(t.rowsOf({1, kPeriod, 9}).isEmpty());
+
+        // The DEP holds every receipt in one group of the card's certificate, in the chain's order.
+        RksvDepPeriod period;
+        period.from = period.to = t.clock().now().date();
+        const QJsonArray groups = QJsonDocument::fromJson(*RksvDep::buildExport(t.db(), period))
+                                      .object()
+                                      .value(QStringLiteral("Belege-Gruppe"))
+                                      .toArray();
+        QCOMPARE(groups.size(), 1);
+        QJsonArray all;
+        for (int nr = 1; nr <= 8; ++nr)
+            all.append(jwsOf(nr));
+        QCOMPARE(groups[0].toObject().value(QStringLiteral("Belege-kompakt")).toArray(), all);
+        QCOMPARE(all[0].toString(), start);
+        QVERIFY(t.prompter().shown().isEmpty());
+    }
+
+    // In an outage the month and the closing receipt are made with the failed device's JWS; the start
+    // and the year receipt must be signed by the device: refused, nothing stored.
+    void zeroReceiptsInAnOutage_data() {
+        QTest::addColumn<QString>("artikel");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("month receipt") << "MONATSBELEG" << true;
+        QTest::newRow("closing receipt") << "SCHLUSSBELEG" << true;
+        QTest::newRow("year receipt") << "JAHRESBELEG" << false;
+    }
+    void zeroReceiptsInAnOutage() {
+        QFETCH(QString, artikel);
+        QFETCH(bool, made);
+        Till t;
+        FiscalModes fiscal(t.dm());
+        fiscal.install();
+        switchRksv(true);
+        fiscal.setCard(t.readyCard());
+        QVERIFY(!bookStartReceipt(t, fiscal).isEmpty());
+        Till::setFaults(QStringLiteral("signjws=2"));
+        if (made) {
+            QVERIFY(bookZeroReceipt(t, 2, artikel));
+            QVERIFY(Rksv::isFailedDeviceJws(firstRow(t, 2).value(QStringLiteral("JWSSignatur")).toString()));
+        } else {
+            try {
+                bookZeroReceipt(t, 2, artikel);
+                QFAIL("a zero receipt that must be signed was made by a failed device");
+            } catch (const PosError& e) {
+                QCOMPARE(e.message(), RksvText::mustBeSigned + RksvText::signFailure);
+            }
+            QVERIFY(t.rowsOf({1, kPeriod, 2}).isEmpty());
+        }
     }
 
     // After its closing receipt a register books and signs nothing more, neither a sale nor a
@@ -480,5 +612,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFiscalModesRksv)
+QTEST_MAIN(TestFiscalModesRksv)
 #include "tst_fiscalmodes_rksv.moc"

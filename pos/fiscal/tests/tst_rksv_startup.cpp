@@ -129,9 +129,6 @@ private Q_SLOTS:
         QCOMPARE(card.readerCaption, QStringLiteral("auf Kartenleser warten"));
         QCOMPARE(host.notice, QList<bool>{true}); // the notice stays
         QCOMPARE(host.saved, 0);
-        // and bookings are refused
-        t.prompter().expectMessage();
-        QVERIFY(!Rksv::cardReadyForBooking(card, false, t.dm()));
     }
 
     void missingToolIsReportedAsMinusOne() {
