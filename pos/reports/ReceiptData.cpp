@@ -134,6 +134,10 @@ void fillFiscal(ReceiptData& d, const ReceiptRow& last, const ReceiptSettings& s
 
     const QString code = last.JWSSignatur;
     const bool isSigned = !code.trimmed().isEmpty() && code != QLatin1String("A");
+    // An Austrian receipt shows its number as its signed code carries it: period "-" number.
+    if (modes.rksv && !modes.kassenSichV && isSigned)
+        d.ed_barverkaufnummer_e = Texts::get(QStringLiteral("sko_6")) + QString::number(d.key.periode) +
+                                  QLatin1Char('-') + QString::number(d.key.nummer);
     if ((modes.rksv || modes.kassenSichV) && isSigned) {
         d.reg_qrcode = true;
         d.im_qrcode = fiscal.qrPicture(d.key, code);

@@ -420,6 +420,35 @@ private Q_SLOTS:
         QCOMPARE(text.contains(QStringLiteral("Sicherheitseinrichtung\nausgefallen !!!")), shown);
     }
 
+    // An Austrian receipt prints its number as it was signed; any other prints the plain number.
+    void receiptNumberAsSigned_data() {
+        QTest::addColumn<bool>("rksv");
+        QTest::addColumn<bool>("kassenSichV");
+        QTest::addColumn<QString>("jws");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("Austria, signed") << true << false << "eyJhbGciOiJFUzI1NiJ9.a.b"
+                                         << "20240101-27";
+        QTest::newRow("Austria, booked while the mode was off") << true << false << "A"
+                                                                << "27";
+        QTest::newRow("Germany") << false << true << "V0;KASSE1;Kassenbeleg-V1"
+                                 << "27";
+        QTest::newRow("no fiscal mode") << false << false << "A"
+                                        << "27";
+    }
+    void receiptNumberAsSigned() {
+        QFETCH(bool, rksv);
+        QFETCH(bool, kassenSichV);
+        QFETCH(QString, jws);
+        QFETCH(QString, number);
+        FakeFiscal fiscal;
+        fiscal.m_modes = {rksv, true, kassenSichV};
+        f->addReceipt(Receipt{
+            .nummer = 27, .jwsSignatur = jws, .total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+        QCOMPARE(data(27).ed_barverkaufnummer_e, QStringLiteral("Beleg Nr.: ") + number);
+        QVERIFY(receipt(27).plainText().contains(QStringLiteral("Beleg Nr.: ") + number +
+                                                 QStringLiteral("  Tisch 12")));
+    }
+
     // A signed receipt gets the fiscal step's QR picture; the TSE block reads the stored QR text.
     void fiscalRegions() {
         const QString code =
