@@ -58,4 +58,7 @@ struct PreviousReceiptSignature {
     QString JWSSignatur;
     QString JWSString;
     qint64 Umsatzzaehler = 0;
+    QString Artikel; // of the receipt's newest row: tells the closing receipt of a register
+    QString Signaturzertifikat;     // the certificate the receipt belongs to
+    QString Zertifizierungsstellen;
 };

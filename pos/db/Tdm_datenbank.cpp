@@ -361,7 +361,9 @@ PreviousReceiptSignature Tdm_datenbank::ReadPreviousReceiptSignature(const QStri
     for (qint64 offset = 0;; offset += 50) {
         QSqlQuery q =
             Sql::run(m_main,
-                     QStringLiteral("select JWSSignatur, JWSString, Umsatzzaehler from BarverkaeufeGastro\n"
+                     QStringLiteral("select JWSSignatur, JWSString, Umsatzzaehler, Artikel,\n"
+                                    "Signaturzertifikat, Zertifizierungsstellen\n"
+                                    "from BarverkaeufeGastro\n"
                                     "order by ID_Barverkaufspositionen desc\nlimit 50 offset :poffset"),
                      {{":poffset", offset}});
         bool any = false;
@@ -374,6 +376,9 @@ PreviousReceiptSignature Tdm_datenbank::ReadPreviousReceiptSignature(const QStri
             p.JWSSignatur = str(r, "JWSSignatur");
             p.JWSString = str(r, "JWSString");
             p.Umsatzzaehler = num(r, "Umsatzzaehler");
+            p.Artikel = str(r, "Artikel");
+            p.Signaturzertifikat = str(r, "Signaturzertifikat");
+            p.Zertifizierungsstellen = str(r, "Zertifizierungsstellen");
             return p;
         }
         if (!any || own.isEmpty()) return p;

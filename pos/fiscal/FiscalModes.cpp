@@ -5,7 +5,10 @@
 #include "Errors.h"
 #include "MainWindowSettings.h"
 #include "ProgramFolder.h"
+#include "Prompter.h"
 #include "RksvCardChecks.h"
+#include "RksvMessages.h"
+#include "RksvOutage.h"
 #include "RksvQrCode.h"
 #include "RksvZeroReceipts.h"
 #include "Tdm_datenbank.h"
@@ -200,9 +203,34 @@ bool FiscalModes::readyForReceipt(bool cancellation) {
     if (!rksvOn()) return true;
     // The settings are what the signature uses (the Kassen-ID may have been changed on the page).
     loadCardSettings();
-    if (!Rksv::cardReadyForBooking(m_card, cancellation, m_dm)) return false;
+    // A card that is not ready refuses nothing: the receipt is made as one of a failed device.
     m_previous = m_dm.ReadPreviousReceiptSignature(m_card.kassenId);
+    if (RksvRegisterClosed(*m_previous)) {
+        m_previous.reset();
+        Prompter::instance().message(RksvText::registerClosed);
+        m_dm.audit(RksvText::registerClosedAudit);
+        return false;
+    }
+    if (!cancellation && m_zeroModes && m_zeroModes->startReceipt) return keyForNewRegister();
     return true;
+}
+
+bool FiscalModes::keyForNewRegister() {
+    try {
+        if (!RksvRenewKeyForNewRegister(m_card, m_tool, m_dm.db())) return true;
+        // On disk before anything is encrypted with it: a lost key leaves a chain nobody can verify.
+        storeCardSettings(m_card);
+        if (!WindowSettings::store().sync())
+            throw ETestException(QStringLiteral("Einstellungen nicht gespeichert: ") +
+                                 WindowSettings::storePath());
+        m_dm.audit(RksvText::newRegisterKeyAudit + m_card.kassenId.trimmed());
+        return true;
+    } catch (const PosError& e) {
+        m_previous.reset();
+        Prompter::instance().message(RksvText::newRegisterKeyFailed + e.message());
+        m_dm.audit((RksvText::newRegisterKeyFailed + e.message()).left(150));
+        return false;
+    }
 }
 
 void FiscalModes::recordReceipt(const FiscalReceipt& receipt) {
@@ -210,18 +238,25 @@ void FiscalModes::recordReceipt(const FiscalReceipt& receipt) {
         // Taken, so a second receipt can never chain to what the first one found.
         if (!m_previous) throw ETestException(kPreviousNotRead);
         const TVorherigerBeleg previous = *std::exchange(m_previous, std::nullopt);
-        const RksvReceiptRef ref{receipt.firma, receipt.periode, receipt.nummer};
+        RksvOutage::SignedReceipt made;
+        made.ref = {receipt.firma, receipt.periode, receipt.nummer};
+        made.bookingTime = receipt.bookingTime;
+        made.table = receipt.table;
         if (receipt.cancellation) {
-            Rksv::signAndStoreCancellation(m_dm.db(), m_tool, m_card, previous, ref, receipt.bookingTime);
+            made.signature = Rksv::signAndStoreCancellation(m_dm.db(), m_tool, m_card, previous, made.ref,
+                                                            receipt.bookingTime);
         } else {
             RksvReceiptAmounts amounts;
             amounts.total = receipt.total;
             amounts.net = receipt.gross; // VAT already in: each slot's gross is signed as it is
             const RksvReceiptKind kind =
                 m_zeroModes && m_zeroModes->startReceipt ? RksvReceiptKind::Start : RksvReceiptKind::Normal;
-            Rksv::signAndStoreReceipt(m_dm.db(), m_tool, m_card, previous, ref, kind, receipt.bookingTime,
-                                      amounts);
+            // The year receipt, like the start receipt, is only valid when the device signed it.
+            made.signature = Rksv::signAndStoreReceipt(m_dm.db(), m_tool, m_card, previous, made.ref, kind,
+                                                       receipt.bookingTime, amounts,
+                                                       m_zeroModes && m_zeroModes->yearReceipt);
         }
+        RksvOutage::follow(m_dm, m_tool, m_card, previous, made);
     }
     if (kassenSichVOn()) {
         TseReceipt t;
@@ -263,6 +298,10 @@ QImage FiscalModes::qrPicture(const ReceiptKey& receipt, const QString& signedCo
     QImage picture = RksvQr::makePicture(m_tool, signedCode, s.number(QStringLiteral("tb_qrcode.Position")));
     if (m_zeroModes) RksvSpecialReceiptCopies(*m_zeroModes, m_card, Clock::instance().now());
     return picture;
+}
+
+bool FiscalModes::signatureDeviceFailed(const QString& signedCode) const {
+    return rksvOn() && Rksv::isFailedDeviceJws(signedCode);
 }
 
 QString FiscalModes::tseSerialNumber() const {

@@ -21,9 +21,13 @@ struct RksvZeroReceiptModes;
 // read at the call: sw_rksv2017 (Austria: the signing chain of the card) and sw_kassensichv (Germany:
 // the TSE). With both off every step does nothing; both on are refused by the booking itself.
 //
-// Austria: readyForReceipt reads the previous receipt and checks the card; recordReceipt, inside the
-// booking's transaction, chains, signs and stores — every failure throws, so nothing is ever stored
-// unsigned. Germany: orders, receipts and cash-book entries are logged in the TSE started at start-up.
+// Austria: readyForReceipt reads the previous receipt and refuses a register that its closing receipt
+// took out of service; recordReceipt, inside the booking's transaction, chains, signs and stores.
+// A failed signature device (card not ready, or any fault of the card or tool) stops no sale: the
+// receipt is stored with the failed device's JWS, chained and counted, and the first receipt the
+// device signs again brings the collective receipt. Every other failure throws: nothing is stored
+// half-signed. Germany: orders, receipts and
+// cash-book entries are logged in the TSE started at start-up.
 class FiscalModes : public FiscalStep, public ReceiptFiscalProvider, public CashBookFiscal {
 public:
     explicit FiscalModes(Tdm_datenbank& dm);
@@ -89,6 +93,7 @@ public:
     // ---- ReceiptFiscalProvider ----
     FiscalPrintModes modes() const override;
     QImage qrPicture(const ReceiptKey& receipt, const QString& signedCode) override;
+    bool signatureDeviceFailed(const QString& signedCode) const override;
     QString tseSerialNumber() const override;
 
     // ---- CashBookFiscal ----
@@ -96,6 +101,9 @@ public:
 
 private:
     void loadCardSettings();
+    // Before a start receipt: a new register whose key was the last register's takes a new one,
+    // saved with the settings at once. False (shown and audited) when that failed.
+    bool keyForNewRegister();
 
     Tdm_datenbank& m_dm;
     bool m_installed = false;

@@ -127,13 +127,17 @@ void fillFiscal(ReceiptData& d, const ReceiptRow& last, const ReceiptSettings& s
     const FiscalPrintModes modes = fiscal.modes();
     if (modes.kassenSichV)
         d.reg_ausfall = false;
-    else if (modes.rksv && !modes.rksvCardReady)
+    else if (modes.rksv && (!modes.rksvCardReady || fiscal.signatureDeviceFailed(last.JWSSignatur)))
         d.reg_ausfall = true;
     else
         d.reg_ausfall = s.printMalfunction;
 
     const QString code = last.JWSSignatur;
     const bool isSigned = !code.trimmed().isEmpty() && code != QLatin1String("A");
+    // An Austrian receipt shows its number as its signed code carries it: period "-" number.
+    if (modes.rksv && !modes.kassenSichV && isSigned)
+        d.ed_barverkaufnummer_e = Texts::get(QStringLiteral("sko_6")) + QString::number(d.key.periode) +
+                                  QLatin1Char('-') + QString::number(d.key.nummer);
     if ((modes.rksv || modes.kassenSichV) && isSigned) {
         d.reg_qrcode = true;
         d.im_qrcode = fiscal.qrPicture(d.key, code);

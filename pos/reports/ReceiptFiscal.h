@@ -30,6 +30,12 @@ public:
         Q_UNUSED(signedCode);
         return {};
     }
+    // The receipt's signed code was made by a failed signature device: it prints the notice
+    // "Sicherheitseinrichtung ausgefallen" whatever the device's state is now.
+    virtual bool signatureDeviceFailed(const QString& signedCode) const {
+        Q_UNUSED(signedCode);
+        return false;
+    }
     // The TSE's serial number for the TSE block of the receipt.
     virtual QString tseSerialNumber() const { return {}; }
 

@@ -2,8 +2,11 @@
 #include "Errors.h"
 #include "Prompter.h"
 #include "RksvMessages.h"
+#include "RksvZeroReceipts.h"
 #include "SigningTool.h"
+#include "Sql.h"
 #include "Tdm_datenbank.h"
+#include "Tdm_rksv.h"
 #include <QRegularExpression>
 
 namespace {
@@ -124,7 +127,29 @@ void RksvNewCard(RksvCardState& card, Tdm_datenbank& dm) {
     card.zda.clear();
     card.certSerial.clear();
     card.certSerialHex.clear();
-    card.userKey.clear();
     Prompter::instance().message(RksvText::newCard);
     dm.audit(RksvText::newCardAudit);
+}
+
+bool RksvRenewKeyForNewRegister(RksvCardState& card, const SigningTool& tool, const QSqlDatabase& db) {
+    const QString own = card.kassenId.trimmed();
+    QSqlQuery q = Sql::run(db, Tdm_rksv::qry_belege_des_artikels,
+                           {{":partikel", RksvZeroKindOf(RksvZeroKind::Start).artikel}});
+    bool keyInUse = false;
+    while (!keyInUse && q.next()) {
+        // _R1-ZDA_Kassen-ID_receipt number_…_turnover field_…: a counter encrypted with this key under
+        // another Kassen-ID reads exactly as stored.
+        const QStringList fields = q.value(0).toString().trimmed().split(QLatin1Char('_'));
+        if (fields.size() < 13 || fields[2] == own) continue;
+        try {
+            keyInUse = Rksv::encryptTurnoverCounter(card.userKey, q.value(1).toLongLong(), fields[2],
+                                                    fields[3]) == fields[10];
+        } catch (const PosError&) {
+            return false; // no usable key: the signing reports it
+        }
+    }
+    if (!keyInUse) return false;
+    card.userKey = SigningTool::requireFirstLine(readCard(tool, "--aes_generate", "ATrustAes.txt"),
+                                                 RksvText::clientFailure);
+    return true;
 }

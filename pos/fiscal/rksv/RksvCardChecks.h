@@ -20,7 +20,8 @@ public:
 enum class RksvStartResult {
     Off,    // Austrian mode is off: nothing was checked
     Ready,  // card ready: bookings are signed
-    Failed, // a check failed and was reported: bookings are refused until a restart
+    Failed, // a check failed and was reported: receipts are made as by a failed signature device
+            // until a restart with a working card
 };
 
 // The card checks at start-up, after "KASSENSTART": the tool's software and card checks, the card
@@ -30,6 +31,15 @@ enum class RksvStartResult {
 RksvStartResult RunRksvCardChecks(bool rksvOn, RksvCardState& card, const SigningTool& tool,
                                   RksvStartupHost& host, Tdm_datenbank& dm);
 
-// "neue Karte": empties the ZDA, both serial numbers and the AES key, tells the user to restart and
-// register the new card, and writes the audit entry. The next start fills the fields again.
+// "neue Karte": empties the ZDA and both serial numbers, tells the user to restart and register the
+// new card, and writes the audit entry. The next start fills the fields again from the new card. The
+// AES key stays: it is the register's, not the card's, and every turnover counter of the register's
+// chain is encrypted with it; a new card only signs (a new certificate group in the DEP).
 void RksvNewCard(RksvCardState& card, Tdm_datenbank& dm);
+
+// Before the start receipt of a register: when the AES key of the card state already encrypted the
+// counter of another register's start receipt (the till goes on with a new Kassen-ID after its
+// closing receipt), the new register takes a new key from the tool (--aes_generate) into the card
+// state and true is returned. A register with a key of its own keeps it. Tool failures throw with
+// the texts of the card-data calls.
+bool RksvRenewKeyForNewRegister(RksvCardState& card, const SigningTool& tool, const QSqlDatabase& db);

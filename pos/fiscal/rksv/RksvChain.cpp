@@ -1,11 +1,9 @@
 #include "RksvChain.h"
 #include "DbHelpers.h"
 #include "Errors.h"
-#include "Prompter.h"
 #include "RksvMessages.h"
 #include "SigningTool.h"
 #include "Sql.h"
-#include "Tdm_datenbank.h"
 #include "Tdm_rksv.h"
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -84,6 +82,16 @@ bool isChainable(const TVorherigerBeleg& previous) {
     return previous.found && !s.isEmpty() && s != QLatin1String("A");
 }
 
+bool isFailedDeviceJws(const QString& jws) {
+    const QStringList parts = jws.trimmed().split(QLatin1Char('.'));
+    return parts.size() == 3 && parts[2] == kFailedDeviceSignature;
+}
+
+QString chainValueOf(const QString& text) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).left(8).toBase64());
+}
+
 void checkKassenId(const QString& kassenId) {
     const QString id = kassenId.trimmed();
     if (id.isEmpty()) throw ETestException(RksvText::kassenIdMissing);
@@ -156,19 +164,6 @@ QString signJws(const SigningTool& tool, const QString& code) {
     return jws;
 }
 
-QString base64UrlEncode(const SigningTool& tool, const QString& code) {
-    const auto r =
-        tool.runForFile({QStringLiteral("--base64url_encode"), code}, QStringLiteral("ATrustBase64Url.txt"));
-    if (r.exitCode == 1) throw ETestException(RksvText::base64UrlFailure);
-    if (r.exitCode != 0)
-        throw ETestException(RksvText::base64UrlFailure + QStringLiteral(" Fehlerkode: ") +
-                             QString::number(r.exitCode));
-    const QString value = SigningTool::requireFirstLine(r, RksvText::base64UrlFailure);
-    const auto decoded = fromBase64Url(value);
-    if (!decoded || *decoded != code.toUtf8()) SigningTool::invalidFile(r, RksvText::base64UrlFailure);
-    return value;
-}
-
 TSignJWS signReceipt(const SigningTool& tool, const RksvSignRequest& q) {
     TSignJWS result;
     const QString kassenId = q.kassenId.trimmed();
@@ -189,16 +184,29 @@ TSignJWS signReceipt(const SigningTool& tool, const RksvSignRequest& q) {
         code += QLatin1Char('_') + encryptTurnoverCounter(key, q.counter, kassenId, receiptNumber);
     }
     code += QLatin1Char('_') + serial;
-    code += QLatin1Char('_') +
-            chainValue(tool, q.kind == RksvReceiptKind::Start ? kassenId : q.previousJws.trimmed());
+    const QString chained = q.kind == RksvReceiptKind::Start ? kassenId : q.previousJws.trimmed();
 
     if (q.cardReady) {
-        result.JWS = signJws(tool, code);
+        try {
+            const QString signedCode = code + QLatin1Char('_') + chainValue(tool, chained);
+            result.JWS = signJws(tool, signedCode);
+            result.code = signedCode;
+            result.ok = true;
+            return result;
+        } catch (const ETestException& e) {
+            result.failure = e.message(); // the device failed: the receipt is made all the same
+        }
     } else {
-        result.JWS = kJwsHeader + QLatin1Char('.') + base64UrlEncode(tool, code) + QLatin1Char('.') +
-                     kFailedDeviceSignature;
+        result.failure = RksvText::readerNotReady;
     }
+    // The tool is left out: it may be what failed.
+    code += QLatin1Char('_') + chainValueOf(chained);
+    result.JWS = kJwsHeader + QLatin1Char('.') +
+                 QString::fromLatin1(
+                     code.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+                 QLatin1Char('.') + kFailedDeviceSignature;
     result.code = code;
+    result.deviceFailed = true;
     result.ok = true;
     return result;
 }
@@ -237,22 +245,10 @@ void storeSignature(const QSqlDatabase& db, const RksvReceiptRef& receipt, qint6
                              receiptNumberText(receipt.periode, receipt.barverkaufNr));
 }
 
-bool cardReadyForBooking(const RksvCardState& card, bool cancellation, Tdm_datenbank& dm) {
-    if (card.ready()) return true;
-    if (cancellation) {
-        Prompter::instance().message(RksvText::faultyCardReader);
-        dm.audit(RksvText::faultyCardReader);
-    } else {
-        Prompter::instance().message(RksvText::cardNotActive);
-        dm.audit(RksvText::cardNotActiveAudit);
-    }
-    return false;
-}
-
 RksvSignature signAndStoreReceipt(const QSqlDatabase& db, const SigningTool& tool, const RksvCardState& card,
                                   const TVorherigerBeleg& previous, const RksvReceiptRef& receipt,
                                   RksvReceiptKind kind, const QDateTime& bookingTime,
-                                  const RksvReceiptAmounts& amounts) {
+                                  const RksvReceiptAmounts& amounts, bool mustBeSigned) {
     if (kind != RksvReceiptKind::Start && !isChainable(previous))
         throw ETestException(RksvText::noPreviousReceipt);
 
@@ -271,10 +267,17 @@ RksvSignature signAndStoreReceipt(const QSqlDatabase& db, const SigningTool& too
 
     const TSignJWS signature = signReceipt(tool, request);
     if (!signature.ok) throw ETestException(RksvText::signingFailed);
+    if (signature.deviceFailed && (kind == RksvReceiptKind::Start || mustBeSigned))
+        throw ETestException(RksvText::mustBeSigned + signature.failure);
 
-    storeSignature(db, receipt, request.counter, signature.code, signature.JWS, card.authoritiesText,
-                   card.certificateText);
-    return {request.counter, signature.code, signature.JWS};
+    // A receipt of a failed device belongs to the certificate of the card in use: the one read at
+    // this start, else the chain's (the card did not answer at all since the start).
+    const QString read = card.certificateText.trimmed();
+    const bool cardRead = !read.isEmpty() && read != QLatin1String("A");
+    storeSignature(db, receipt, request.counter, signature.code, signature.JWS,
+                   cardRead ? card.authoritiesText : previous.Zertifizierungsstellen,
+                   cardRead ? card.certificateText : previous.Signaturzertifikat);
+    return {request.counter, signature.code, signature.JWS, signature.deviceFailed, signature.failure};
 }
 
 RksvSignature signAndStoreCancellation(const QSqlDatabase& db, const SigningTool& tool,

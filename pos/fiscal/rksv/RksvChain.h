@@ -7,7 +7,6 @@
 #include <array>
 
 class SigningTool;
-class Tdm_datenbank;
 
 // Receipt kinds of the signing chain. The zero-amount month, year, closing and re-commissioning
 // receipts sign as Normal.
@@ -20,8 +19,10 @@ using TVorherigerBeleg = PreviousReceiptSignature;
 // Result of signing one receipt.
 struct TSignJWS {
     bool ok = false;
-    QString JWS;  // compact JWS as stored in JWSSignatur
-    QString code; // the signed code string, stored in JWSString
+    QString JWS;               // compact JWS as stored in JWSSignatur
+    QString code;              // the signed code string, stored in JWSString
+    bool deviceFailed = false; // the JWS is the one of a failed signature device
+    QString failure;           // why the device did not sign
 };
 
 // The signing card as the sale window holds it: the card-reader state (lbl_kartenleseratrust), the
@@ -80,6 +81,8 @@ struct RksvSignature {
     qint64 counter = 0;
     QString code;
     QString jws;
+    bool deviceFailed = false; // made by a failed signature device
+    QString failure;           // why the device did not sign
 };
 
 namespace Rksv {
@@ -103,6 +106,11 @@ QString paddedCertSerial(const QString& hex);
 qint64 newTurnoverCounter(qint64 previous, double receiptTotal);
 // The previous receipt can be chained to: it exists and is signed.
 bool isChainable(const TVorherigerBeleg& previous);
+// The JWS of a receipt made by a failed signature device.
+bool isFailedDeviceJws(const QString& jws);
+// The chaining value RKSV defines: base64 of the first 8 bytes of SHA-256 over the text. Used when
+// the signature device (and with it the tool) has failed.
+QString chainValueOf(const QString& text);
 // Throws ETestException with the Kassen-ID message when the id is empty or holds a blank or an
 // underscore (the code string separates its fields with underscores).
 void checkKassenId(const QString& kassenId);
@@ -119,10 +127,12 @@ QString encryptTurnoverCounter(const QString& key, qint64 counter, const QString
 // One call of the tool each; failures throw ETestException with the tool contract's texts.
 QString chainValue(const SigningTool& tool, const QString& text);
 QString signJws(const SigningTool& tool, const QString& code);
-QString base64UrlEncode(const SigningTool& tool, const QString& code);
 
-// Builds the code string with the encrypted counter, chains and signs (card ready) or forms the
-// JWS of a failed signature device (card not ready). Throws on any failure.
+// Builds the code string with the encrypted counter, chains and signs with the card. When the card
+// is not ready, or chaining or signing fails in any way (exit code, missing or bad result, a tool
+// that hangs or cannot start), the receipt is made as one of a failed signature device: chained
+// without the tool and with the JWS of a failed device, deviceFailed set and the cause in failure.
+// Throws only for what no device can mend (a Kassen-ID or AES key that cannot be used).
 TSignJWS signReceipt(const SigningTool& tool, const RksvSignRequest& request);
 
 // Reads the amounts of a stored receipt (from its first row); throws when it has no rows.
@@ -133,19 +143,18 @@ void storeSignature(const QSqlDatabase& db, const RksvReceiptRef& receipt, qint6
                     const QString& code, const QString& jws, const QString& authoritiesText,
                     const QString& certificateText);
 
-// Before a booking (cancellation = false) or a cancellation writes anything: false when the card
-// is not ready, after showing the refusal and writing it to the audit log.
-bool cardReadyForBooking(const RksvCardState& card, bool cancellation, Tdm_datenbank& dm);
-
 // After the receipt's rows are inserted, inside the booking's or cancellation's transaction:
 // checks the chain (unless a start receipt), signs with the card's state and stores the result on
 // every row of the receipt. previous is what ReadPreviousReceiptSignature gave at the start of the
-// booking, before the receipt's rows were written. Throws on any failure, so the caller rolls
-// back and nothing unsigned is stored.
+// booking, before the receipt's rows were written. A failed signature device does not stop the
+// receipt: it is stored with the failed device's JWS, chained and counted, under the certificate of
+// the card (or of the chain, when the card was not read at this start). A start receipt, and a
+// receipt the caller says must be signed (the year receipt, the collective receipt), throws then.
+// Any other failure throws, so the caller rolls back and nothing half-signed is stored.
 RksvSignature signAndStoreReceipt(const QSqlDatabase& db, const SigningTool& tool, const RksvCardState& card,
                                   const TVorherigerBeleg& previous, const RksvReceiptRef& receipt,
                                   RksvReceiptKind kind, const QDateTime& bookingTime,
-                                  const RksvReceiptAmounts& amounts);
+                                  const RksvReceiptAmounts& amounts, bool mustBeSigned = false);
 
 // A counter-receipt (cancellation), after its rows are inserted: signed from the amounts stored on
 // its rows (negated), with receipt kind Cancellation and the cancellation's time. The same for a

@@ -57,6 +57,11 @@ const RksvZeroKindInfo& RksvZeroKindOf(RksvZeroKind kind) {
     return RksvZeroKinds().at(static_cast<int>(kind) - 1);
 }
 
+bool RksvRegisterClosed(const PreviousReceiptSignature& previous) {
+    return Rksv::isChainable(previous) &&
+           previous.Artikel.trimmed() == RksvZeroKindOf(RksvZeroKind::Closing).artikel;
+}
+
 const QString RksvZeroReceipts::startExists = QStringLiteral("Es wurde bereits ein Startbeleg angelegt!");
 const QString RksvZeroReceipts::tableNotEmpty =
     QStringLiteral("Nullbelege können nur auf leere Tische erstellt werden!");
@@ -84,17 +89,17 @@ QString RksvZeroReceipts::doneMessage(RksvZeroKind kind) {
     }
 }
 
-ArticleRecord RksvZeroReceipts::specialArticle(RksvZeroKind kind) {
+ArticleRecord RksvSpecialArticle(Tdm_datenbank& dm, RksvZeroKind kind) {
     const RksvZeroKindInfo& info = RksvZeroKindOf(kind);
-    ArticleRecord article = m_dm.ReadArticleRecord(info.artikel);
+    ArticleRecord article = dm.ReadArticleRecord(info.artikel);
     if (!article.found) {
-        Sql::run(m_dm.db(), Tdm_rksv::qry_nullbelegartikel_anlegen,
+        Sql::run(dm.db(), Tdm_rksv::qry_nullbelegartikel_anlegen,
                  {{":partikel", info.artikel},
                   {":pname", info.name},
                   {":psuchbegriff", info.suchbegriff},
                   {":pbuttonfarbe", 0xC0C0C0},
                   {":panlagedatum", Clock::instance().now()}});
-        article = m_dm.ReadArticleRecord(info.artikel);
+        article = dm.ReadArticleRecord(info.artikel);
     }
     return article;
 }
@@ -106,6 +111,11 @@ bool RksvZeroReceipts::run(const QString& kassenId) {
     } catch (const PosError& e) {
         m_host.setKassenIdEnabled(true);
         prompter.message(e.message());
+        return false;
+    }
+    if (RksvRegisterClosed(m_dm.ReadPreviousReceiptSignature(kassenId))) {
+        m_host.setKassenIdEnabled(true);
+        prompter.message(RksvText::registerClosed);
         return false;
     }
     m_host.setKassenIdEnabled(false);
@@ -120,7 +130,7 @@ bool RksvZeroReceipts::run(const QString& kassenId) {
         prompter.message(startExists);
         return false;
     }
-    const ArticleRecord article = specialArticle(*kind);
+    const ArticleRecord article = RksvSpecialArticle(m_dm, *kind);
     if (!article.found) {
         prompter.message(articleMissing(*kind));
         return false;
@@ -138,8 +148,10 @@ bool RksvZeroReceipts::run(const QString& kassenId) {
         booked = m_host.book();
     }
     // A failed booking has shown its error; the receipt was not made.
-    if (booked) prompter.message(doneMessage(*kind));
-    return booked;
+    if (!booked) return false;
+    if (*kind == RksvZeroKind::Closing) m_host.setKassenIdEnabled(true); // for the next register
+    prompter.message(doneMessage(*kind));
+    return true;
 }
 
 void RksvSpecialReceiptCopies(const RksvZeroReceiptModes& modes, const RksvCardState& card,

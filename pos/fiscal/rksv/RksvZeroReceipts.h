@@ -23,6 +23,14 @@ struct RksvZeroKindInfo {
 const std::array<RksvZeroKindInfo, 5>& RksvZeroKinds();
 const RksvZeroKindInfo& RksvZeroKindOf(RksvZeroKind kind);
 
+// The special article of a zero receipt, appended to the articles with the defaults of a new
+// article when it is not there yet; found is false when it still cannot be read.
+ArticleRecord RksvSpecialArticle(Tdm_datenbank& dm, RksvZeroKind kind);
+
+// The register's chain ends with its closing receipt: the register is out of service, nothing more
+// is booked or signed in its chain. previous: ReadPreviousReceiptSignature of the register.
+bool RksvRegisterClosed(const PreviousReceiptSignature& previous);
+
 // Switched on for the duration of one zero-receipt booking. Booking signs with receipt kind Start
 // while startReceipt is on; the receipt print keeps the special copies (RksvSpecialReceiptCopies).
 struct RksvZeroReceiptModes {
@@ -48,7 +56,9 @@ public:
 };
 
 // "0 Belege" (btn_nullbelege): the Kassen-ID checks and lock, the choice, the special article and
-// the booking of one zero receipt on the current (empty) table.
+// the booking of one zero receipt on the current (empty) table. A register closed by its closing
+// receipt takes none; the Kassen-ID is unlocked then (and after the closing receipt), so a new
+// register can be started with a new Kassen-ID and its start receipt.
 class RksvZeroReceipts {
 public:
     RksvZeroReceipts(Tdm_datenbank& dm, RksvZeroReceiptHost& host) : m_dm(dm), m_host(host) {}
@@ -63,8 +73,6 @@ public:
     static const QString tableNotEmpty;                // "Nullbelege können nur auf leere Tische …"
 
 private:
-    ArticleRecord specialArticle(RksvZeroKind kind);
-
     Tdm_datenbank& m_dm;
     RksvZeroReceiptHost& m_host;
     RksvZeroReceiptModes m_modes;

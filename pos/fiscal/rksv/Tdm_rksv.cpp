@@ -39,6 +39,12 @@ const QString Tdm_rksv::qry_tagesabrechnung_details_dep = QStringLiteral(
     "group by Signaturzertifikat, Zertifizierungsstellen, Periode_bv, Barverkauf_nr, JWSSignatur\n"
     "order by ErsteZeile");
 
+const QString Tdm_rksv::qry_belege_des_artikels = QStringLiteral("select distinct JWSString, Umsatzzaehler\n"
+                                                                 "from BarverkaeufeGastro\n"
+                                                                 "where\n"
+                                                                 "Artikel =:partikel and\n"
+                                                                 "JWSString <> 'A'");
+
 const QString Tdm_rksv::qry_dep_export =
     QStringLiteral("select * from Barverkaeufegastro order by ID_Barverkaufspositionen desc ");
 

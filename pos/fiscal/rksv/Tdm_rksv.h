@@ -11,6 +11,8 @@ struct Tdm_rksv {
     static const QString qry_tagesabrechnung_details_dep;
     // Every sale row, newest first (the sale-row dump).
     static const QString qry_dep_export;
+    // The codes and counters of the signed receipts of an article (the start receipts' article).
+    static const QString qry_belege_des_artikels;
     // Appends the article of a zero receipt with the defaults of a new article.
     static const QString qry_nullbelegartikel_anlegen;
 };

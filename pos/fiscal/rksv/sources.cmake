@@ -8,6 +8,7 @@ target_sources(pos_fiscal PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RksvChain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RksvDepExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RksvFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RksvOutage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RksvQrCode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RksvZeroReceipts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SigningTool.cpp

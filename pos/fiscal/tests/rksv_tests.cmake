@@ -13,6 +13,7 @@ endforeach()
 
 # The Austrian mode booked through the sale's fiscal step (FiscalModes).
 zv_add_qt_test(tst_fiscalmodes_rksv SOURCES tst_fiscalmodes_rksv.cpp LIBS rksv_test_support)
+target_compile_definitions(tst_fiscalmodes_rksv PRIVATE ZV_REPORTS_DIR="${PROJECT_SOURCE_DIR}/delivery/Reports")
 
 # The installation in the till (its windows come from the start-up library).
 zv_add_qt_test(tst_fiscalinstallation SOURCES tst_fiscalinstallation.cpp LIBS rksv_test_support pos_startup_ui)

@@ -123,9 +123,8 @@ private Q_SLOTS:
         const QString key = saleWindowSettings().text(QStringLiteral("ed_benutzerschluessel.Text"));
         QCOMPARE(key.isEmpty(), !ready);
         if (ready) QCOMPARE(key, fiscal.modes().card().userKey);
-        // A booking asks the card first: refused with a failed check.
-        if (!ready) t.prompter().expectMessage();
-        QCOMPARE(FiscalStep::instance().readyForReceipt(false), ready);
+        // A failed check stops no sale: the receipts are then made as by a failed signature device.
+        QVERIFY(FiscalStep::instance().readyForReceipt(false));
     }
 
     void thePageShowsTheCardAndNewCardEmptiesIt() {
@@ -159,8 +158,9 @@ private Q_SLOTS:
         t.prompter().expectMessage();
         page->findChild<QPushButton*>(QStringLiteral("btn_neuekarte"))->click();
         QCOMPARE(t.prompter().shown().last(), RksvText::newCard);
-        QCOMPARE(field("ed_benutzerschluessel"), QString());
-        QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_benutzerschluessel.Text")), QString());
+        // The key is the register's: a new card keeps it.
+        QCOMPARE(field("ed_benutzerschluessel"), card.userKey);
+        QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_benutzerschluessel.Text")), card.userKey);
         QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_zertifikatseriennummerhex.Text")), QString());
         QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_kassenID.Text")), QStringLiteral("KASSE-1"));
         QCOMPARE(Sql::scalar(t.db(), QStringLiteral("select count(*) from Protokoll where Aufzeichnung = :a"),

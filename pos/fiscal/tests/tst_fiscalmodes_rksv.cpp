@@ -5,11 +5,19 @@
 #include "FiscalModes.h"
 #include "MainWindowSettings.h"
 #include "QrScan.h"
+#include "ReportPrinter.h"
+#include "RksvCardChecks.h"
+#include "RksvDepExport.h"
 #include "RksvMessages.h"
 #include "RksvTestSupport.h"
 #include "RksvZeroReceipts.h"
 #include "Sql.h"
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -73,14 +81,48 @@ QStringList audits(Till& t) {
 }
 
 // A start receipt as "0 Belege" books it: kind Start while its modes are set.
-QString bookStartReceipt(Till& t, FiscalModes& fiscal) {
+QString bookStartReceipt(Till& t, FiscalModes& fiscal, int nr = 1) {
     RksvZeroReceiptModes start;
     start.startReceipt = true;
     fiscal.setZeroReceiptModes(&start);
-    const bool booked = bookThroughStep(t, 1, 0, kNone, kNone);
+    const bool booked = bookThroughStep(t, nr, 0, kNone, kNone);
     fiscal.setZeroReceiptModes(nullptr);
     if (!booked) return {};
-    return firstRow(t, 1).value(QStringLiteral("JWSSignatur")).toString();
+    return firstRow(t, nr).value(QStringLiteral("JWSSignatur")).toString();
+}
+
+// A zero receipt of a special article ("SCHLUSSBELEG") booked through the step; "STARTBELEG" and
+// "JAHRESBELEG" book in the modes "0 Belege" sets for them.
+bool bookZeroReceipt(Till& t, int nr, const QString& artikel) {
+    RksvZeroReceiptModes modes;
+    modes.startReceipt = artikel == QLatin1String("STARTBELEG");
+    modes.yearReceipt = artikel == QLatin1String("JAHRESBELEG");
+    FiscalModes::installed()->setZeroReceiptModes(&modes);
+    const auto off = qScopeGuard([] { FiscalModes::installed()->setZeroReceiptModes(nullptr); });
+    if (!FiscalStep::instance().readyForReceipt(false)) return false;
+    Transaction tx(t.db());
+    Row row;
+    row.id = t.nextId();
+    row.periode = kPeriod;
+    row.barverkaufNr = nr;
+    row.erfassung = t.clock().now();
+    row.artikel = artikel;
+    t.insertRow(row);
+    FiscalStep::instance().recordReceipt(receiptOf(nr, row.erfassung, 0, kNone, kNone));
+    tx.commit();
+    return true;
+}
+
+// The receipt as it prints, from the delivered template.
+QString printed(Till& t, int nr) {
+    const QDir source(QStringLiteral(ZV_REPORTS_DIR));
+    for (const QString& name : source.entryList({QStringLiteral("*.html")}, QDir::Files))
+        QFile::copy(source.filePath(name), t.folder().file(QStringLiteral("Reports/") + name));
+    return ReportPrinter(t.db(), ReceiptSettings()).receiptDocument({1, kPeriod, nr})->plainText();
+}
+
+void useKassenId(const QString& kassenId) {
+    saleWindowSettings().setValue(QStringLiteral("ed_kassenID.Text"), kassenId);
 }
 
 } // namespace
@@ -137,9 +179,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("askReady");
         QTest::addColumn<QString>("message");
         QTest::newRow("no previous receipt") << false << "" << true << RksvText::noPreviousReceipt;
-        QTest::newRow("card refuses to sign") << true << "signjws=1" << true << RksvText::signNotInitialised;
-        QTest::newRow("chaining fails") << true << "hash_sig_voriger_beleg=3" << true
-                                        << QStringLiteral("Fehler bei hash_sig_voriger_beleg! 3");
         QTest::newRow("previous receipt not read first")
             << true << "" << false
             << QStringLiteral(
@@ -174,30 +213,280 @@ private Q_SLOTS:
             PosError, bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}, false, false));
     }
 
-    void aCardNotReadyRefusesBeforeAnythingIsBooked_data() {
-        QTest::addColumn<bool>("cancellation");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("audit");
-        QTest::newRow("booking") << false << RksvText::cardNotActive << RksvText::cardNotActiveAudit;
-        QTest::newRow("cancellation") << true << RksvText::faultyCardReader << RksvText::faultyCardReader;
+    // A failed signature device stops no sale. The receipts of the outage, a cancellation among them,
+    // are stored with the failed device's JWS, chained, counted and printed with the notice, under
+    // the card's certificate; the outage's start goes to the audit log. The first receipt the device
+    // signs again brings the collective receipt, signed by the device, and the chain runs on from it.
+    void anOutageKeepsSellingAndTheCollectiveReceiptFollows_data() {
+        QTest::addColumn<QString>("faults");
+        QTest::addColumn<bool>("notReadySinceStart"); // the start checks failed: a restart without card
+        QTest::addColumn<bool>("endsWithCancellation");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("card not initialised")
+            << "signjws=1" << false << false << RksvText::signNotInitialised;
+        QTest::newRow("signing fails") << "signjws=2" << false << false << RksvText::signFailure;
+        QTest::newRow("no signature")
+            << "signjws=nofile" << false << false
+            << QStringLiteral("Fehler beim Signieren! Ergebnisdatei ATrustSignJWS.txt fehlt.");
+        QTest::newRow("chaining fails") << "hash_sig_voriger_beleg=3" << false << false
+                                        << QStringLiteral("Fehler bei hash_sig_voriger_beleg! 3");
+        QTest::newRow("card not ready since the start") << "" << true << false << RksvText::readerNotReady;
+        QTest::newRow("ended by a cancellation")
+            << "signjws=1" << false << true << RksvText::signNotInitialised;
     }
-    void aCardNotReadyRefusesBeforeAnythingIsBooked() {
-        QFETCH(bool, cancellation);
-        QFETCH(QString, message);
-        QFETCH(QString, audit);
+    void anOutageKeepsSellingAndTheCollectiveReceiptFollows() {
+        QFETCH(QString, faults);
+        QFETCH(bool, notReadySinceStart);
+        QFETCH(bool, endsWithCancellation);
+        QFETCH(QString, cause);
         Till t;
         FiscalModes fiscal(t.dm());
         fiscal.install();
         switchRksv(true);
-        RksvCardState card = t.readyCard();
-        card.readerState = 0; // the start-up checks failed
+        const RksvCardState card = t.readyCard();
         fiscal.setCard(card);
+        const QString start = bookStartReceipt(t, fiscal);
+        QVERIFY(bookThroughStep(t, 2, 10.0, {1.67, 0, 0, 0}, {8.33, 0, 0, 0}));
+        const QString certificate = firstRow(t, 1).value(QStringLiteral("Signaturzertifikat")).toString();
+        auto jwsOf = [&](int nr) { return firstRow(t, nr).value(QStringLiteral("JWSSignatur")).toString(); };
+        const QString notice = QStringLiteral("Sicherheitseinrichtung\nausgefallen !!!");
+
+        // The outage
+        if (notReadySinceStart) {
+            RksvCardState out = card;
+            out.readerState = 0;
+            out.certificateText = out.authoritiesText = QStringLiteral("A");
+            fiscal.setCard(out);
+        }
+        Till::setFaults(faults);
+        QVERIFY(bookThroughStep(t, 3, 0.29, {0.05, 0, 0, 0}, {0.24, 0, 0, 0}));
+        QVERIFY(bookThroughStep(t, 4, -0.29, {-0.05, 0, 0, 0}, {-0.24, 0, 0, 0}, true));
+        QVERIFY(bookThroughStep(t, 5, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
+        const QList<qint64> counters{1000, 1029, 1000, 2250};
+        for (int nr = 3; nr <= 5; ++nr) {
+            const QVariantMap row = firstRow(t, nr);
+            const QString jws = jwsOf(nr);
+            QVERIFY2(Rksv::isFailedDeviceJws(jws), qPrintable(jws));
+            QCOMPARE(jwsPayload(jws), row.value(QStringLiteral("JWSString")).toString());
+            const QStringList f = fieldsOf(jwsPayload(jws));
+            QCOMPARE(f.value(12), expectedChainValue(jwsOf(nr - 1)));
+            QCOMPARE(row.value(QStringLiteral("Umsatzzaehler")).toLongLong(), counters[nr - 2]);
+            if (nr != 4)
+                QCOMPARE(decryptCounter(card.userKey, QStringLiteral("KASSE-1"), f.value(3), f.value(10)),
+                         std::optional<qint64>(counters[nr - 2]));
+            QCOMPARE(row.value(QStringLiteral("Signaturzertifikat")).toString(), certificate);
+        }
+        QVERIFY(printed(t, 5).contains(notice));
+        const QStringList begun = audits(t).filter(QStringLiteral("Sicherheitseinrichtung ausgefallen"));
+        QCOMPARE(begun, QStringList{RksvText::outageBegins.arg(QStringLiteral("20240301-3"), cause)});
+        QVERIFY(t.prompter().shown().isEmpty());
+
+        // The device is back (after a restart with the card, or at once)
+        Till::setFaults(QString());
+        fiscal.setCard(card);
+        if (endsWithCancellation)
+            QVERIFY(bookThroughStep(t, 6, -12.5, {-2.08, 0, 0, 0}, {-10.42, 0, 0, 0}, true));
+        else
+            QVERIFY(bookThroughStep(t, 6, 1.0, {0.17, 0, 0, 0}, {0.83, 0, 0, 0}));
+        const qint64 counter = endsWithCancellation ? 1000 : 2350;
+        QVERIFY(verifyJws(jwsOf(6), card.certificateText));
+        QCOMPARE(fieldsOf(jwsPayload(jwsOf(6))).value(12), expectedChainValue(jwsOf(5)));
+        QVERIFY(!printed(t, 6).contains(notice));
+        QVERIFY(printed(t, 5).contains(notice)); // a reprint of an outage receipt keeps it
+
+        const QList<QVariantMap> collective = t.rowsOf({1, kPeriod, 7});
+        QCOMPARE(collective.size(), 1);
+        QCOMPARE(collective[0].value(QStringLiteral("Artikel")).toString(), QStringLiteral("NEUBELEG"));
+        QCOMPARE(collective[0].value(QStringLiteral("BarBetrag")).toDouble(), 0.0);
+        QCOMPARE(collective[0].value(QStringLiteral("Umsatzzaehler")).toLongLong(), counter);
+        const QString collectiveJws = jwsOf(7);
+        QVERIFY(verifyJws(collectiveJws, card.certificateText));
+        const QStringList c = fieldsOf(jwsPayload(collectiveJws));
+        QCOMPARE(c.mid(5, 5), QStringList(5, QStringLiteral("0,00")));
+        QCOMPARE(decryptCounter(card.userKey, QStringLiteral("KASSE-1"), c.value(3), c.value(10)),
+                 std::optional<qint64>(counter));
+        QCOMPARE(c.value(12), expectedChainValue(jwsOf(6)));
+        QCOMPARE(audits(t).last(),
+                 RksvText::outageEnds.arg(QStringLiteral("20240301-6"), QStringLiteral("20240301-7")));
+
+        // The chain runs on from the collective receipt; no second one follows.
+        QVERIFY(bookThroughStep(t, 8, 2.0, {0.33, 0, 0, 0}, {1.67, 0, 0, 0}));
+        QCOMPARE(fieldsOf(jwsPayload(jwsOf(8))).value(12), expectedChainValue(collectiveJws));
+        QVERIFY(t.rowsOf({1, kPeriod, 9}).isEmpty());
+
+        // The DEP holds every receipt in one group of the card's certificate, in the chain's order.
+        RksvDepPeriod period;
+        period.from = period.to = t.clock().now().date();
+        const QJsonArray groups = QJsonDocument::fromJson(*RksvDep::buildExport(t.db(), period))
+                                      .object()
+                                      .value(QStringLiteral("Belege-Gruppe"))
+                                      .toArray();
+        QCOMPARE(groups.size(), 1);
+        QJsonArray all;
+        for (int nr = 1; nr <= 8; ++nr)
+            all.append(jwsOf(nr));
+        QCOMPARE(groups[0].toObject().value(QStringLiteral("Belege-kompakt")).toArray(), all);
+        QCOMPARE(all[0].toString(), start);
+        QVERIFY(t.prompter().shown().isEmpty());
+    }
+
+    // In an outage the month and the closing receipt are made with the failed device's JWS; the start
+    // and the year receipt must be signed by the device: refused, nothing stored.
+    void zeroReceiptsInAnOutage_data() {
+        QTest::addColumn<QString>("artikel");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("month receipt") << "MONATSBELEG" << true;
+        QTest::newRow("closing receipt") << "SCHLUSSBELEG" << true;
+        QTest::newRow("year receipt") << "JAHRESBELEG" << false;
+    }
+    void zeroReceiptsInAnOutage() {
+        QFETCH(QString, artikel);
+        QFETCH(bool, made);
+        Till t;
+        FiscalModes fiscal(t.dm());
+        fiscal.install();
+        switchRksv(true);
+        fiscal.setCard(t.readyCard());
+        QVERIFY(!bookStartReceipt(t, fiscal).isEmpty());
+        Till::setFaults(QStringLiteral("signjws=2"));
+        if (made) {
+            QVERIFY(bookZeroReceipt(t, 2, artikel));
+            QVERIFY(Rksv::isFailedDeviceJws(firstRow(t, 2).value(QStringLiteral("JWSSignatur")).toString()));
+        } else {
+            try {
+                bookZeroReceipt(t, 2, artikel);
+                QFAIL("a zero receipt that must be signed was made by a failed device");
+            } catch (const PosError& e) {
+                QCOMPARE(e.message(), RksvText::mustBeSigned + RksvText::signFailure);
+            }
+            QVERIFY(t.rowsOf({1, kPeriod, 2}).isEmpty());
+        }
+    }
+
+    // After its closing receipt a register books and signs nothing more, neither a sale nor a
+    // cancellation, until a new register (a new Kassen-ID with its own start receipt) is started.
+    void theClosingReceiptTakesTheRegisterOutOfService_data() {
+        QTest::addColumn<bool>("cancellation");
+        QTest::newRow("sale") << false;
+        QTest::newRow("cancellation") << true;
+    }
+    void theClosingReceiptTakesTheRegisterOutOfService() {
+        QFETCH(bool, cancellation);
+        Till t;
+        FiscalModes fiscal(t.dm());
+        fiscal.install();
+        switchRksv(true);
+        fiscal.setCard(t.readyCard());
+        QVERIFY(!bookStartReceipt(t, fiscal).isEmpty());
+        QVERIFY(bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
+        QVERIFY(bookZeroReceipt(t, 3, QStringLiteral("SCHLUSSBELEG")));
+        const QString closingJws = firstRow(t, 3).value(QStringLiteral("JWSSignatur")).toString();
+        QVERIFY(verifyJws(closingJws, fiscal.card().certificateText));
+        const int signedBefore = signedRowCount(t);
+
         t.prompter().expectMessage();
-        QVERIFY(!bookThroughStep(t, 1, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}, cancellation));
-        QCOMPARE(t.prompter().shown(), QStringList{message});
-        QVERIFY(audits(t).contains(audit));
-        QVERIFY(t.rowsOf({1, kPeriod, 1}).isEmpty());
-        QVERIFY(!fiscal.modes().rksvCardReady);
+        QVERIFY(!bookThroughStep(t, 4, cancellation ? -12.5 : 12.5, {}, {}, cancellation));
+        QCOMPARE(t.prompter().shown(), QStringList{RksvText::registerClosed});
+        QCOMPARE(audits(t).last(), RksvText::registerClosedAudit);
+        QVERIFY(t.rowsOf({1, kPeriod, 4}).isEmpty());
+        QCOMPARE(signedRowCount(t), signedBefore);
+        // Nor does a month receipt of the closed register follow it.
+        t.prompter().expectMessage();
+        QVERIFY(!bookZeroReceipt(t, 4, QStringLiteral("MONATSBELEG")));
+
+        // A new register: its own chain from its start receipt, with the signatures as before.
+        useKassenId(QStringLiteral("KASSE-2"));
+        const QString start = bookStartReceipt(t, fiscal, 4);
+        QCOMPARE(fieldsOf(jwsPayload(start)).value(12), expectedChainValue(QStringLiteral("KASSE-2")));
+        QVERIFY(bookThroughStep(t, 5, cancellation ? -12.5 : 12.5, {}, {}, cancellation));
+        const QString next = firstRow(t, 5).value(QStringLiteral("JWSSignatur")).toString();
+        QVERIFY(verifyJws(next, fiscal.card().certificateText));
+        QCOMPARE(fieldsOf(jwsPayload(next)).value(12), expectedChainValue(start));
+        QCOMPARE(t.prompter().shown().size(), 2);
+
+        // The closed register stays closed.
+        useKassenId(QStringLiteral("KASSE-1"));
+        t.prompter().expectMessage();
+        QVERIFY(!bookThroughStep(t, 6, 1.0, {}, {}));
+        QCOMPARE(t.prompter().shown().last(), RksvText::registerClosed);
+    }
+
+    // A new card signs with its certificate (a new group in the DEP) and keeps the register's key;
+    // a new register after the closing receipt takes a key of its own: every counter decrypts with
+    // the one key of its register.
+    void aNewCardKeepsTheKeyANewRegisterHasItsOwn_data() {
+        QTest::addColumn<bool>("ownKey");
+        QTest::newRow("the closed register's key") << false;
+        QTest::newRow("a key of its own") << true;
+    }
+    void aNewCardKeepsTheKeyANewRegisterHasItsOwn() {
+        QFETCH(bool, ownKey);
+        Till t;
+        FiscalModes fiscal(t.dm());
+        fiscal.install();
+        switchRksv(true);
+        fiscal.setCard(t.readyCard());
+        const QString firstKey = fiscal.card().userKey;
+        const QString firstCert = fiscal.card().certificateText;
+        QVERIFY(bookZeroReceipt(t, 1, QStringLiteral("STARTBELEG")));
+        QVERIFY(bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
+
+        // "neue Karte", then the next start with the new card in the reader
+        t.prompter().expectMessage();
+        RksvNewCard(fiscal.card(), t.dm());
+        FiscalModes::storeCardSettings(fiscal.card());
+        t.useCard(QStringLiteral("zweite"));
+        RksvCardState second = fiscal.card();
+        RecordingStartupHost host;
+        QCOMPARE(RunRksvCardChecks(true, second, t.tool(), host, t.dm()), RksvStartResult::Ready);
+        fiscal.setCard(second);
+        QCOMPARE(fiscal.card().userKey, firstKey);
+        QVERIFY(fiscal.card().certificateText != firstCert);
+        QVERIFY(bookThroughStep(t, 3, 0.29, {0.05, 0, 0, 0}, {0.24, 0, 0, 0}));
+        QVERIFY(bookZeroReceipt(t, 4, QStringLiteral("SCHLUSSBELEG")));
+
+        // the next register
+        useKassenId(QStringLiteral("KASSE-2"));
+        const QString own = QString::fromLatin1(QByteArray(32, '\x5a').toBase64());
+        if (ownKey) saleWindowSettings().setValue(QStringLiteral("ed_benutzerschluessel.Text"), own);
+        QVERIFY(bookZeroReceipt(t, 5, QStringLiteral("STARTBELEG")));
+        const QString secondKey = fiscal.card().userKey;
+        if (ownKey) {
+            QCOMPARE(secondKey, own);
+        } else {
+            QVERIFY(secondKey != firstKey);
+            QCOMPARE(QByteArray::fromBase64(secondKey.toLatin1()).size(), 32);
+            QVERIFY(audits(t).contains(QStringLiteral("Neuer AES-Schlüssel für die neue Kasse KASSE-2")));
+        }
+        // the new key is in the settings file before anything is encrypted with it
+        WindowSettings::reload();
+        QCOMPARE(saleWindowSettings().text(QStringLiteral("ed_benutzerschluessel.Text")), secondKey);
+        QVERIFY(bookThroughStep(t, 6, 1.0, {0.17, 0, 0, 0}, {0.83, 0, 0, 0}));
+
+        // The DEP: one group per certificate; each counter decrypts with its register's key.
+        RksvDepPeriod period;
+        period.from = period.to = t.clock().now().date();
+        const QJsonArray groups = QJsonDocument::fromJson(*RksvDep::buildExport(t.db(), period))
+                                      .object()
+                                      .value(QStringLiteral("Belege-Gruppe"))
+                                      .toArray();
+        QCOMPARE(groups.size(), 2);
+        const QList<qint64> totals{0, 1250, 1279, 1279, 0, 100};
+        QStringList receipts;
+        for (const QJsonValue& g : groups) {
+            const QString cert = g.toObject().value(QStringLiteral("Signaturzertifikat")).toString();
+            for (const QJsonValue& v : g.toObject().value(QStringLiteral("Belege-kompakt")).toArray()) {
+                QVERIFY(verifyJws(v.toString(), cert));
+                receipts << v.toString();
+            }
+        }
+        QCOMPARE(receipts.size(), 6);
+        QCOMPARE(groups[0].toObject().value(QStringLiteral("Belege-kompakt")).toArray().size(), 2);
+        for (int n = 0; n < receipts.size(); ++n) {
+            const QStringList f = fieldsOf(jwsPayload(receipts[n]));
+            QCOMPARE(decryptCounter(n < 4 ? firstKey : secondKey, f.value(2), f.value(3), f.value(10)),
+                     std::optional<qint64>(totals[n]));
+        }
     }
 
     void withTheModeOffNothingIsSigned() {
@@ -323,5 +612,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFiscalModesRksv)
+QTEST_MAIN(TestFiscalModesRksv)
 #include "tst_fiscalmodes_rksv.moc"

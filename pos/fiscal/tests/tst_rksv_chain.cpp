@@ -23,6 +23,23 @@ QStringList fieldsOf(const QString& code) {
 int fiscalRowCount(Till& t) {
     return Sql::scalar(t.db(), QStringLiteral("select count(*) from BarverkaeufeGastro")).toInt();
 }
+
+// A receipt of a failed signature device: the ES256 header, the code as payload, and as signature
+// "Sicherheitseinrichtung ausgefallen"; chained to previousJws and stored on its rows.
+void checkFailedDeviceReceipt(Till& t, const RksvSignature& s, int nr, const QString& previousJws) {
+    QVERIFY(s.deviceFailed);
+    const QStringList parts = s.jws.split(QLatin1Char('.'));
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts.value(0), Rksv::kJwsHeader);
+    QCOMPARE(jwsPayload(s.jws), s.code);
+    QCOMPARE(QByteArray::fromBase64(parts.value(2).toLatin1(), QByteArray::Base64UrlEncoding),
+             QByteArray("Sicherheitseinrichtung ausgefallen"));
+    QCOMPARE(fieldsOf(s.code).value(12), expectedChainValue(previousJws));
+    const QVariantMap row = t.rowsOf({1, 20240301, nr}).value(0);
+    QCOMPARE(row.value(QStringLiteral("JWSSignatur")).toString(), s.jws);
+    QCOMPARE(row.value(QStringLiteral("JWSString")).toString(), s.code);
+    QCOMPARE(row.value(QStringLiteral("Umsatzzaehler")).toLongLong(), s.counter);
+}
 } // namespace
 
 class TestRksvChain : public QObject {
@@ -274,9 +291,10 @@ private Q_SLOTS:
         QVERIFY(dep && dep->contains(storno.jws.toLatin1()));
     }
 
-    // Any failure of the tool stops the booking: the rows roll back, nothing unsigned stays, and
-    // the next receipt chains to the last one that was committed.
-    void toolFailuresStoreNothing_data() {
+    // Any failure of the card or the tool makes the receipt one of a failed signature device: it is
+    // stored, chained and counted, the cause is reported, and the next receipt the device signs
+    // chains to it.
+    void toolFailuresSignAsAFailedDevice_data() {
         QTest::addColumn<QString>("faults");
         QTest::addColumn<QString>("message");
         const QString sign = QStringLiteral("Fehler beim Signieren! Ergebnisdatei ATrustSignJWS.txt ");
@@ -298,28 +316,30 @@ private Q_SLOTS:
             << "hash_sig_voriger_beleg=garbage"
             << "Fehler bei hash_sig_voriger_beleg! Ergebnisdatei ATrustVorigerBeleg.txt ist ungültig.";
     }
-    void toolFailuresStoreNothing() {
+    void toolFailuresSignAsAFailedDevice() {
         QFETCH(QString, faults);
         QFETCH(QString, message);
         Till t;
         const RksvCardState card = t.readyCard();
         const RksvSignature start = t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
-        const int before = fiscalRowCount(t);
 
         Till::setFaults(faults);
-        try {
-            t.bookSigned(card, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0});
-            QFAIL("a failing tool produced a stored receipt");
-        } catch (const PosError& e) {
-            QCOMPARE(e.message(), message);
-        }
-        QCOMPARE(fiscalRowCount(t), before);
-        QVERIFY(t.rowsOf({1, 20240301, 2}).isEmpty());
+        const RksvSignature failed = t.bookSigned(card, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0});
+        QCOMPARE(failed.failure, message);
+        checkFailedDeviceReceipt(t, failed, 2, start.jws);
+        QCOMPARE(failed.counter, qint64(1250));
+        QCOMPARE(decryptCounter(card.userKey, QStringLiteral("KASSE-1"), QStringLiteral("20240301-2"),
+                                fieldsOf(failed.code).value(10)),
+                 std::optional<qint64>(1250));
+        QCOMPARE(t.rowsOf({1, 20240301, 2}).value(0).value(QStringLiteral("Signaturzertifikat")).toString(),
+                 t.rowsOf({1, 20240301, 1}).value(0).value(QStringLiteral("Signaturzertifikat")).toString());
 
         Till::setFaults(QString());
-        const RksvSignature next = t.bookSigned(card, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0});
-        QCOMPARE(fieldsOf(next.code).value(12), expectedChainValue(start.jws));
-        QCOMPARE(next.counter, qint64(1250));
+        const RksvSignature next = t.bookSigned(card, 3, 0.29, {0.05, 0, 0, 0}, {0.24, 0, 0, 0});
+        QVERIFY(!next.deviceFailed);
+        QVERIFY(verifyJws(next.jws, card.certificateText));
+        QCOMPARE(fieldsOf(next.code).value(12), expectedChainValue(failed.jws));
+        QCOMPARE(next.counter, qint64(1279));
     }
 
     // The till encrypts the turnover counter itself: the tool's encryption options are never
@@ -373,90 +393,83 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(PosError, t.bookSigned(card, 2, 0, kNone, kNone, RksvReceiptKind::Start));
     }
 
+    // A hanging tool is stopped after its time; the receipt is one of a failed device.
     void hangingToolIsStoppedAndReported() {
         Till t;
         const RksvCardState card = t.readyCard();
-        t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
+        const RksvSignature start = t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
         Till::setFaults(QStringLiteral("signjws=sleep:30000"));
         t.tool().setTimeoutMs(500);
         QElapsedTimer timer;
         timer.start();
-        try {
-            t.bookSigned(card, 2, 1.0, {0.17, 0, 0, 0}, {0.83, 0, 0, 0});
-            QFAIL("a hanging tool produced a stored receipt");
-        } catch (const PosError& e) {
-            QCOMPARE(e.message(), QStringLiteral("Fehler beim Signieren Fehlerkode: -1"));
-        }
+        const RksvSignature s = t.bookSigned(card, 2, 1.0, {0.17, 0, 0, 0}, {0.83, 0, 0, 0});
+        QCOMPARE(s.failure, QStringLiteral("Fehler beim Signieren Fehlerkode: -1"));
         QVERIFY(timer.elapsed() < 15000);
-        QVERIFY(t.rowsOf({1, 20240301, 2}).isEmpty());
+        checkFailedDeviceReceipt(t, s, 2, start.jws);
     }
 
-    void missingToolReportsMinusOne() {
+    void missingToolSignsAsAFailedDevice() {
         Till t;
         const RksvCardState card = t.readyCard();
-        t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
+        const RksvSignature start = t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
         QFile::remove(t.folder().file("ATrustRegistrierkasseExe"));
         t.tool() = SigningTool();
-        try {
-            t.bookSigned(card, 2, 1.0, {0.17, 0, 0, 0}, {0.83, 0, 0, 0});
-            QFAIL("signed without a tool");
-        } catch (const PosError& e) {
-            QCOMPARE(e.message(), QStringLiteral("Fehler bei hash_sig_voriger_beleg! -1"));
-        }
+        const RksvSignature s = t.bookSigned(card, 2, 1.0, {0.17, 0, 0, 0}, {0.83, 0, 0, 0});
+        QCOMPARE(s.failure, QStringLiteral("Fehler bei hash_sig_voriger_beleg! -1"));
+        checkFailedDeviceReceipt(t, s, 2, start.jws);
+        QCOMPARE(s.counter, qint64(100));
     }
 
-    // Card not ready (signature device failed): the JWS carries the code and the failed-device text.
-    void failedSignatureDevice() {
+    // Card not ready (the start checks failed): the tool is not asked at all, so whatever else of it
+    // fails, the receipt is made as one of a failed device, under the certificate of the chain.
+    void cardNotReadySignsAsAFailedDevice_data() {
+        QTest::addColumn<QString>("faults");
+        QTest::newRow("no other fault") << "";
+        QTest::newRow("every option fails") << "hash_sig_voriger_beleg=1 signjws=1 base64url_encode=1";
+    }
+    void cardNotReadySignsAsAFailedDevice() {
+        QFETCH(QString, faults);
         Till t;
         RksvCardState card = t.readyCard();
-        t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
+        const RksvSignature start = t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
         card.readerState = 0;
+        card.certificateText = card.authoritiesText = QStringLiteral("A"); // not read at this start
+        Till::setFaults(faults);
         const RksvSignature s = t.bookSigned(card, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0});
-        const QStringList parts = s.jws.split(QLatin1Char('.'));
-        QCOMPARE(parts.value(0), Rksv::kJwsHeader);
-        QCOMPARE(jwsPayload(s.jws), s.code);
-        QCOMPARE(parts.value(2), QStringLiteral("U2ljaGVyaGVpdHNlaW5yaWNodHVuZyBhdXNnZWZhbGxlbg"));
-        QCOMPARE(QByteArray::fromBase64(parts.value(2).toLatin1(), QByteArray::Base64UrlEncoding),
-                 QByteArray("Sicherheitseinrichtung ausgefallen"));
-
-        for (const auto& [fault, message] :
-             {std::pair{"base64url_encode=1", "Fehler base64url_encode!"},
-              std::pair{"base64url_encode=5", "Fehler base64url_encode! Fehlerkode: 5"},
-              std::pair{"base64url_encode=garbage",
-                        "Fehler base64url_encode! Ergebnisdatei ATrustBase64Url.txt ist ungültig."}}) {
-            Till::setFaults(QLatin1String(fault));
-            try {
-                t.bookSigned(card, 3, 1.0, {0.17, 0, 0, 0}, {0.83, 0, 0, 0});
-                QFAIL("signed although base64url_encode failed");
-            } catch (const PosError& e) {
-                QCOMPARE(e.message(), QString::fromUtf8(message));
-            }
+        QCOMPARE(s.failure, RksvText::readerNotReady);
+        checkFailedDeviceReceipt(t, s, 2, start.jws);
+        const QVariantMap first = t.rowsOf({1, 20240301, 1}).value(0);
+        const QVariantMap row = t.rowsOf({1, 20240301, 2}).value(0);
+        for (const char* column : {"Signaturzertifikat", "Zertifizierungsstellen"}) {
+            QVERIFY(row.value(QLatin1String(column)).toString() != QLatin1String("A"));
+            QCOMPARE(row.value(QLatin1String(column)), first.value(QLatin1String(column)));
         }
     }
 
-    void cardNotReadyRefusesBooking_data() {
-        QTest::addColumn<bool>("cancellation");
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<QString>("audit");
-        QTest::newRow("booking") << false << RksvText::cardNotActive << RksvText::cardNotActiveAudit;
-        QTest::newRow("cancellation") << true << "Fehlerhafter Kartenleser oder Karte!"
-                                      << "Fehlerhafter Kartenleser oder Karte!";
+    // A start receipt must be signed by the device: a failed device makes none.
+    void startReceiptNeedsAWorkingDevice_data() {
+        QTest::addColumn<QString>("faults");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("card not ready") << "" << false << RksvText::readerNotReady;
+        QTest::newRow("card refuses to sign") << "signjws=2" << true << RksvText::signFailure;
     }
-    void cardNotReadyRefusesBooking() {
-        QFETCH(bool, cancellation);
-        QFETCH(QString, shown);
-        QFETCH(QString, audit);
+    void startReceiptNeedsAWorkingDevice() {
+        QFETCH(QString, faults);
+        QFETCH(bool, ready);
+        QFETCH(QString, cause);
         Till t;
-        RksvCardState card;
-        t.prompter().expectMessage();
-        QVERIFY(!Rksv::cardReadyForBooking(card, cancellation, t.dm()));
-        QCOMPARE(t.prompter().shown(), QStringList{shown});
-        QCOMPARE(t.folder().auditEntries().last(), audit);
-
-        card.readerState = 1;
-        QVERIFY(Rksv::cardReadyForBooking(card, cancellation, t.dm()));
-        QCOMPARE(t.prompter().shown().size(), 1);
-        QVERIFY(t.prompter().unexpected().isEmpty());
+        RksvCardState card = t.readyCard();
+        card.readerState = ready ? 1 : 0;
+        const int before = fiscalRowCount(t);
+        Till::setFaults(faults);
+        try {
+            t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
+            QFAIL("a start receipt of a failed device was made");
+        } catch (const PosError& e) {
+            QCOMPARE(e.message(), RksvText::mustBeSigned + cause);
+        }
+        QCOMPARE(fiscalRowCount(t), before);
     }
 
     // Fields of the code are separated by "_": a Kassen-ID holding one would make the code unreadable.

@@ -148,8 +148,8 @@ private Q_SLOTS:
     }
 
     // Receipts signed with two cards: two groups in booking order, each signature verifies with its
-    // group's certificate, each chaining value matches its predecessor and each encrypted counter
-    // decrypts with the register's key of its time to the running total.
+    // group's certificate, each chaining value matches its predecessor and every encrypted counter
+    // decrypts with the one key of the register to the running total: a new card keeps the key.
     void twoCardsGiveTwoVerifiableGroups() {
         Till t;
         RksvCardState card = t.readyCard();
@@ -164,6 +164,7 @@ private Q_SLOTS:
         t.useCard(QStringLiteral("zweite"));
         RecordingStartupHost host;
         QCOMPARE(RunRksvCardChecks(true, card, t.tool(), host, t.dm()), RksvStartResult::Ready);
+        QCOMPARE(card.userKey, firstKey);
         t.clock().set(QDateTime(kDay, QTime(14, 0)));
         t.bookSigned(card, 3, 12.5, {2.083, 0, 0, 0}, {10.42, 0, 0, 0});
         t.bookSigned(card, 4, -12.5, {-2.083, 0, 0, 0}, {-10.42, 0, 0, 0}, RksvReceiptKind::Cancellation);
@@ -192,9 +193,8 @@ private Q_SLOTS:
                 const QStringList f = jwsPayload(jws).split('_');
                 QCOMPARE(f.value(12), expectedChainValue(previous));
                 if (f.value(10) != QLatin1String("U1RP"))
-                    QCOMPARE(
-                        decryptCounter(g == 0 ? firstKey : card.userKey, "KASSE-1", f.value(3), f.value(10)),
-                        std::optional<qint64>(totals[n]));
+                    QCOMPARE(decryptCounter(firstKey, "KASSE-1", f.value(3), f.value(10)),
+                             std::optional<qint64>(totals[n]));
                 previous = jws;
                 ++n;
             }

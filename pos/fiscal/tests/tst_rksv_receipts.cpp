@@ -44,6 +44,10 @@ struct ZeroHost : RksvZeroReceiptHost {
             const RksvSignature s =
                 t.bookSigned(card, nr, 0, kNone, kNone,
                              flow->modes().startReceipt ? RksvReceiptKind::Start : RksvReceiptKind::Normal);
+            // The receipt's row is the appended position: its special article.
+            Sql::run(t.db(),
+                     QStringLiteral("update BarverkaeufeGastro set Artikel = :pa where Barverkauf_nr = :pn"),
+                     {{":pa", appended.value(appended.size() - 1).Artikel}, {":pn", nr}});
             RksvQr::makePicture(t.tool(), s.jws, 2);
             RksvSpecialReceiptCopies(flow->modes(), card, t.clock().now());
             return true;
@@ -253,24 +257,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("artikel");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("done");
+        QTest::addColumn<int>("rounds"); // the closing receipt is the register's last
         QTest::newRow("month") << 2 << "MONATSBELEG"
                                << "für Monatsumsatz"
-                               << "Monatsbeleg wurde erstellt.";
+                               << "Monatsbeleg wurde erstellt." << 2;
         QTest::newRow("year") << 3 << "JAHRESBELEG"
                               << "für Jahresumsatz"
-                              << "Jahresbeleg wurde erstellt!\r\rIm Ordner ";
+                              << "Jahresbeleg wurde erstellt!\r\rIm Ordner " << 2;
         QTest::newRow("closing") << 4 << "SCHLUSSBELEG"
                                  << "für Schlussumsatz"
-                                 << "Schlussbeleg wurde erstellt.";
+                                 << "Schlussbeleg wurde erstellt." << 1;
         QTest::newRow("re-commissioning") << 5 << "NEUBELEG"
                                           << "für Wiederinbetriebnahme"
-                                          << "Neubeleg wurde erstellt.";
+                                          << "Neubeleg wurde erstellt." << 2;
     }
     void laterZeroReceipts() {
         QFETCH(int, kind);
         QFETCH(QString, artikel);
         QFETCH(QString, name);
         QFETCH(QString, done);
+        QFETCH(int, rounds);
         Till t;
         const RksvCardState card = t.readyCard();
         t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
@@ -278,7 +284,7 @@ private Q_SLOTS:
         RksvZeroReceipts flow(t.dm(), host);
         host.flow = &flow;
         host.choice = static_cast<RksvZeroKind>(kind);
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             t.prompter().expectConfirm(true).expectMessage();
             QVERIFY(flow.run(QStringLiteral("KASSE-1")));
             QVERIFY(t.prompter().shown().last().startsWith(done));
@@ -296,6 +302,39 @@ private Q_SLOTS:
                      "Jahresbeleg wurde erstellt!\r\rIm Ordner " + t.folder().path() +
                          "Sicherungen/\rfinden Sie die Datei JahresbelegDatumUhrzeit.bmp");
         QVERIFY(!QFile::exists(t.folder().file("Sicherungen/Fuer_Steuerberater.cab")));
+    }
+
+    // After the closing receipt "0 Belege" makes nothing more for the register and unlocks the
+    // Kassen-ID: a new register starts with a new Kassen-ID and its start receipt.
+    void closingReceiptEndsTheRegistersZeroReceipts() {
+        Till t;
+        const RksvCardState card = t.readyCard();
+        t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
+        ZeroHost host(t, card);
+        RksvZeroReceipts flow(t.dm(), host);
+        host.flow = &flow;
+        host.choice = RksvZeroKind::Closing;
+        t.prompter().expectConfirm(true).expectMessage();
+        QVERIFY(flow.run(QStringLiteral("KASSE-1")));
+        QCOMPARE(host.kassenIdEnabled, (QList<bool>{false, true}));
+
+        for (const RksvZeroKind kind : {RksvZeroKind::Month, RksvZeroKind::Closing, RksvZeroKind::Start}) {
+            host.choice = kind;
+            host.kassenIdEnabled.clear();
+            t.prompter().expectMessage();
+            QVERIFY(!flow.run(QStringLiteral("KASSE-1")));
+            QCOMPARE(t.prompter().shown().last(), RksvText::registerClosed);
+            QCOMPARE(host.kassenIdEnabled, QList<bool>{true});
+        }
+        QCOMPARE(host.appended.size(), 1);
+
+        host.choice = RksvZeroKind::Start;
+        host.card.kassenId = QStringLiteral("KASSE-2");
+        t.prompter().expectConfirm(true).expectMessage();
+        QVERIFY(flow.run(QStringLiteral("KASSE-2")));
+        QVERIFY(host.bookingError.isEmpty());
+        QCOMPARE(host.appended.last().Artikel, QStringLiteral("STARTBELEG"));
+        QVERIFY(t.prompter().unexpected().isEmpty());
     }
 
     // A month receipt in an empty database is refused by the signing: no success message, the

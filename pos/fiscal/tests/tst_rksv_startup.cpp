@@ -129,9 +129,6 @@ private Q_SLOTS:
         QCOMPARE(card.readerCaption, QStringLiteral("auf Kartenleser warten"));
         QCOMPARE(host.notice, QList<bool>{true}); // the notice stays
         QCOMPARE(host.saved, 0);
-        // and bookings are refused
-        t.prompter().expectMessage();
-        QVERIFY(!Rksv::cardReadyForBooking(card, false, t.dm()));
     }
 
     void missingToolIsReportedAsMinusOne() {
@@ -144,15 +141,18 @@ private Q_SLOTS:
         QCOMPARE(t.prompter().shown(), QStringList{"a.sign Client Check Fehlerkode: -1"});
     }
 
+    // The card's fields go; the register's Kassen-ID and AES key stay.
     void newCardEmptiesTheCardFields() {
         Till t;
         RksvCardState card = t.readyCard();
         const QString kassenId = card.kassenId;
+        const QString key = card.userKey;
+        const QString serial = card.certSerialHex;
         t.prompter().expectMessage();
         RksvNewCard(card, t.dm());
-        QVERIFY(card.zda.isEmpty() && card.certSerial.isEmpty() && card.certSerialHex.isEmpty() &&
-                card.userKey.isEmpty());
+        QVERIFY(card.zda.isEmpty() && card.certSerial.isEmpty() && card.certSerialHex.isEmpty());
         QCOMPARE(card.kassenId, kassenId);
+        QCOMPARE(card.userKey, key);
         QCOMPARE(t.prompter().shown(),
                  QStringList{
                      "Sie müssen das Programm neu starten und die neue Karte im Finanzonline registrieren!"});
@@ -163,7 +163,8 @@ private Q_SLOTS:
         RecordingStartupHost host;
         QCOMPARE(RunRksvCardChecks(true, card, t.tool(), host, t.dm()), RksvStartResult::Ready);
         QCOMPARE(card.zda, QStringLiteral("AT100"));
-        QVERIFY(!card.userKey.isEmpty() && !card.certSerialHex.isEmpty());
+        QVERIFY(!card.certSerialHex.isEmpty() && card.certSerialHex != serial);
+        QCOMPARE(card.userKey, key);
     }
 };
 

@@ -27,8 +27,10 @@ public:
         qr.fill(Qt::black);
         return qr;
     }
+    bool signatureDeviceFailed(const QString& code) const override { return code == failedDeviceCode; }
     QString tseSerialNumber() const override { return QStringLiteral("SN-4711"); }
     FiscalPrintModes m_modes;
+    QString failedDeviceCode = QStringLiteral("made by a failed device");
     bool fail = false;
     QStringList asked;
 };
@@ -389,27 +391,62 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cardReady");
         QTest::addColumn<bool>("kassenSichV");
         QTest::addColumn<bool>("option");
+        QTest::addColumn<bool>("failedDevice"); // the receipt was signed by a failed device
         QTest::addColumn<bool>("shown");
-        QTest::newRow("no mode, option off") << false << false << false << false << false;
-        QTest::newRow("no mode, option on") << false << false << false << true << true;
-        QTest::newRow("RKSV, card not ready") << true << false << false << false << true;
-        QTest::newRow("RKSV, card ready, option off") << true << true << false << false << false;
-        QTest::newRow("RKSV, card ready, option on") << true << true << false << true << true;
-        QTest::newRow("KassenSichV, option on") << false << false << true << true << false;
+        QTest::newRow("no mode, option off") << false << false << false << false << false << false;
+        QTest::newRow("no mode, option on") << false << false << false << true << false << true;
+        QTest::newRow("RKSV, card not ready") << true << false << false << false << false << true;
+        QTest::newRow("RKSV, card ready, option off") << true << true << false << false << false << false;
+        QTest::newRow("RKSV, card ready, option on") << true << true << false << true << false << true;
+        QTest::newRow("RKSV, card ready, receipt of a failed device")
+            << true << true << false << false << true << true;
+        QTest::newRow("KassenSichV, option on") << false << false << true << true << false << false;
     }
     void malfunctionNotice() {
         QFETCH(bool, rksv);
         QFETCH(bool, cardReady);
         QFETCH(bool, kassenSichV);
         QFETCH(bool, option);
+        QFETCH(bool, failedDevice);
         QFETCH(bool, shown);
         FakeFiscal fiscal;
         fiscal.m_modes = {rksv, cardReady, kassenSichV};
-        f->addReceipt(Receipt{.total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+        f->addReceipt(Receipt{.jwsSignatur = failedDevice ? fiscal.failedDeviceCode : QStringLiteral("A"),
+                              .total = 4.20,
+                              .lines = {{QStringLiteral("A1"), 1, 4.20}}});
         ReceiptSettings s;
         s.printMalfunction = option;
         const QString text = receipt(1, s).plainText();
         QCOMPARE(text.contains(QStringLiteral("Sicherheitseinrichtung\nausgefallen !!!")), shown);
+    }
+
+    // An Austrian receipt prints its number as it was signed; any other prints the plain number.
+    void receiptNumberAsSigned_data() {
+        QTest::addColumn<bool>("rksv");
+        QTest::addColumn<bool>("kassenSichV");
+        QTest::addColumn<QString>("jws");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("Austria, signed") << true << false << "eyJhbGciOiJFUzI1NiJ9.a.b"
+                                         << "20240101-27";
+        QTest::newRow("Austria, booked while the mode was off") << true << false << "A"
+                                                                << "27";
+        QTest::newRow("Germany") << false << true << "V0;KASSE1;Kassenbeleg-V1"
+                                 << "27";
+        QTest::newRow("no fiscal mode") << false << false << "A"
+                                        << "27";
+    }
+    void receiptNumberAsSigned() {
+        QFETCH(bool, rksv);
+        QFETCH(bool, kassenSichV);
+        QFETCH(QString, jws);
+        QFETCH(QString, number);
+        FakeFiscal fiscal;
+        fiscal.m_modes = {rksv, true, kassenSichV};
+        f->addReceipt(Receipt{
+            .nummer = 27, .jwsSignatur = jws, .total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+        QCOMPARE(data(27).ed_barverkaufnummer_e, QStringLiteral("Beleg Nr.: ") + number);
+        QVERIFY(receipt(27).plainText().contains(QStringLiteral("Beleg Nr.: ") + number +
+                                                 QStringLiteral("  Tisch 12")));
     }
 
     // A signed receipt gets the fiscal step's QR picture; the TSE block reads the stored QR text.
