@@ -5,8 +5,10 @@
 #include "Tdm_datenbank.h"
 #include "WindowSettings.h"
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 
 TempProgramFolder::TempProgramFolder(bool withSample) {
     m_dir.setAutoRemove(true);
@@ -28,6 +30,24 @@ QString TempProgramFolder::path() const {
 
 QString TempProgramFolder::file(const QString& relative) const {
     return path() + relative;
+}
+
+void TempProgramFolder::copyReportTemplates(const QString& sourceDir) const {
+    const QDir source(sourceDir);
+    for (const QString& name : source.entryList({QStringLiteral("*.html")}, QDir::Files))
+        QFile::copy(source.filePath(name), file(QStringLiteral("Reports/") + name));
+}
+
+void AddLanguageFileRows() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("index");
+    QTest::newRow("Deutsch") << QStringLiteral("Sprache.ini") << 0;
+    QTest::newRow("English") << QStringLiteral("Englisch.ini") << 3;
+    QTest::newRow("Español") << QStringLiteral("Spanish.ini") << 4;
+    QTest::newRow("Italian") << QStringLiteral("Italian.ini") << 5;
+    QTest::newRow("France") << QStringLiteral("France.ini") << 6;
+    QTest::newRow("Greece") << QStringLiteral("Greece.ini") << 7;
+    QTest::newRow("Selftranslation") << QStringLiteral("Selftrans.ini") << 8;
 }
 
 QStringList TempProgramFolder::auditEntries() const {

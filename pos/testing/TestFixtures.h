@@ -10,6 +10,10 @@
 // A temporary program folder with the delivered databases (sample data unless told otherwise),
 // installed as the till's program folder for the life of the object. Settings go to a fresh
 // file inside it.
+// The data columns "file" (QString) and "index" (the language's number) with a row for each
+// delivered language file, named by its language.
+void AddLanguageFileRows();
+
 class TempProgramFolder {
 public:
     explicit TempProgramFolder(bool withSample = true);
@@ -18,6 +22,8 @@ public:
     QString file(const QString& relative) const;
     // The audit texts of the folder's database, oldest first (read through a connection of its own).
     QStringList auditEntries() const;
+    // Copies the report templates (*.html) of sourceDir into the folder's Reports/.
+    void copyReportTemplates(const QString& sourceDir) const;
 
 private:
     QTemporaryDir m_dir;

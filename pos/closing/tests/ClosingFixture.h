@@ -25,9 +25,7 @@ struct ClosingFixture {
     Tdm_datenbank dm;
 
     ClosingFixture() {
-        const QDir source(QStringLiteral(ZV_REPORTS_DIR));
-        for (const QString& name : source.entryList({QStringLiteral("*.html")}, QDir::Files))
-            QFile::copy(source.filePath(name), folder.file(QStringLiteral("Reports/") + name));
+        folder.copyReportTemplates(QStringLiteral(ZV_REPORTS_DIR));
         if (!OpenTestServerDatabase(dm)) dm.openMain(folder.file(QStringLiteral("ZanqVelmora.mdb")));
         Texts::resetToDesign();
     }

@@ -115,9 +115,7 @@ bool bookZeroReceipt(Till& t, int nr, const QString& artikel) {
 
 // The receipt as it prints, from the delivered template.
 QString printed(Till& t, int nr) {
-    const QDir source(QStringLiteral(ZV_REPORTS_DIR));
-    for (const QString& name : source.entryList({QStringLiteral("*.html")}, QDir::Files))
-        QFile::copy(source.filePath(name), t.folder().file(QStringLiteral("Reports/") + name));
+    t.folder().copyReportTemplates(QStringLiteral(ZV_REPORTS_DIR));
     return ReportPrinter(t.db(), ReceiptSettings()).receiptDocument({1, kPeriod, nr})->plainText();
 }
 

@@ -49,9 +49,7 @@ struct DayFixture : MasterdataFixture {
     ReceiptBooking booking;
 
     DayFixture() {
-        const QDir source(QStringLiteral(ZV_REPORTS_DIR));
-        for (const QString& name : source.entryList({QStringLiteral("*.html")}, QDir::Files))
-            QFile::copy(source.filePath(name), folder.file(QStringLiteral("Reports/") + name));
+        folder.copyReportTemplates(QStringLiteral(ZV_REPORTS_DIR));
         WindowSettings& m = mainWindowSettings();
         m.setValue(QStringLiteral("ed_mwst_a.Text"), QStringLiteral("20"));
         m.setValue(QStringLiteral("ed_mwst_b.Text"), QStringLiteral("10"));

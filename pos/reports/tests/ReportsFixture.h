@@ -16,9 +16,7 @@ struct ReportsFixture {
     Tdm_datenbank dm;
 
     ReportsFixture() {
-        const QDir source(QStringLiteral(ZV_REPORTS_DIR));
-        for (const QString& name : source.entryList({QStringLiteral("*.html")}, QDir::Files))
-            QFile::copy(source.filePath(name), folder.file(QStringLiteral("Reports/") + name));
+        folder.copyReportTemplates(QStringLiteral(ZV_REPORTS_DIR));
         dm.openMain(folder.file(QStringLiteral("ZanqVelmora.mdb")));
     }
 

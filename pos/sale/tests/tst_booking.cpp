@@ -59,9 +59,7 @@ struct BookingFixture : SaleFixture {
     ReceiptBooking booking;
 
     BookingFixture() {
-        const QDir source(QStringLiteral(ZV_REPORTS_DIR));
-        for (const QString& name : source.entryList({QStringLiteral("*.html")}, QDir::Files))
-            QFile::copy(source.filePath(name), folder.file(QStringLiteral("Reports/") + name));
+        folder.copyReportTemplates(QStringLiteral(ZV_REPORTS_DIR));
         WindowSettings& m = mainWindowSettings();
         m.setValue(QStringLiteral("ed_mwst_a.Text"), QStringLiteral("20"));
         m.setValue(QStringLiteral("ed_mwst_b.Text"), QStringLiteral("10"));

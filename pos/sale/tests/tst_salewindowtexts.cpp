@@ -19,15 +19,7 @@ private Q_SLOTS:
     }
 
     void everyTextReachesItsControl_data() {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<int>("index");
-        QTest::newRow("Deutsch") << "Sprache.ini" << 0;
-        QTest::newRow("English") << "Englisch.ini" << 3;
-        QTest::newRow("Español") << "Spanish.ini" << 4;
-        QTest::newRow("Italian") << "Italian.ini" << 5;
-        QTest::newRow("France") << "France.ini" << 6;
-        QTest::newRow("Greece") << "Greece.ini" << 7;
-        QTest::newRow("Selftranslation") << "Selftrans.ini" << 8;
+        AddLanguageFileRows();
     }
     void everyTextReachesItsControl() {
         QFETCH(QString, file);

@@ -78,9 +78,7 @@ struct VisitFixture : SaleFixture {
 
     VisitFixture() {
         VisitTickets::setInstance(&printing);
-        const QDir source(QStringLiteral(ZV_REPORTS_DIR));
-        for (const QString& name : source.entryList({QStringLiteral("*.html")}, QDir::Files))
-            QFile::copy(source.filePath(name), folder.file(QStringLiteral("Reports/") + name));
+        folder.copyReportTemplates(QStringLiteral(ZV_REPORTS_DIR));
         mainWindowSettings().setValue(QStringLiteral("ed_mwst_a.Text"), QStringLiteral("20"));
         saleWindowSettings().setValue(QStringLiteral("sw_kassenbuch.StateOn"), true);
         const struct {
