@@ -3,7 +3,7 @@
 #include "DbHelpers.h"
 #include "ReceiptLineName.h"
 #include "ReportContext.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include "Sql.h"
 #include "Texts.h"
 #include <cmath>

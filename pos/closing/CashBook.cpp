@@ -1,7 +1,7 @@
 #include "CashBook.h"
 #include "DbHelpers.h"
 #include "Logging.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "VatRates.h"

@@ -1,4 +1,5 @@
 #pragma once
+#include "CashBookFiscal.h"
 #include "DailyClosing.h"
 #include <QDate>
 #include <QDateTime>
@@ -7,8 +8,6 @@
 #include <QString>
 
 class Tdm_datenbank;
-
-enum class CashEntryKind { Deposit, Withdrawal };
 
 // A deposit (Einlage) or withdrawal (Entnahme) the staff enter.
 struct ManualCashEntry {

@@ -3,7 +3,7 @@
 #include "ReceiptData.h"
 #include "ReceiptLineName.h"
 #include "ReportContext.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include "Sql.h"
 #include "Texts.h"
 #include <QSqlQuery>

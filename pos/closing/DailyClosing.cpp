@@ -2,7 +2,7 @@
 #include "DbHelpers.h"
 #include "Errors.h"
 #include "Reconnection.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "WindowSettings.h"

@@ -5,7 +5,7 @@
 #include "MainWindowSettings.h"
 #include "Prompter.h"
 #include "ReceiptLineName.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include "ReportOutput.h"
 #include "Tdm_datenbank.h"
 #include "Texts.h"

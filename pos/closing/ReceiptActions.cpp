@@ -9,7 +9,7 @@
 #include "PaymentTypeChoice.h"
 #include "Prompter.h"
 #include "ReceiptData.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include "ReportOutput.h"
 #include "ReportPrinter.h"
 #include "Sql.h"

@@ -3,6 +3,7 @@
 #include "ButtonPictures.h"
 #include "Clock.h"
 #include "Errors.h"
+#include "Money.h"
 #include "Prompter.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
@@ -381,8 +382,8 @@ QString ArticleEditor::auditText() const {
         const QVariant before = m_stored.value(priceColumn(n));
         const QVariant after = m_record.value(priceColumn(n));
         if (before.isNull() || after.isNull() || before.toDouble() == after.toDouble()) continue;
-        t += QStringLiteral(" Preis%1 ").arg(n) + ArticleRules::auditAmount(before.toDouble()) +
-             QLatin1Char('>') + ArticleRules::auditAmount(after.toDouble());
+        t += QStringLiteral(" Preis%1 ").arg(n) + LocaleAmountText(before.toDouble()) +
+             QLatin1Char('>') + LocaleAmountText(after.toDouble());
     }
     const QVariant before = m_stored.value(QStringLiteral("Artikelgruppe"));
     const QVariant after = m_record.value(QStringLiteral("Artikelgruppe"));

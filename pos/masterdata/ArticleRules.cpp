@@ -141,10 +141,6 @@ int windowsColour(const QColor& colour) {
     return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
 }
 
-QString auditAmount(double value) {
-    return QLocale().toString(value, 'f', 2);
-}
-
 } // namespace ArticleRules
 
 namespace PictureArchive {

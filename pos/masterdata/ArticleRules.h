@@ -41,8 +41,6 @@ void setNewArticleDefaults(QSqlRecord& r);
 // A Windows colour value 0x00BBGGRR for a colour.
 int windowsColour(const QColor& colour);
 
-// An amount as the audit text shows it: thousands separator, two decimals, minus before negatives.
-QString auditAmount(double value);
 
 } // namespace ArticleRules
 

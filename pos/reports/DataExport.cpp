@@ -1,6 +1,6 @@
 #include "DataExport.h"
 #include "Errors.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include "XlsxExport.h"
 #include <QBuffer>
 #include <QClipboard>

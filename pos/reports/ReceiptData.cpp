@@ -1,7 +1,7 @@
 #include "ReceiptData.h"
 #include "DbHelpers.h"
 #include "Errors.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include "Texts.h"
 #include "WindowSettings.h"
 #include <QRegularExpression>

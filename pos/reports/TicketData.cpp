@@ -3,7 +3,7 @@
 #include "Errors.h"
 #include "ProgramFolder.h"
 #include "ReportDocument.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include <QFileInfo>
 #include <algorithm>
 

@@ -1,4 +1,5 @@
 #include "Tdm_barverkaeufe_g.h"
+#include "Money.h"
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "Tdm_tischeverwaltung.h"
@@ -84,11 +85,11 @@ bool Position::WirdAbgerechnet() const {
 }
 
 double Position::Betrag(int roundingMode) const {
-    return LineAmount(Preis, Menge, Rabatt, roundingMode);
+    return PositionAmount(Preis, Menge, Rabatt, roundingMode);
 }
 
 double Position::markedAmount(int roundingMode) const {
-    return LineAmount(Preis, MengeAbrechnen, Rabatt, roundingMode);
+    return PositionAmount(Preis, MengeAbrechnen, Rabatt, roundingMode);
 }
 
 namespace {

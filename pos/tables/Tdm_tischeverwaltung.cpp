@@ -83,12 +83,6 @@ std::optional<int> checkedNumber(const QString& text, const NumberTexts& texts) 
 }
 } // namespace
 
-double LineAmount(double preis, double quantity, double rabatt, int roundingMode) {
-    double a = RoundToCents(preis * quantity * (100.0 - rabatt) / 100.0);
-    if (roundingMode != 0) a = RoundToFiveCents(a);
-    return a;
-}
-
 Tdm_tischeverwaltung::Tdm_tischeverwaltung() : m_db(Tdm_datenbank::instance().db()) {}
 
 Tdm_tischeverwaltung::Tdm_tischeverwaltung(QSqlDatabase db) : m_db(std::move(db)) {}
@@ -126,7 +120,7 @@ double Tdm_tischeverwaltung::TableAmount(int tableNumber, int roundingMode) {
     QSqlQuery q = Sql::run(m_db, qry_tischbetrag, {{":ptischnummer", tableNumber}});
     double sum = 0;
     while (q.next())
-        sum += LineAmount(doubleOf(q, 0), doubleOf(q, 1), doubleOf(q, 2), roundingMode);
+        sum += PositionAmount(doubleOf(q, 0), doubleOf(q, 1), doubleOf(q, 2), roundingMode);
     return roundingMode != 0 ? RoundToFiveCents(sum) : sum;
 }
 
@@ -136,7 +130,7 @@ std::vector<double> Tdm_tischeverwaltung::TableAmounts(int roundingMode) {
     while (q.next()) {
         const int n = q.value(0).toInt();
         if (FloorPlanRules::isTableNumber(n))
-            sums[n] += LineAmount(doubleOf(q, 1), doubleOf(q, 2), doubleOf(q, 3), roundingMode);
+            sums[n] += PositionAmount(doubleOf(q, 1), doubleOf(q, 2), doubleOf(q, 3), roundingMode);
     }
     if (roundingMode != 0)
         for (double& s : sums)

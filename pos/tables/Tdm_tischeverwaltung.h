@@ -26,9 +26,6 @@ struct ObjectKind {
     int Bild = 0;
 };
 
-// Amount of one position for quantity q: Preis × q × (100 − Rabatt) / 100 rounded to cents, and to
-// five cents as well under cash rounding (mode 2; 1 is read like 2).
-double LineAmount(double preis, double quantity, double rabatt, int roundingMode);
 
 // Data module of the floor plan: the statements on GastroObjekte, GastroObjektTypen and the
 // positions of a table, and the checks of the table operations. Messages go through the Prompter.

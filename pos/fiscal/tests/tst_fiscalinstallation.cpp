@@ -8,8 +8,8 @@
 #include "RksvTestSupport.h"
 #include "RksvZeroReceipts.h"
 #include "Sql.h"
-#include "pages/RksvPage.h"
-#include "pages/Tfrm_nullbelegwaehlen.h"
+#include "RksvPage.h"
+#include "Tfrm_nullbelegwaehlen.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>

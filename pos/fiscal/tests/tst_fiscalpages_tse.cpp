@@ -6,8 +6,8 @@
 #include "TseCredentials.h"
 #include "TseFixture.h"
 #include "dsfinvk/DsfinvkExport.h"
-#include "pages/DsfinvkExportPanel.h"
-#include "pages/KassenSichVPage.h"
+#include "DsfinvkExportPanel.h"
+#include "KassenSichVPage.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>

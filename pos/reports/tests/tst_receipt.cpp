@@ -1,7 +1,7 @@
 #include "AppState.h"
 #include "DbHelpers.h"
 #include "Errors.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include "ReportPrinter.h"
 #include "ReportsFixture.h"
 #include "Texts.h"

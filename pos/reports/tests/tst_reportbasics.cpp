@@ -1,7 +1,7 @@
 #include "Errors.h"
 #include "ProgramFolder.h"
 #include "ReportDocument.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include "ReportOutput.h"
 #include "ReportTemplate.h"
 #include <QDir>

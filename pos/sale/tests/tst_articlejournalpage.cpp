@@ -1,5 +1,5 @@
 #include "SaleFixture.h"
-#include "pages/ArtikeljournalPage.h"
+#include "ArtikeljournalPage.h"
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QLineEdit>

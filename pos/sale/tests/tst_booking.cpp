@@ -1,5 +1,6 @@
 #include "DbHelpers.h"
 #include "MainWindowSettings.h"
+#include "Money.h"
 #include "PrinterReportOutput.h"
 #include "ReceiptBooking.h"
 #include "ReportDocument.h"
@@ -690,7 +691,7 @@ private Q_SLOTS:
                                                       "from BarverkaeufeGastro where Artikel = '900'"));
         QVERIFY(q.next());
         const double bookedTip =
-            LineAmount(q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), 0);
+            PositionAmount(q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), 0);
         QVERIFY2(bookedTip == shown.tip.amount, qPrintable(QString::number(bookedTip, 'g', 17)));
         QVERIFY(q.value(3).toDouble() == RoundToCents(shown.toCollect));
         QVERIFY(q.value(4).toDouble() == shown.slots.vat[0]); // the VAT shown is the VAT booked

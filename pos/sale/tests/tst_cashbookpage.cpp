@@ -1,7 +1,7 @@
 #include "CashBook.h"
 #include "MainWindowSettings.h"
 #include "SaleFixture.h"
-#include "pages/KassenjournalPage.h"
+#include "KassenjournalPage.h"
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>

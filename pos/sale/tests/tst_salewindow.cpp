@@ -10,9 +10,9 @@
 #include "Tfrm_artikeltransfer.h"
 #include "Tfrm_barverkauf_g.h"
 #include "Tfrm_kuecheninfo.h"
-#include "pages/KassePage.h"
-#include "pages/KassenSichVPage.h"
-#include "pages/KassenjournalPage.h"
+#include "KassePage.h"
+#include "KassenSichVPage.h"
+#include "KassenjournalPage.h"
 #include <QAccessible>
 #include <QDir>
 #include <QLabel>

@@ -2,10 +2,10 @@
 #include "ClosingFixture.h"
 #include "ClosingPage.h"
 #include "MainWindowSettings.h"
+#include "Money.h"
 #include "RksvDepExport.h"
 #include "SystemPrintDialog.h"
-#include "pages/KassePage.h"
-#include "pages/TagesabrechnungPage.h"
+#include "TagesabrechnungPage.h"
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -186,7 +186,7 @@ private Q_SLOTS:
         const QScrollArea* scroll = shown->findChildren<QScrollArea*>().first();
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());
         QVERIFY(!scroll->verticalScrollBar()->isVisible());
-        const QString widest = KassePage::formatTotal(99999.99, QStringLiteral("€"));
+        const QString widest = LocaleTotalText(99999.99, QStringLiteral("€"));
         for (const char* name :
              {"ed_gesamt_heute", "ed_gesamt_tagesabrechnung", "ed_gesamt_tagesabrechnungen", "ed_mwsta_ue",
               "ed_mwstb_ue", "ed_mwstc_ue", "ed_mwstd_ue"}) {

@@ -2,8 +2,8 @@
 #include "ApplicationErrors.h"
 #include "MainWindowSettings.h"
 #include "RksvMessages.h"
-#include "pages/KassenSichVPage.h"
-#include "pages/RksvPage.h"
+#include "KassenSichVPage.h"
+#include "RksvPage.h"
 #include "Tfrm_wartefenster.h"
 #include <QApplication>
 #include <QLabel>

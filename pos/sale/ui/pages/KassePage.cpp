@@ -2,6 +2,7 @@
 #include "ApplicationErrors.h"
 #include "ButtonPictures.h"
 #include "GlassButton.h"
+#include "Money.h"
 #include "PositionsGrid.h"
 #include "ProgramFolder.h"
 #include "SaleScreen.h"
@@ -311,12 +312,6 @@ QWidget* KassePage::buildButtonSide() {
     return side;
 }
 
-QString KassePage::formatTotal(double amount, const QString& currency) {
-    const double rounded = std::round(amount * 100.0) / 100.0;
-    const QString digits = QLocale().toString(std::fabs(rounded), 'f', 2);
-    return (rounded < 0 ? QStringLiteral("-") : QString()) + currency + QLatin1Char(' ') + digits;
-}
-
 void KassePage::setCurrencyFormat(const QString& currency) {
     m_currency = currency;
     showTotals();
@@ -329,18 +324,18 @@ void KassePage::showTable() {
 
 void KassePage::showTotals() {
     const SaleTotals& t = m_screen.totals();
-    ed_gesamtbetrag->setText(formatTotal(t.toCollect, m_currency));
+    ed_gesamtbetrag->setText(LocaleTotalText(t.toCollect, m_currency));
     const bool tip = t.tip.state == TipCharge::State::Due;
     if (tip)
         lbl_trinkgeld->setText(QStringLiteral("%1 %2 %: %3")
                                    .arg(t.tip.position.ArtikelName.trimmed(),
                                         QLocale().toString(t.tip.percent),
-                                        formatTotal(t.tip.amount, m_currency)));
+                                        LocaleTotalText(t.tip.amount, m_currency)));
     lbl_trinkgeld->setAccessibleName(tip ? lbl_trinkgeld->text() : QString());
     lbl_trinkgeld->setVisible(tip);
     // The VAT of the amount to collect, as the receipt will split it.
     for (int i = 0; i < 4; ++i)
-        m_vat[i]->setText(formatTotal(t.slots.vat[i], m_currency));
+        m_vat[i]->setText(LocaleTotalText(t.slots.vat[i], m_currency));
 }
 
 void KassePage::showDiscount(const QString& text) {

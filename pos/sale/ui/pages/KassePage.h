@@ -37,10 +37,6 @@ public:
     void loadButtonPictures();
     void focusPositions();
 
-    // "currency ,0.00;-currency ,0.00": currency text, a blank, the amount with thousands separators;
-    // a minus in front of negative amounts.
-    static QString formatTotal(double amount, const QString& currency);
-
     PositionsGrid* grid() const { return m_grid; }
     GlassButton* articleButton(int index) const { return m_articles.at(index); }
     GlassButton* groupButton(int index) const { return m_groups.at(index); }

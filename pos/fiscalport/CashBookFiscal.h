@@ -1,7 +1,9 @@
 #pragma once
-#include "CashBook.h"
 #include <QDateTime>
 #include <QString>
+
+// A deposit (Einlage) or a withdrawal (Entnahme) of the cash book.
+enum class CashEntryKind { Deposit, Withdrawal };
 
 // A deposit or withdrawal just saved, as the fiscal step logs it.
 struct ManualCashLog {

@@ -6,7 +6,7 @@
 #include "MainWindowSettings.h"
 #include "PageControls.h"
 #include "Prompter.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include "Tdm_datenbank.h"
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -2,10 +2,9 @@
 #include "ApplicationErrors.h"
 #include "ClosingPage.h"
 #include "FiscalStep.h"
-#include "KassePage.h"
 #include "MainWindowSettings.h"
 #include "PageControls.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include "RksvDepExport.h"
 #include "SystemPrintDialog.h"
 #include "Tdm_datenbank.h"
@@ -284,7 +283,7 @@ QWidget* TagesabrechnungPage::buildClosingsSide(QWidget* parent) {
 
 void TagesabrechnungPage::fitTotals() {
     // Every total field holds the widest amount the till shows there: 99.999,99 with the currency.
-    const QString widest = KassePage::formatTotal(-99999.99, m_currency);
+    const QString widest = LocaleTotalText(-99999.99, m_currency);
     QList<QLineEdit*> totals{ed_gesamt_heute, ed_gesamt_tagesabrechnung, ed_gesamt_tagesabrechnungen};
     for (QLineEdit* e : ed_mwst_ue)
         totals << e;
@@ -392,12 +391,12 @@ void TagesabrechnungPage::showState() {
     ed_vondatum->setDate(m_core->from());
     ed_bisdatum->setDate(m_core->to());
     ed_kassafilter->setValue(m_core->tillFilter());
-    ed_gesamt_heute->setText(KassePage::formatTotal(m_core->openDayTotal(), m_currency));
-    ed_gesamt_tagesabrechnung->setText(KassePage::formatTotal(m_core->selectedClosingTotal(), m_currency));
+    ed_gesamt_heute->setText(LocaleTotalText(m_core->openDayTotal(), m_currency));
+    ed_gesamt_tagesabrechnung->setText(LocaleTotalText(m_core->selectedClosingTotal(), m_currency));
     const SlotAmounts& period = m_core->periodTotals();
-    ed_gesamt_tagesabrechnungen->setText(KassePage::formatTotal(period.gross, m_currency));
+    ed_gesamt_tagesabrechnungen->setText(LocaleTotalText(period.gross, m_currency));
     for (int i = 0; i < 4; ++i)
-        ed_mwst_ue[i]->setText(KassePage::formatTotal(period.vat[i], m_currency));
+        ed_mwst_ue[i]->setText(LocaleTotalText(period.vat[i], m_currency));
     // The selection follows the lists: the first line of each when none is chosen.
     for (QTableView* v : {gr_tagesbons, gr_tagesabrechnung_details})
         if (!v->currentIndex().isValid() && v->model() && v->model()->rowCount() > 0)

@@ -5,7 +5,7 @@
 #include "JournalPage.h"
 #include "Languages.h"
 #include "PageControls.h"
-#include "ReportFormat.h"
+#include "Money.h"
 #include "Tdm_datenbank.h"
 #include <QAbstractButton>
 #include <QCheckBox>
