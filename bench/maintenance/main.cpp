@@ -134,5 +134,6 @@ int main(int argc, char** argv) {
     const double baseline = bookingReads(fresh, rounds);
     std::printf("booking reads after the move: %.3f ms, fresh database: %.3f ms, ratio %.2f\n", after,
                 baseline, baseline > 0 ? after / baseline : 0.0);
+    std::printf("ratio maintenance_reads_after_move %.2f\n", baseline > 0 ? after / baseline : 0.0);
     return 0;
 }
