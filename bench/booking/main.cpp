@@ -4,7 +4,9 @@
 //     same booking with 1,000 receipt rows; the two sides alternate and the ratio of the medians is shown;
 //  2. a receipt of 30 lines read, built, laid out and written as PDF;
 //  3. the cash book's "Anzeigen" over a year of 100,000 entries (list and balances).
-// Usage: bench_booking [--rounds N] [--history ROWS] [--cash ROWS] [--keep DIR]
+//  The booking is also compared with its floor: a bare SQLite transaction (WAL, synchronous=FULL)
+//  writing the same rows (5 receipt rows, 5 positions removed, a cash-book row) in the same folder.
+// Usage: bench_booking [--rounds N] [--history ROWS] [--cash ROWS]
 #include "AppState.h"
 #include "BenchSupport.h"
 #include "CashBookPage.h"
@@ -25,6 +27,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -108,6 +112,55 @@ void addTable(Tdm_datenbank& dm) {
     t.commit();
 }
 
+// The floor: the rows a booking writes, in one bare transaction of a database of its own.
+class Floor {
+public:
+    explicit Floor(const QString& file) {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
+        m_db.setDatabaseName(file);
+        if (!m_db.open()) std::abort();
+        for (const char* s :
+             {"pragma journal_mode=WAL", "pragma synchronous=FULL",
+              "create table r (id integer primary key, firma, filiale, kassa, periode, nr, x, erfassung, tisch, "
+              "artikel, menge, preis, rabatt, mwst, status, satztyp, tagnr, bar, zahlungsart, mwstbetrag, netto)",
+              "create unique index rx on r (nr, x)",
+              "create table p (tisch, x, artikel, name, preis, menge, mwst, stempel, primary key (tisch, x))",
+              "create table k (firma, id, periode, beleg, datum, vorgang, brutto, ust, enthalten, primary key "
+              "(firma, id))"})
+            Sql::run(m_db, QString::fromLatin1(s));
+    }
+    ~Floor() {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("floor"));
+    }
+    double bookOnce() {
+        for (int x = 1; x <= 5; ++x)
+            Sql::run(m_db, QStringLiteral("insert into p values (7, :x, 'A1', 'Artikel 1', 3.5, 2, 1, '2024')"),
+                     {{":x", x}});
+        QElapsedTimer t;
+        t.start();
+        Sql::run(m_db, QStringLiteral("begin"));
+        ++m_receipt;
+        for (int x = 1; x <= 5; ++x)
+            Sql::run(m_db,
+                     QStringLiteral("insert into r values (null, 1, 0, 1, 20240101, :nr, :x, '2024-03-10T12:00:00', "
+                                    "7, 'A1', 2, 3.5, 0, 19, 1, 0, 0, 7, 0, 1.12, 5.88)"),
+                     {{":nr", m_receipt}, {":x", x}});
+        Sql::run(m_db, QStringLiteral("delete from p where tisch = 7"));
+        Sql::run(m_db,
+                 QStringLiteral("insert into k values (1, :id, 20240101, :id, '2024-03-10T12:00:00', "
+                                "'Kassenverkauf', 35, 19, 5.59)"),
+                 {{":id", m_receipt}});
+        Sql::run(m_db, QStringLiteral("commit"));
+        return t.nsecsElapsed() / 1e6;
+    }
+
+private:
+    QSqlDatabase m_db;
+    int m_receipt = 0;
+};
+
 struct Side {
     QString name, folder;
     std::unique_ptr<Tdm_datenbank> dm;
@@ -161,22 +214,31 @@ int main(int argc, char** argv) {
         addHistory(dm, s == &small ? 1000 : history, s == &small ? 0 : cash);
     }
     std::printf("booking a table of 5 positions (\"SPEICH.\", cash book on), %d rounds each side\n", rounds);
-    for (int r = 0; r < rounds + 1; ++r) {
-        bookOnce(small, r > 0);
-        bookOnce(big, r > 0);
+    std::vector<double> floorMs;
+    {
+        Floor floor(big.folder + QStringLiteral("/floor.db"));
+        for (int r = 0; r < rounds + 1; ++r) {
+            bookOnce(small, r > 0);
+            bookOnce(big, r > 0);
+            const double f = floor.bookOnce();
+            if (r > 0) floorMs.push_back(f);
+        }
     }
-    const double ms = median(small.ms), mb = median(big.ms);
+    const double ms = median(small.ms), mb = median(big.ms), mf = median(floorMs);
     std::printf("  median with %s: %.2f ms\n", qPrintable(small.name), ms);
     std::printf("  median with %s and %lld cash-book rows: %.2f ms\n", qPrintable(big.name), cash, mb);
-    std::printf("  ratio big / small: %.2f (target at most 1.5)\n", mb / ms);
+    std::printf("  floor, the same rows in a bare transaction: %.2f ms\n", mf);
+    std::printf("median booking_small %.3f ms\nmedian booking_big %.3f ms\nmedian booking_floor %.3f ms\n", ms, mb,
+                mf);
+    std::printf("ratio booking_vs_floor %.2f\nratio booking_growth %.2f\n", mb / mf, mb / ms);
 
     // A receipt of 30 lines to PDF.
     {
         ProgramFolder::set(small.folder);
         Tdm_datenbank dm;
         dm.openMain(small.folder + QStringLiteral("/ZanqVelmora.mdb"));
-        Sql::run(dm.db(), QStringLiteral("update BarverkaeufeGastro set Barverkauf_nr = 9999, Periode_bv = 1 "
-                                         "where ID_Barverkaufspositionen <= 30"));
+        Sql::run(dm.db(), QStringLiteral("update BarverkaeufeGastro set Barverkauf_nr = 9999, Periode_bv = 1, "
+                                         "Position_X = ID_Barverkaufspositionen where ID_Barverkaufspositionen <= 30"));
         ReportPrinter printer(dm.db(), ReceiptSettings{});
         std::vector<double> v;
         for (int r = 0; r < 11; ++r) {

@@ -212,6 +212,9 @@ int main(int argc, char** argv) {
     std::printf("page refreshed after the closing (lists, totals of the last 30 days' closings)\n");
     std::printf("  over %lld closed rows: %8.1f ms\n", history, median(full.refresh));
     std::printf("  over an empty history:   %8.1f ms\n", median(empty.refresh));
+    std::printf("median closing_full %.1f ms\nmedian closing_empty %.1f ms\nratio closing_growth %.2f\n", f, e, f / e);
+    std::printf("median closing_page_full %.1f ms\nmedian closing_page_empty %.1f ms\nratio closing_page_growth %.2f\n",
+                median(full.refresh), median(empty.refresh), median(full.refresh) / median(empty.refresh));
 
     // 2. The X-BON of the open day over the long history.
     ProgramFolder::set(full.folder);

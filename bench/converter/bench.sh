@@ -5,6 +5,7 @@
 #
 # usage: bench.sh [path/to/vexapiccmd] [repeats]
 #   CONVERT=...  ImageMagick's convert (default: convert-im6.q16, magick or convert)
+#   BENCH_TINY=1 only the receipt-size pictures (the check under ctest)
 set -eu
 
 VEXAPIC=${1:-vexapiccmd}
@@ -34,13 +35,14 @@ make_set() { # size suffix
         -alpha off -compose CopyOpacity -composite "PNG32:$WORK/in/alpha-$n.png"
 }
 make_set 384x384 receipt
-make_set 2000x2000 2000
+[ -n "${BENCH_TINY:-}" ] || make_set 2000x2000 2000
 
 now() { date +%s%N; }
 
 # Runs alternate between the two programs, and the fastest run of each counts,
 # so that load from other processes on the machine disturbs both alike.
 printf '%-22s %12s %12s %8s\n' image "vexapic ms" "convert ms" ratio
+vxsum=0; imsum=0
 for f in "$WORK"/in/*.png; do
     name=$(basename "$f" .png)
     "$VEXAPIC" -q -i "$f" -o "$WORK/vx/" -c bmp  # warm-up
@@ -56,4 +58,6 @@ for f in "$WORK"/in/*.png; do
         i=$((i + 1))
     done
     awk -v n="$name" -v a="$vx" -v b="$im" 'BEGIN { printf "%-22s %12.1f %12.1f %8.2f\n", n, a / 1000, b / 1000, a / b }'
+    vxsum=$((vxsum + vx)); imsum=$((imsum + im))
 done
+awk -v a="$vxsum" -v b="$imsum" 'BEGIN { printf "ratio converter_vs_imagemagick %.2f\n", a / b }' 

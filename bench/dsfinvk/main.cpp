@@ -254,6 +254,8 @@ int main(int argc, char** argv) {
                 folderBytes(exportFolder) / 1048576.0, exportPeakMb);
     std::printf("  sqlite3 -csv of the same rows:  %8.0f ms, %6.1f MB written, peak memory %.1f MB (child)\n",
                 d, folderBytes(dumpFolder) / 1048576.0, childPeakKb / 1024.0);
-    std::printf("  ratio export / sqlite3: %.2f (target <= 2)\n", e / d);
+    std::printf("  ratio export / sqlite3: %.2f\n", e / d);
+    std::printf("median dsfinvk_export %.0f ms\nmedian dsfinvk_sqlite3 %.0f ms\nratio dsfinvk_vs_sqlite3 %.2f\n", e, d,
+                e / d);
     return 0;
 }

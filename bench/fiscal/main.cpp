@@ -237,6 +237,8 @@ int main(int argc, char** argv) {
         std::printf("  %-58s %8.3f ms\n", "receipt step (texts, transaction, QR text, row stored), median",
                     median(step));
         std::printf("  %-58s %8.2f\n", "ratio receipt step / driver", median(step) / median(driver));
+        std::printf("ratio tse_driver_vs_bare %.2f\nratio tse_step_vs_driver %.2f\n", median(driver) / median(direct),
+                    median(step) / median(driver));
     }
 
     // Whole bookings: the installed fiscal modes dispatch by the stored switch at every call, so the
@@ -281,5 +283,6 @@ int main(int argc, char** argv) {
     std::printf("  %-58s %8.3f ms\n", "German mode off, median", median(bookedOff));
     std::printf("  %-58s %8.3f ms\n", "German mode on (TSE start + finish), median", median(bookedOn));
     std::printf("  %-58s %8.2f\n", "ratio on / off", median(bookedOn) / median(bookedOff));
+    std::printf("ratio german_booking_on_vs_off %.2f\n", median(bookedOn) / median(bookedOff));
     return 0;
 }

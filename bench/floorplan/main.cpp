@@ -152,5 +152,6 @@ int main(int argc, char** argv) {
     std::printf("RefreshTableObject, table with %d positions: alone %.0f us, among %d positions %.0f us, "
                 "ratio %.2f (independent of the other tables: about 1)\n",
                 PositionsOfRefreshedTable, ra, Positions, rm, rm / ra);
+    std::printf("ratio floorplan_build_growth %.2f\nratio floorplan_refresh_growth %.2f\n", bf / be, rm / ra);
     return 0;
 }

@@ -43,7 +43,7 @@ QString makeDatabase(const QTemporaryDir& dir, const QString& name, qint64 rows,
         db, QStringLiteral(
                 "insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Kassa, Barverkauf_nr, "
                 "Position_X, Erfassung, Artikel, Menge, Tagesabrechnung, TagesabrechnungNummer, Status) "
-                "values (:pid, 1, 1, :pnr, 1, :perf, '101', 1, :pta, :ptn, :pstatus)"));
+                "values (:pid, 1, 1, :pnr, :px, :perf, '101', 1, :pta, :ptn, :pstatus)"));
     const qint64 perDay = std::max<qint64>(1, rows / Days);
     for (qint64 i = 0; i < rows; ++i) {
         const int day = int(std::min<qint64>(i / perDay, Days));
@@ -51,6 +51,7 @@ QString makeDatabase(const QTemporaryDir& dir, const QString& name, qint64 rows,
         const QDate d = kFirstDay.addDays(day);
         q.bindValue(QStringLiteral(":pid"), i + 1);
         q.bindValue(QStringLiteral(":pnr"), i / 3 + 1);
+        q.bindValue(QStringLiteral(":px"), i % 3 + 1);
         q.bindValue(QStringLiteral(":perf"), QDateTime(d, QTime(12, 0)));
         q.bindValue(QStringLiteral(":pta"), QDateTime(d, QTime(0, 0)));
         q.bindValue(QStringLiteral(":ptn"), day + 1);
@@ -133,5 +134,6 @@ int main(int argc, char** argv) {
     const double baseline = bookingReads(fresh, rounds);
     std::printf("booking reads after the move: %.3f ms, fresh database: %.3f ms, ratio %.2f\n", after,
                 baseline, baseline > 0 ? after / baseline : 0.0);
+    std::printf("ratio maintenance_reads_after_move %.2f\n", baseline > 0 ? after / baseline : 0.0);
     return 0;
 }

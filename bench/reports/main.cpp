@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     std::printf("  30 lines: %8.2f ms (read, fill and lay out %.2f ms)\n", b, median(bigLayout));
     std::printf("   1 line:  %8.2f ms (read, fill and lay out %.2f ms)\n", s, median(smallLayout));
     std::printf("  ratio 30 lines / 1 line: %.2f\n", b / s);
+    std::printf("ratio receipt_30_vs_1_line %.2f\n", b / s);
     if (!keep.isEmpty()) printer.receiptDocument({1, 20240101, 1})->writePdf(keep);
     return 0;
 }

@@ -1,6 +1,6 @@
 // Cost of a signed receipt in Austrian mode: a booking of three rows with the signature (the turnover
-// counter encrypted in the till, two runs of the signing tool: chain, sign) against the same booking
-// with the mode off, and the two tool runs against two starts of /bin/true through the same RunAndWait. All sides
+// counter encrypted and the receipt chained in the till, one run of the signing tool to sign) against the
+// same booking with the mode off, and the tool run against a start of /bin/true through the same RunAndWait. All sides
 // run alternately in one process; the figures are medians.
 // Usage: bench_rksv [--rounds N] [--tool PATH]
 #include "Clock.h"
@@ -122,31 +122,32 @@ int main(int argc, char** argv) {
         timer.start();
         const QString number = QStringLiteral("20240301-%1").arg(r + 1000000);
         const QString enc = Rksv::encryptTurnoverCounter(card.userKey, 123456, card.kassenId, number);
-        const QString chain = Rksv::chainValue(tool, number);
+        const QString chain = Rksv::chainValueOf(number);
         Rksv::signJws(tool,
                       QStringLiteral("_R1-AT100_KASSE-1_") + number + QStringLiteral("_") + enc + chain);
         toolRuns.push_back(timer.nsecsElapsed() / 1e6);
 
         timer.start();
-        for (int i = 0; i < 2; ++i)
-            RunAndWait(trueProgram, {});
+        RunAndWait(trueProgram, {});
         bareStarts.push_back(timer.nsecsElapsed() / 1e6);
 
         timer.start();
-        for (int i = 0; i < 2; ++i)
-            tool.run({QStringLiteral("--check_software")});
+        tool.run({QStringLiteral("--check_software")});
         toolChecks.push_back(timer.nsecsElapsed() / 1e6);
     }
     const double mOff = median(off), mOn = median(on), mRuns = median(toolRuns), mTrue = median(bareStarts),
                  mChecks = median(toolChecks);
     std::printf("signed receipt, %d rounds (medians)\n", rounds);
     std::printf("  booking of 3 rows, mode off          %8.2f ms\n", mOff);
-    std::printf("  same booking, signed (2 tool runs)   %8.2f ms   ratio %.1f\n", mOn, mOn / mOff);
-    std::printf("  the 2 tool runs alone                %8.2f ms   (%.2f ms a run)\n", mRuns, mRuns / 2);
-    std::printf("  2 starts of /bin/true                %8.2f ms   (%.2f ms a start)\n", mTrue, mTrue / 2);
-    std::printf("  2 tool starts without card or file   %8.2f ms   (--check_software)\n", mChecks);
+    std::printf("  same booking, signed (1 tool run)    %8.2f ms   ratio %.1f\n", mOn, mOn / mOff);
+    std::printf("  the tool run alone                   %8.2f ms\n", mRuns);
+    std::printf("  a start of /bin/true                 %8.2f ms\n", mTrue);
+    std::printf("  a tool start without card or file    %8.2f ms   (--check_software)\n", mChecks);
     std::printf("  bare process starts' share of runs   %8.0f %%\n", 100.0 * mTrue / mRuns);
     std::printf("  tool starts' share of the runs       %8.0f %%\n", 100.0 * mChecks / mRuns);
     std::printf("  the signing's share of the booking   %8.0f %%\n", 100.0 * (mOn - mOff) / mOn);
+    std::printf("median rksv_plain %.3f ms\nmedian rksv_signed %.3f ms\nmedian rksv_tool_run %.3f ms\n"
+                "median bin_true_start %.3f ms\nratio rksv_vs_plain %.2f\n",
+                mOff, mOn, mRuns, mTrue, mOn / mOff);
     return 0;
 }

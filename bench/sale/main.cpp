@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
     std::printf("Article tap (row committed, list and total refreshed), table of 20+ positions: empty "
                 "GastroPositionen %.2f ms, %d other positions %.2f ms, ratio %.2f (limit 1.5)\n",
                 te, OtherPositions, tf, tf / te);
+    std::printf("ratio sale_tap_growth %.2f\n", tf / te);
 
     // Showing the window, alternating between the large and the small table.
     std::vector<double> openLarge, openSmall;
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
         "Showing the sale window (visit start, positions, discount, button pages): table of 200 positions "
         "%.2f ms, table of 2 positions %.2f ms, ratio %.2f\n",
         ol, os, ol / os);
+    std::printf("ratio sale_open_200_vs_2 %.2f\n", ol / os);
 
     // Moving 100 positions back and forth in one transaction each.
     std::vector<double> moves;

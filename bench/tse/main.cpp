@@ -2,8 +2,8 @@
 //
 // 1. A signed booking: transaction start + finish (two ECDSA P-384 signatures, each message on disk
 //    before it is answered) against its floor run alternately in the same process: two bare OpenSSL
-//    signatures of the same data and two appends of the same size with fdatasync to a file in the same
-//    folder. Medians in milliseconds and their ratio.
+//    signatures of the same data and two writes of the same size with fdatasync into preallocated
+//    space of a file in the same folder. Medians in milliseconds and their ratio (tse_vs_floor).
 // 2. The TAR export at 10 % and at 100 % of N log messages, each in a child process: seconds, archive
 //    size and the child's peak memory, against reading the same store file through once.
 //
@@ -79,12 +79,19 @@ void booking(WormContext* ctx, WormTransactionResponse* r) {
           "worm_transaction_finish");
 }
 
-// The floor of a signed booking: the two signatures and the two durable appends, nothing else.
+// The floor of a signed booking: the two signatures and the two durable writes, nothing else. The
+// writes go into preallocated space, as a store kept preallocated does: an fdatasync that must also
+// record a file's new size costs several times one that overwrites allocated blocks.
 struct Floor {
     EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-384");
     int fd;
-    explicit Floor(const std::string& file)
-        : fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600)) {}
+    off_t at = 0;
+    static constexpr off_t Space = 8 << 20;
+    // The space is written (zeros) and on disk with its size before the first record goes into it.
+    explicit Floor(const std::string& file) : fd(::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600)) {
+        const std::string zeros(Space, '\0');
+        if (fd < 0 || ::pwrite(fd, zeros.data(), zeros.size(), 0) != Space || ::fsync(fd) != 0) std::exit(1);
+    }
     ~Floor() {
         EVP_PKEY_free(key);
         ::close(fd);
@@ -97,11 +104,13 @@ struct Floor {
         EVP_DigestSign(md, sig, &size, reinterpret_cast<const unsigned char*>(data.data()), data.size());
         EVP_MD_CTX_free(md);
         std::string record(460, 'r'); // the size of a stored booking message
-        if (::write(fd, record.data(), record.size()) < 0 || ::fdatasync(fd) != 0) std::exit(1);
+        if (at + off_t(record.size()) > Space) at = 0;
+        if (::pwrite(fd, record.data(), record.size(), at) < 0 || ::fdatasync(fd) != 0) std::exit(1);
+        at += off_t(record.size());
     }
 };
 
-void benchBooking(const fs::path& disk, int rounds) {
+void benchBooking(const fs::path& disk, int rounds, bool primary) {
     const std::string drive = makeDrive(disk, "bench-tse-booking");
     WormContext* ctx = startTse(drive);
     WormTransactionResponse* r = worm_transaction_response_new(ctx);
@@ -126,6 +135,9 @@ void benchBooking(const fs::path& disk, int rounds) {
     std::printf("  %-44s %8.3f ms\n", "software TSE, median", median(tse));
     std::printf("  %-44s %8.3f ms\n", "floor: 2 bare signatures + 2 fdatasync, median", median(bare));
     std::printf("  %-44s %8.2f\n", "ratio", median(tse) / median(bare));
+    if (primary)
+        std::printf("median tse_booking %.3f ms\nmedian tse_floor %.3f ms\nratio tse_vs_floor %.2f\n", median(tse),
+                median(bare), median(tse) / median(bare));
 }
 
 struct ChildResult {
@@ -215,8 +227,8 @@ int main(int argc, char** argv) {
         else if (a == "--fast")
             fast = argv[i + 1];
     }
-    benchBooking(disk, rounds);
-    if (fast != disk) benchBooking(fast, rounds); // the computing part alone: fdatasync costs nothing there
+    benchBooking(disk, rounds, true);
+    if (fast != disk) benchBooking(fast, rounds, false); // the computing part alone: fdatasync costs nothing there
     benchExport(fast, messages);
     return 0;
 }

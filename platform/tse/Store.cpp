@@ -24,6 +24,9 @@ constexpr std::uint8_t Magic[4] = {'Z', 'V', 'L', 'M'};
 constexpr std::size_t HeaderSize = 40;
 constexpr std::size_t ChecksumSize = 16;
 constexpr std::uint64_t MaxRecordSize = HeaderSize + 255 + (std::uint64_t(1) << 20) + 4096 + ChecksumSize;
+// messages.dat grows in steps of zeros written ahead: a record then lands in space the file already
+// has, and its fdatasync need not record a new size (which costs several times the write).
+constexpr std::uint64_t GrowthStep = std::uint64_t(1) << 20;
 constexpr std::int64_t CertificateValidity = std::int64_t(5) * 365 * 86400;
 
 [[noreturn]] void ioFailure() {
@@ -65,6 +68,30 @@ void writeAll(int fd, const std::uint8_t* data, std::size_t size) {
                                                              : WORM_ERROR_IO};
         data += n;
         size -= static_cast<std::size_t>(n);
+    }
+}
+
+void writeAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            throw Failure{errno == ENOSPC || errno == EDQUOT ? WORM_ERROR_STORE_FULL_INTERNAL
+                                                             : WORM_ERROR_IO};
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
+// Zeros over [from, to): the blocks are written for real, so a later record written there changes
+// no allocation the journal must record, and a reader sees the end of the records.
+void writeZeros(int fd, std::uint64_t from, std::uint64_t to) {
+    static const std::uint8_t zeros[1 << 16] = {};
+    while (from < to) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof zeros, to - from));
+        writeAt(fd, zeros, n, from);
+        from += n;
     }
 }
 
@@ -224,7 +251,7 @@ void Store::load(const std::string& folder) {
     serial_ = sha256(publicPoint_.data(), publicPoint_.size());
     readState();
     messagesFd_ =
-        ::open((folder + "/" + MessagesFile).c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        ::open((folder + "/" + MessagesFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (messagesFd_ < 0) ioFailure();
     scanMessages();
 }
@@ -284,13 +311,30 @@ void Store::apply(const RecordHeader& h) {
         open_.erase({h.clientId, h.transactionNumber});
 }
 
-// Replays the record headers. Only the last record can have been cut short by a crash (an interrupted
-// append), and its signature was never handed out (that happens after fdatasync), so it is cut off.
-// Anything else that does not read as a record is damage and is reported, never cut away.
+// Replays the record headers. The records are followed by zeros written ahead (or by the file's end,
+// in a store written before). Only the last record can have been cut short by a crash (an interrupted
+// write), and its signature was never handed out (that happens after fdatasync), so it is cut off:
+// overwritten with zeros. Anything else that does not read as a record is damage and is reported,
+// never cut away.
 void Store::scanMessages() {
     struct stat st {};
     if (::fstat(messagesFd_, &st) != 0) ioFailure();
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
+    allocated_ = fileSize;
+    // Where the written data ends: after the last byte that is not zero.
+    std::uint64_t size = fileSize;
+    {
+        std::uint8_t chunk[1 << 16];
+        while (size > 0) {
+            const std::uint64_t from = size > sizeof chunk ? size - sizeof chunk : 0;
+            if (!readAt(messagesFd_, chunk, static_cast<std::size_t>(size - from), from)) ioFailure();
+            std::size_t n = static_cast<std::size_t>(size - from);
+            while (n > 0 && chunk[n - 1] == 0)
+                --n;
+            size = from + n;
+            if (n > 0) break;
+        }
+    }
     std::uint64_t offset = 0;
     std::uint8_t head[HeaderSize + 255] = {};
     Bytes record;
@@ -299,14 +343,7 @@ void Store::scanMessages() {
         bool cutOff = left < HeaderSize;
         if (!cutOff) {
             if (!readAt(messagesFd_, head, HeaderSize, offset)) ioFailure();
-            if (std::memcmp(head, Magic, 4) != 0) {
-                // A tail of zeros is an append whose data never reached the disk.
-                record.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, MaxRecordSize + 1)));
-                if (left > MaxRecordSize || !readAt(messagesFd_, record.data(), record.size(), offset) ||
-                    std::any_of(record.begin(), record.end(), [](std::uint8_t b) { return b != 0; }))
-                    ioFailure();
-                cutOff = true;
-            }
+            if (std::memcmp(head, Magic, 4) != 0) ioFailure();
         }
         std::uint32_t recordSize = 0;
         std::size_t clientSize = 0;
@@ -315,18 +352,23 @@ void Store::scanMessages() {
             clientSize = head[9];
             if (head[8] > 2 || recordSize != HeaderSize + clientSize + get32(head + 36) + ChecksumSize)
                 ioFailure();
-            if (recordSize > left) {
-                cutOff = true;
-            } else if (recordSize == left) { // the last record: is it whole?
-                record.resize(recordSize);
-                if (!readAt(messagesFd_, record.data(), recordSize, offset)) ioFailure();
-                cutOff = checksum(record.data(), recordSize - ChecksumSize) !=
-                         Bytes(record.end() - ChecksumSize, record.end());
+            if (recordSize >= left) { // the last record (it may end in zeros): is it whole?
+                cutOff = offset + recordSize > fileSize;
+                if (!cutOff) {
+                    record.resize(recordSize);
+                    if (!readAt(messagesFd_, record.data(), recordSize, offset)) ioFailure();
+                    cutOff = checksum(record.data(), recordSize - ChecksumSize) !=
+                             Bytes(record.end() - ChecksumSize, record.end());
+                }
             }
         }
         if (cutOff) {
-            if (::ftruncate(messagesFd_, static_cast<off_t>(offset)) != 0 || ::fdatasync(messagesFd_) != 0)
+            try {
+                writeZeros(messagesFd_, offset, size);
+            } catch (const Failure&) {
                 ioFailure();
+            }
+            if (::fdatasync(messagesFd_) != 0) ioFailure();
             break;
         }
         if (!readAt(messagesFd_, head + HeaderSize, clientSize, offset + HeaderSize)) ioFailure();
@@ -364,12 +406,28 @@ void Store::append(const RecordHeader& h, const Bytes& message) {
     const Bytes sum = checksum(record.data(), recordSize - ChecksumSize);
     std::memcpy(record.data() + recordSize - ChecksumSize, sum.data(), ChecksumSize);
 
+    if (messageBytes_ + recordSize > allocated_) {
+        // The next step of space, on disk with the file's new size before a record goes into it.
+        const std::uint64_t grown = (messageBytes_ + recordSize + GrowthStep - 1) / GrowthStep * GrowthStep;
+        try {
+            writeZeros(messagesFd_, allocated_, grown);
+            if (::fsync(messagesFd_) != 0) throw Failure{WORM_ERROR_IO};
+        } catch (const Failure&) {
+            if (::ftruncate(messagesFd_, static_cast<off_t>(allocated_)) == 0) ::fsync(messagesFd_);
+            throw;
+        }
+        allocated_ = grown;
+    }
     try {
-        writeAll(messagesFd_, record.data(), record.size());
+        writeAt(messagesFd_, record.data(), record.size(), messageBytes_);
         if (::fdatasync(messagesFd_) != 0) throw Failure{WORM_ERROR_IO};
     } catch (const Failure&) {
         // Nothing half-written stays behind; the counters have not moved.
-        if (::ftruncate(messagesFd_, static_cast<off_t>(messageBytes_)) == 0) ::fdatasync(messagesFd_);
+        try {
+            writeZeros(messagesFd_, messageBytes_, messageBytes_ + recordSize);
+            ::fdatasync(messagesFd_);
+        } catch (const Failure&) {
+        }
         throw;
     }
     messageBytes_ += recordSize;
@@ -413,6 +471,7 @@ void Store::deleteMessages() {
     saveState();
     if (::ftruncate(messagesFd_, 0) != 0 || ::fdatasync(messagesFd_) != 0) ioFailure();
     messageBytes_ = 0;
+    allocated_ = 0;
 }
 
 } // namespace zvtse

@@ -3,9 +3,10 @@
 //   certificate.der  the self-signed log-message certificate
 //   state            counters as of the last deletion, interface switches, salted PIN/PUK hashes and
 //                    their remaining retries (rewritten atomically: temporary file, fsync, rename)
-//   messages.dat     every signed log message, appended and on disk (fdatasync) before its signature
-//                    is handed out; each record carries its counters, so a killed process can never
-//                    hand out a transaction number or signature counter twice
+//   messages.dat     every signed log message, written after the last and on disk (fdatasync) before
+//                    its signature is handed out; each record carries its counters, so a killed process
+//                    can never hand out a transaction number or signature counter twice. The file grows
+//                    in steps of zeros written ahead; the records end where the zeros begin.
 #pragma once
 
 #include "Crypto.h"
@@ -92,7 +93,8 @@ private:
     std::set<std::pair<std::string, std::uint64_t>> open_;
     std::set<std::pair<std::string, std::uint64_t>> openAtDeletion_;
     int messagesFd_ = -1;
-    std::uint64_t messageBytes_ = 0;
+    std::uint64_t messageBytes_ = 0; // where the records end
+    std::uint64_t allocated_ = 0;    // the file's size: records, then zeros written ahead
 };
 
 // Factory credentials of a new store (the till's delivered defaults).

@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "Errors.h"
 #include "Logging.h"
+#include "MszipCabinet.h"
 #include "ProgramFolder.h"
 #include "RunAndWait.h"
 #include "Schema.h"
@@ -17,7 +18,6 @@
 #include <QUuid>
 #include <fcntl.h>
 #include <filesystem>
-#include <libgcab.h>
 #include <unistd.h>
 
 namespace {
@@ -27,26 +27,11 @@ const QString kDumpName = QStringLiteral("ZanqVelmoraS.dump");
 // A cabinet being written; renamed to its name once complete.
 const QString kPartialSuffix = QStringLiteral(".unfertig");
 
-template <typename T> struct GPtr {
-    T* p = nullptr;
-    ~GPtr() {
-        if (p) g_object_unref(p);
-    }
-};
-
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 BackupStageHook g_stage;
 
 void stage(const char* name) {
     if (g_stage) g_stage(name);
-}
-
-// The error's text; a full disk in the owner's words.
-QString takeError(GError*& err) {
-    QString msg = err ? QString::fromUtf8(err->message) : QStringLiteral("unbekannter Fehler");
-    const bool full = err && err->domain == G_IO_ERROR && err->code == G_IO_ERROR_NO_SPACE;
-    g_clear_error(&err);
-    return storageErrorMessage(full ? StorageProblem::DiskFull : StorageProblem::None, msg);
 }
 
 // Makes what was written to path (a file, or the entries of a folder) durable before it is relied on.
@@ -131,26 +116,11 @@ void removeFile(const QString& path) {
 } // namespace
 
 void WriteCabinet(const QString& cabinetPath, const QString& source, const QString& entryName) {
-    GError* err = nullptr;
-    GPtr<GCabCabinet> cab{gcab_cabinet_new()};
-    GPtr<GCabFolder> folder{gcab_folder_new(GCAB_COMPRESSION_MSZIP)};
-    GPtr<GFile> in{g_file_new_for_path(QFile::encodeName(source).constData())};
-    GPtr<GCabFile> file{gcab_file_new_with_file(entryName.toUtf8().constData(), in.p)};
-    if (!gcab_folder_add_file(folder.p, file.p, FALSE, nullptr, &err) ||
-        !gcab_cabinet_add_folder(cab.p, folder.p, &err))
-        throw PosError(takeError(err));
-    GPtr<GFile> out{g_file_new_for_path(QFile::encodeName(cabinetPath).constData())};
-    // Created for its owner alone: a backup holds every sale.
-    GPtr<GFileOutputStream> stream{g_file_replace(out.p, nullptr, FALSE, G_FILE_CREATE_PRIVATE, nullptr, &err)};
-    if (!stream.p) throw PosError(takeError(err));
-    const gboolean written =
-        gcab_cabinet_write_simple(cab.p, G_OUTPUT_STREAM(stream.p), nullptr, nullptr, nullptr, &err);
-    const QString writeError = written ? QString() : takeError(err);
-    if (!g_output_stream_close(G_OUTPUT_STREAM(stream.p), nullptr, &err) && written)
-        throw PosError(takeError(err));
-    if (!written) {
+    try {
+        WriteMszipCabinet(cabinetPath, source, entryName);
+    } catch (...) {
         QFile::remove(cabinetPath);
-        throw PosError(writeError);
+        throw;
     }
 }
 

@@ -106,7 +106,19 @@ TEST_F(CountersTest, KilledProcessNeverRepeatsACounter) {
         EXPECT_EQ(stored.count(s), 1u) << "signature " << s;
 }
 
-// What an interrupted append can leave at the end of the store.
+// Where the records of messages.dat end: the space after them is zeros written ahead.
+std::size_t recordsEnd(const std::string& bytes) {
+    std::size_t offset = 0;
+    while (offset + 8 <= bytes.size() && bytes.compare(offset, 4, "ZVLM") == 0) {
+        std::size_t size = 0;
+        for (int i = 3; i >= 0; --i)
+            size = size << 8 | static_cast<unsigned char>(bytes[offset + 4 + i]);
+        offset += size;
+    }
+    return offset;
+}
+
+// What an interrupted write can leave after the last record: it lands in the zeros written ahead.
 TEST_F(CountersTest, RecordCutOffByACrashIsDroppedAndTheStoreGoesOn) {
     start();
     book();
@@ -121,7 +133,7 @@ TEST_F(CountersTest, RecordCutOffByACrashIsDroppedAndTheStoreGoesOn) {
     const std::string record = intact.substr(0, firstSize);
     const std::vector<std::pair<const char*, std::string>> tails = {
         {"part of a header", record.substr(0, 6)},
-        {"a record without its end", record.substr(0, record.size() - 1)},
+        {"a record without its end", record.substr(0, record.size() - 20)},
         {"a whole record with a wrong checksum", record.substr(0, record.size() - 1) + "?"},
         {"zeros that never got their data", std::string(300, '\0')},
     };
@@ -129,7 +141,12 @@ TEST_F(CountersTest, RecordCutOffByACrashIsDroppedAndTheStoreGoesOn) {
     for (const auto& [what, tail] : tails) {
         SCOPED_TRACE(what);
         close();
-        std::ofstream(messages, std::ios::app | std::ios::binary) << tail;
+        {
+            const std::size_t end = recordsEnd(readFile(messages));
+            std::fstream file(messages, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(end));
+            file << tail;
+        }
         start();
         const Booking b = book();
         ASSERT_EQ(b.finishCode, WORM_ERROR_NOERROR);
@@ -138,6 +155,31 @@ TEST_F(CountersTest, RecordCutOffByACrashIsDroppedAndTheStoreGoesOn) {
         ASSERT_EQ(exportTar(tar), WORM_ERROR_NOERROR);
         EXPECT_EQ(readTar(tar).size(), 2 + 2 * transaction);
     }
+}
+
+// A store whose file ends at its last record (as stores were written before the space was written
+// ahead) opens, keeps every record and goes on after them.
+TEST_F(CountersTest, StoreWithoutSpaceAheadGoesOn) {
+    start();
+    book();
+    book();
+    close();
+    const std::string messages = drive + "TSE_STORE/messages.dat";
+    const std::string bytes = readFile(messages);
+    const std::size_t end = recordsEnd(bytes);
+    ASSERT_GT(end, 0u);
+    ASSERT_EQ(bytes.find_first_not_of('\0', end), std::string::npos);
+    std::ofstream(messages, std::ios::binary | std::ios::trunc) << bytes.substr(0, end);
+    start();
+    const Booking b = book();
+    ASSERT_EQ(b.finishCode, WORM_ERROR_NOERROR);
+    EXPECT_EQ(b.transaction, 3u);
+    close();
+    start();
+    EXPECT_EQ(book().transaction, 4u);
+    std::string tar;
+    ASSERT_EQ(exportTar(tar), WORM_ERROR_NOERROR);
+    EXPECT_EQ(readTar(tar).size(), 2 + 2 * 4u);
 }
 
 TEST_F(CountersTest, DamageInsideTheStoreIsReportedNeverCutAway) {

@@ -38,6 +38,45 @@ QString auditInCabinet(const QString& cab, const QString& like) {
 class TestBackup : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The cabinet's blocks are compressed side by side and written in order: whatever the file's
+    // size (empty, one byte, one block, a block and a byte, several batches of blocks), cabextract
+    // checks every block and gives back the same bytes, under the entry's name.
+    void cabinetHoldsTheFileByteForByte_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("empty") << qint64(0);
+        QTest::newRow("one byte") << qint64(1);
+        QTest::newRow("one block") << qint64(32768);
+        QTest::newRow("a block and a byte") << qint64(32769);
+        QTest::newRow("several batches") << qint64(2 * 256 * 32768 + 12345);
+    }
+    void cabinetHoldsTheFileByteForByte()
+    {
+        QFETCH(qint64, size);
+        QTemporaryDir dir;
+        QByteArray data(size, Qt::Uninitialized);
+        // Text that compresses, broken by runs that do not.
+        quint32 x = 12345;
+        for (qint64 i = 0; i < size; ++i) {
+            x = x * 1103515245u + 12345u;
+            data[i] = (i / 5000) % 3 == 0 ? char(x >> 24) : "Kassa 1 Tisch 7 Bier "[i % 21];
+        }
+        const QString source = dir.filePath(QStringLiteral("quelle.bin"));
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(data), size);
+        f.close();
+        const QString cab = dir.filePath(QStringLiteral("test.cab"));
+        WriteCabinet(cab, source, QStringLiteral("ZanqVelmoraS.mdb"));
+        QCOMPARE(QFileInfo(cab).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QCOMPARE(RunAndWait(QStringLiteral("cabextract"), {"-q", "-t", cab}), 0);
+        const QString out = dir.filePath(QStringLiteral("aus"));
+        QCOMPARE(RunAndWait(QStringLiteral("cabextract"), {"-q", "-d", out, cab}), 0);
+        QFile back(out + QStringLiteral("/ZanqVelmoraS.mdb"));
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QVERIFY(back.readAll() == data);
+    }
+
     void cabinetUnpacksToAnOpenableDatabase()
     {
         TempProgramFolder folder;

@@ -5,6 +5,9 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QtTest>
 
 class TestDbHelpers : public QObject {
@@ -131,6 +134,38 @@ private Q_SLOTS:
         for (const QString& prefix : absent)
             for (const QString& line : lines) QVERIFY2(!line.startsWith(prefix), qPrintable(line));
         QVERIFY(!lines.join(QLatin1Char('\n')).contains(QLatin1String("geheim")));
+    }
+
+    // The program starts in the folder asked for (else the till's), reads an empty input, and a
+    // program killed by a signal reads as -1.
+    void runAndWaitStartsInTheFolderAskedFor()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cwd.txt"));
+        QCOMPARE(RunAndWait(QStringLiteral(ZV_EXITWITH), {"--cwd", file}, dir.path()), 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QFileInfo(QString::fromLocal8Bit(f.readAll())).canonicalFilePath(),
+                 QFileInfo(dir.path()).canonicalFilePath());
+        f.close();
+        QCOMPARE(RunAndWait(QStringLiteral(ZV_EXITWITH), {"--cwd", file}), 0);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(f.readAll()), QDir::currentPath());
+    }
+    void runAndWaitGivesAnEmptyInputAndReadsACrashAsFailure()
+    {
+        QCOMPARE(RunAndWait(QStringLiteral(ZV_EXITWITH), {"--stdin"}), 0);
+        QCOMPARE(RunAndWait(QStringLiteral(ZV_EXITWITH), {"--crash"}), -1);
+        QCOMPARE(RunAndWait(QStringLiteral(ZV_EXITWITH), {"--crash"}, QString(), 60000), -1);
+    }
+    // Windows stay live: events posted before the wait are handled while the program runs.
+    void runAndWaitKeepsTheEventLoopRunning()
+    {
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        bool handled = false;
+        QTimer::singleShot(0, [&handled] { handled = true; });
+        QCOMPARE(RunAndWait(sleep, {"0.5"}), 0);
+        QVERIFY(handled);
     }
 
     void runAndWaitStopsAProgramPastItsTimeOut()

@@ -188,7 +188,9 @@ TSignJWS signReceipt(const SigningTool& tool, const RksvSignRequest& q) {
 
     if (q.cardReady) {
         try {
-            const QString signedCode = code + QLatin1Char('_') + chainValue(tool, chained);
+            // The chaining value is plain SHA-256 of public data: the till computes it, so a
+            // receipt needs a single run of the tool, for the signature.
+            const QString signedCode = code + QLatin1Char('_') + chainValueOf(chained);
             result.JWS = signJws(tool, signedCode);
             result.code = signedCode;
             result.ok = true;
@@ -199,7 +201,6 @@ TSignJWS signReceipt(const SigningTool& tool, const RksvSignRequest& q) {
     } else {
         result.failure = RksvText::readerNotReady;
     }
-    // The tool is left out: it may be what failed.
     code += QLatin1Char('_') + chainValueOf(chained);
     result.JWS = kJwsHeader + QLatin1Char('.') +
                  QString::fromLatin1(

@@ -108,8 +108,8 @@ qint64 newTurnoverCounter(qint64 previous, double receiptTotal);
 bool isChainable(const TVorherigerBeleg& previous);
 // The JWS of a receipt made by a failed signature device.
 bool isFailedDeviceJws(const QString& jws);
-// The chaining value RKSV defines: base64 of the first 8 bytes of SHA-256 over the text. Used when
-// the signature device (and with it the tool) has failed.
+// The chaining value RKSV defines: base64 of the first 8 bytes of SHA-256 over the text. The till
+// chains every receipt with it; the tool is needed for the signature alone.
 QString chainValueOf(const QString& text);
 // Throws ETestException with the Kassen-ID message when the id is empty or holds a blank or an
 // underscore (the code string separates its fields with underscores).
@@ -125,13 +125,14 @@ QString encryptTurnoverCounter(const QString& key, qint64 counter, const QString
                                const QString& receiptNumber);
 
 // One call of the tool each; failures throw ETestException with the tool contract's texts.
+// A receipt is chained with chainValueOf; the tool's chaining value is its answer to compare with.
 QString chainValue(const SigningTool& tool, const QString& text);
 QString signJws(const SigningTool& tool, const QString& code);
 
-// Builds the code string with the encrypted counter, chains and signs with the card. When the card
-// is not ready, or chaining or signing fails in any way (exit code, missing or bad result, a tool
-// that hangs or cannot start), the receipt is made as one of a failed signature device: chained
-// without the tool and with the JWS of a failed device, deviceFailed set and the cause in failure.
+// Builds the code string with the encrypted counter and the chaining value, and signs it with the
+// card (one run of the tool). When the card is not ready, or signing fails in any way (exit code,
+// missing or bad result, a tool that hangs or cannot start), the receipt is made as one of a failed
+// signature device: the JWS of a failed device, deviceFailed set and the cause in failure.
 // Throws only for what no device can mend (a Kassen-ID or AES key that cannot be used).
 TSignJWS signReceipt(const SigningTool& tool, const RksvSignRequest& request);
 

@@ -226,8 +226,8 @@ private Q_SLOTS:
         QTest::newRow("no signature")
             << "signjws=nofile" << false << false
             << QStringLiteral("Fehler beim Signieren! Ergebnisdatei ATrustSignJWS.txt fehlt.");
-        QTest::newRow("chaining fails") << "hash_sig_voriger_beleg=3" << false << false
-                                        << QStringLiteral("Fehler bei hash_sig_voriger_beleg! 3");
+        QTest::newRow("signing exits 3") << "signjws=3" << false << false
+                                         << QStringLiteral("Fehler beim Signieren Fehlerkode: 3");
         QTest::newRow("card not ready since the start") << "" << true << false << RksvText::readerNotReady;
         QTest::newRow("ended by a cancellation")
             << "signjws=1" << false << true << RksvText::signNotInitialised;
@@ -522,7 +522,7 @@ private Q_SLOTS:
         QCOMPARE(text, qrTextOf(jws));
     }
 
-    // No program the till starts for an Austrian booking (the signing tool chaining and signing,
+    // No program the till starts for an Austrian booking (the signing tool signing,
     // the receipt's QR picture, the cancellation) is given the register's AES key or the turnover
     // counter, on its command line or in its environment: every local user can read both.
     void noProgramIsGivenTheKeyOrTheCounter() {
@@ -557,8 +557,10 @@ private Q_SLOTS:
         QFile file(calls);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString given = QString::fromUtf8(file.readAll());
-        QVERIFY(given.count(QStringLiteral("--- Aufruf")) >= 7); // chain and sign three times, the picture
-        QVERIFY(given.contains(QStringLiteral("--signjws")));
+        QVERIFY(given.count(QStringLiteral("--- Aufruf")) >= 4); // sign three times, the picture
+        // one run a receipt: the till chains the receipts itself
+        QCOMPARE(given.count(QStringLiteral("\n--signjws\n")), 3);
+        QVERIFY(!given.contains(QStringLiteral("--hash_sig_voriger_beleg")));
         const QByteArray rawKey = QByteArray::fromBase64(card.userKey.toLatin1());
         QCOMPARE(rawKey.size(), 32);
         QVERIFY2(!given.contains(card.userKey), "a program was given the register's key");

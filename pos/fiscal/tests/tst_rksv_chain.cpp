@@ -307,14 +307,6 @@ private Q_SLOTS:
         QTest::newRow("signjws no file") << "signjws=nofile" << sign + "fehlt.";
         QTest::newRow("signjws empty file") << "signjws=empty" << sign + "ist leer.";
         QTest::newRow("signjws garbage") << "signjws=garbage" << sign + "ist ungültig.";
-        QTest::newRow("chain exit 2") << "hash_sig_voriger_beleg=2"
-                                      << "Fehler bei hash_sig_voriger_beleg! 2";
-        QTest::newRow("chain empty")
-            << "hash_sig_voriger_beleg=empty"
-            << "Fehler bei hash_sig_voriger_beleg! Ergebnisdatei ATrustVorigerBeleg.txt ist leer.";
-        QTest::newRow("chain garbage")
-            << "hash_sig_voriger_beleg=garbage"
-            << "Fehler bei hash_sig_voriger_beleg! Ergebnisdatei ATrustVorigerBeleg.txt ist ungültig.";
     }
     void toolFailuresSignAsAFailedDevice() {
         QFETCH(QString, faults);
@@ -342,10 +334,14 @@ private Q_SLOTS:
         QCOMPARE(next.counter, qint64(1279));
     }
 
-    // The till encrypts the turnover counter itself: the tool's encryption options are never
-    // called, so their faults change nothing, and the field decrypts to the counter.
+    // The till encrypts the turnover counter and chains the receipt itself: the tool's encryption
+    // and chaining options are never called, so their faults change nothing, the field decrypts to
+    // the counter and the chaining value is the previous receipt's.
     void turnoverCounterIsEncryptedWithoutTheTool_data() {
         QTest::addColumn<QString>("faults");
+        QTest::newRow("chain exit 2") << "hash_sig_voriger_beleg=2";
+        QTest::newRow("chain empty") << "hash_sig_voriger_beleg=empty";
+        QTest::newRow("chain garbage") << "hash_sig_voriger_beleg=garbage";
         QTest::newRow("encrypt exit 4") << "aes_encrypt=4";
         QTest::newRow("encrypt garbage") << "aes_encrypt=garbage";
         QTest::newRow("decrypt exit 3") << "aes_decrypt=3";
@@ -355,10 +351,12 @@ private Q_SLOTS:
         QFETCH(QString, faults);
         Till t;
         const RksvCardState card = t.readyCard();
-        t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
+        const RksvSignature start = t.bookSigned(card, 1, 0, kNone, kNone, RksvReceiptKind::Start);
         Till::setFaults(faults);
         const RksvSignature sale = t.bookSigned(card, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0});
         Till::setFaults(QString());
+        QVERIFY(!sale.deviceFailed);
+        QCOMPARE(fieldsOf(sale.code).value(12), expectedChainValue(start.jws));
         QCOMPARE(sale.counter, qint64(1250));
         QCOMPARE(decryptCounter(card.userKey, QStringLiteral("KASSE-1"), QStringLiteral("20240301-2"),
                                 fieldsOf(sale.code).value(10)),
@@ -415,7 +413,7 @@ private Q_SLOTS:
         QFile::remove(t.folder().file("ATrustRegistrierkasseExe"));
         t.tool() = SigningTool();
         const RksvSignature s = t.bookSigned(card, 2, 1.0, {0.17, 0, 0, 0}, {0.83, 0, 0, 0});
-        QCOMPARE(s.failure, QStringLiteral("Fehler bei hash_sig_voriger_beleg! -1"));
+        QCOMPARE(s.failure, QStringLiteral("Fehler beim Signieren Fehlerkode: -1"));
         checkFailedDeviceReceipt(t, s, 2, start.jws);
         QCOMPARE(s.counter, qint64(100));
     }
@@ -496,7 +494,7 @@ private Q_SLOTS:
     }
 
     // The official test vectors: the till's encryption gives the published turnover fields, and
-    // the Kassen-ID's chaining value is the published one.
+    // the Kassen-ID's chaining value, the till's and the tool's, is the published one.
     void turnoverVectors() {
         QFile file(QStringLiteral(TEST_DATA_DIR "/turnover-vectors.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -504,6 +502,7 @@ private Q_SLOTS:
         const QString kassenId = v.value("kassen_id").toString();
         const QString key = v.value("base64AesKey").toString();
         Till t;
+        QCOMPARE(Rksv::chainValueOf(kassenId), v.value("chain_first_receipt").toString());
         QCOMPARE(Rksv::chainValue(t.tool(), kassenId), v.value("chain_first_receipt").toString());
         const QJsonArray receipts = v.value("receipts").toArray();
         QVERIFY(receipts.size() > 50);
