@@ -12,6 +12,7 @@
 #include "SaleBooking.h"
 #include "Tdm_datenbank.h"
 #include "Texts.h"
+#include "TrainingMode.h"
 #include "Tfrm_artikeltransfer.h"
 #include "Tfrm_kuecheninfo.h"
 #include "Version.h"
@@ -318,7 +319,11 @@ public:
         data.insertPosition(p);
         positions.reopen();
     }
-    bool book() override { return m_booking.book(kBookingButtons[0], m_screen); }
+    bool book() override {
+        // The register's special receipts are real receipts, whatever the training switch says.
+        const TrainingMode::Pause realReceipt;
+        return m_booking.book(kBookingButtons[0], m_screen);
+    }
 
 private:
     SaleScreen& m_screen;
