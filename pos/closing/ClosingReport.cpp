@@ -141,8 +141,9 @@ QList<ClosingReceipt> ClosingReport::readReceipts(const ReceiptSelection& select
 
 QList<ClosingArticleRow> ClosingReport::readArticles(const ReceiptSelection& selection) const {
     QSqlQuery q = Sql::prepare(
-        m_db, qry_tagesabrechnung_artikel.arg(selection.condition(QStringLiteral("BarverkaeufeGastro")) +
-                                              QStringLiteral(" and coalesce(BarverkaeufeGastro.Training, 0) = 0")));
+        m_db,
+        qry_tagesabrechnung_artikel.arg(selection.condition(QStringLiteral("BarverkaeufeGastro")) +
+                                        QStringLiteral(" and coalesce(BarverkaeufeGastro.Training, 0) = 0")));
     selection.bind(q);
     Sql::exec(q);
     QList<ClosingArticleRow> out;
@@ -245,8 +246,8 @@ ClosingReportData ClosingReport::Build(ClosingReportData::Kind kind, const QList
         allVat += vat;
         d.gruppen << g;
     }
-    d.lbl_training = Texts::get(QStringLiteral("lg_bon4")) + QStringLiteral(": ") +
-                     QString::number(d.trainingReceipts);
+    d.lbl_training =
+        Texts::get(QStringLiteral("lg_bon4")) + QStringLiteral(": ") + QString::number(d.trainingReceipts);
     d.grossTotal = RoundToCents(allNet + allVat);
     d.SummeNetto = FormatAmount(RoundToCents(allNet));
     d.SummeMwSt = FormatAmount(RoundToCents(allVat));

@@ -65,8 +65,9 @@ struct ClosingReportData {
     QString Anfangsbestand, Einlagen, Entnahmen, Barverkauf, Kassensoll;
     QList<ClosingReportArticleGroup> artikelgruppen;
     double cashSales = 0, expectedCash = 0, grossTotal = 0; // the figures behind the texts
-    int trainingReceipts = 0; // receipts booked in training, outside every sum
-    QString lbl_training;     // "Trainingsbuchung: 2" (reg_training while there are any)
+    // Receipts booked in training, outside every sum: "Trainingsbuchung: 2" (reg_training while any).
+    int trainingReceipts = 0;
+    QString lbl_training;
 };
 
 // What the head of a report shows besides its contents.

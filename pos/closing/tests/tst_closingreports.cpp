@@ -216,7 +216,8 @@ private Q_SLOTS:
                        .erfassung = QDateTime(QDate(2024, 3, 10), QTime(20, 40)),
                        .amounts = amounts(0.29, {0.05, 0, 0, 0}, {0.24, 0, 0, 0}),
                        .lines = {Line{QStringLiteral("B1"), 1, 0.29}}});
-        Sql::run(f->dm.db(), QStringLiteral("update BarverkaeufeGastro set Training = 1 where Barverkauf_nr >= 4"));
+        Sql::run(f->dm.db(),
+                 QStringLiteral("update BarverkaeufeGastro set Training = 1 where Barverkauf_nr >= 4"));
         RecordingOutput output;
         ScriptedPrompter prompter;
         ClosingPage page(f->dm);
@@ -226,8 +227,10 @@ private Q_SLOTS:
         QCOMPARE(page.openReceipts().rowCount(), 5);
         QStringList marked;
         for (int row = 0; row < page.openReceipts().rowCount(); ++row)
-            if (page.openReceipts().data(page.openReceipts().index(row, 3)).toString().endsWith(
-                    QStringLiteral(" – Trainingsbuchung")))
+            if (page.openReceipts()
+                    .data(page.openReceipts().index(row, 3))
+                    .toString()
+                    .endsWith(QStringLiteral(" – Trainingsbuchung")))
                 marked << page.openReceipts().field(row, QStringLiteral("Barverkauf_nr")).toString();
         marked.sort();
         QCOMPARE(marked, (QStringList{QStringLiteral("4"), QStringLiteral("5")}));

@@ -228,7 +228,8 @@ private Q_SLOTS:
         insertLine(1, 7);
         QCOMPARE(m_dm->UpgradeSchema(), QStringList{QStringLiteral("Training")});
         QVERIFY(hasColumn(QStringLiteral("BarverkaeufeGastroVerschieben"), QStringLiteral("Training")));
-        const QVariant old = Sql::scalar(m_dm->db(), QStringLiteral("select Training from BarverkaeufeGastro"));
+        const QVariant old =
+            Sql::scalar(m_dm->db(), QStringLiteral("select Training from BarverkaeufeGastro"));
         QVERIFY(!old.isNull());
         QCOMPARE(old.toInt(), 0);
         QVERIFY(m_dm->UpgradeSchema().isEmpty());

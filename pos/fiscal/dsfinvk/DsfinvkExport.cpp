@@ -167,11 +167,10 @@ QString closingSums(const QString& extra) {
     QString sums = QStringLiteral("sum(BarBetrag)");
     for (const QString& c : amounts.split(QStringLiteral(", ")))
         sums += QStringLiteral(", sum(%1)").arg(c);
-    return QStringLiteral(
-               "select Firma, Kassa, Tagesabrechnung%1, %2\nfrom (select distinct Firma, Kassa, "
-               "Tagesabrechnung%1, Periode_bv, Barverkauf_nr, Erfassung, BarBetrag,\n%3\n"
-               "from BarverkaeufeGastro\nwhere\n%4 and coalesce(Training, 0) = 0) zv_belege\n"
-               "group by Firma, Kassa, Tagesabrechnung%1")
+    return QStringLiteral("select Firma, Kassa, Tagesabrechnung%1, %2\nfrom (select distinct Firma, Kassa, "
+                          "Tagesabrechnung%1, Periode_bv, Barverkauf_nr, Erfassung, BarBetrag,\n%3\n"
+                          "from BarverkaeufeGastro\nwhere\n%4 and coalesce(Training, 0) = 0) zv_belege\n"
+                          "group by Firma, Kassa, Tagesabrechnung%1")
         .arg(extra.isEmpty() ? QString() : QStringLiteral(", ") + extra, sums, amounts, Period);
 }
 } // namespace

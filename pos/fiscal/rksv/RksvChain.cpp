@@ -261,8 +261,9 @@ RksvSignature signAndStoreReceipt(const QSqlDatabase& db, const SigningTool& too
     request.previousJws = previous.JWSSignatur;
     request.certSerialHex = card.certSerialHex;
     // Training sells nothing: the counter stays as the previous receipt left it.
-    request.counter = kind == RksvReceiptKind::Training ? previous.Umsatzzaehler
-                                                        : newTurnoverCounter(previous.Umsatzzaehler, amounts.total);
+    request.counter = kind == RksvReceiptKind::Training
+                          ? previous.Umsatzzaehler
+                          : newTurnoverCounter(previous.Umsatzzaehler, amounts.total);
     request.slotGross = amounts.slotGross();
     request.bookingTime = bookingTime;
     request.receiptNumber = receiptNumberText(receipt.periode, receipt.barverkaufNr);

@@ -190,8 +190,8 @@ void checkClosingsAgree(const DsfinvkFixture& f) {
             const QString key = row.mid(0, keyColumns).join(QLatin1Char('|'));
             if (keys.contains(key)) twice << file + QStringLiteral(": ") + key;
             keys.insert(key);
-            const bool perReceipt = file == QLatin1String("transactions.csv") ||
-                                    file == QLatin1String("datapayment.csv");
+            const bool perReceipt =
+                file == QLatin1String("transactions.csv") || file == QLatin1String("datapayment.csv");
             if (perReceipt && training.contains(row.value(3))) continue;
             if (!take || take(row)) sum[row.at(2)] += row.at(amountColumn).toDouble();
         }

@@ -197,7 +197,8 @@ private Q_SLOTS:
         QVERIFY(bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
 
         const double vat = total < 0 ? -0.05 : 0.05;
-        QVERIFY(bookThroughStep(t, 3, total, {vat, 0, 0, 0}, {total - vat, 0, 0, 0}, cancellation, true, true));
+        QVERIFY(
+            bookThroughStep(t, 3, total, {vat, 0, 0, 0}, {total - vat, 0, 0, 0}, cancellation, true, true));
         const QString training = jwsOf(3);
         QVERIFY(verifyJws(training, card.certificateText));
         const QStringList f = fieldsOf(jwsPayload(training));

@@ -1,4 +1,5 @@
 #include "DbHelpers.h"
+#include "Login.h"
 #include "MainWindowSettings.h"
 #include "PrinterReportOutput.h"
 #include "ReceiptBooking.h"
@@ -8,7 +9,6 @@
 #include "SaleScreen.h"
 #include "Tdm_tischeverwaltung.h"
 #include "TicketPrinting.h"
-#include "Login.h"
 #include "TrainingMode.h"
 #include <QDir>
 #include <QFile>
@@ -336,7 +336,8 @@ private Q_SLOTS:
         const auto off = qScopeGuard([] { TrainingMode::set(false); });
         QVERIFY(f.book(name.toLatin1().constData()));
         const QString printed = f.output.printed.isEmpty() ? QString() : f.output.printed[0].text;
-        QCOMPARE(printed.split('\n').contains(QStringLiteral("Trainingsbuchung")), receipt && !printed.isEmpty());
+        QCOMPARE(printed.split('\n').contains(QStringLiteral("Trainingsbuchung")),
+                 receipt && !printed.isEmpty());
         QCOMPARE(f.cashRows(), 0);
         if (!receipt) {
             QCOMPARE(f.receiptRows(), 0);

@@ -103,7 +103,8 @@ QWidget* KassePage::buildPositionsSide() {
     lbl_training->setObjectName(QStringLiteral("lbl_training"));
     lbl_training->setAlignment(Qt::AlignCenter);
     lbl_training->setFont(big);
-    lbl_training->setStyleSheet(QStringLiteral("QLabel { background: rgb(200,0,0); color: white; padding: 4px; }"));
+    lbl_training->setStyleSheet(
+        QStringLiteral("QLabel { background: rgb(200,0,0); color: white; padding: 4px; }"));
     lbl_training->hide();
     col->addWidget(lbl_training);
     head->addWidget(lbl_tischbez, 1);
