@@ -179,6 +179,7 @@ const std::vector<std::pair<QString, QString>>& Texts::designTexts()
         {QStringLiteral("lg_bon1"), QStringLiteral("Hilfszettel – kein Beleg")},
         {QStringLiteral("lg_bon2"), QStringLiteral("Storno zu Beleg Nr. %1 vom %2")},
         {QStringLiteral("lg_bon3"), QStringLiteral("Kopie")},
+        {QStringLiteral("lg_bon4"), QStringLiteral("Trainingsbuchung")},
         {QStringLiteral("me_einfuehrung_de1"), QStringLiteral("Willkommen bei ZanqVelmora!\nDie Kasse zeigt Ihr Lokal als Tischplan. Tippen Sie auf einen Tisch, um die Bestellungen dieses Tisches zu erfassen.\nJeder gebuchte Artikel wird sofort gespeichert und bleibt auch nach einem Neustart erhalten.")},
         {QStringLiteral("me_einfuehrung_de2"), QStringLiteral("Tische anlegen und verschieben:\nMit \"neuer Tisch\" legen Sie auf der gewählten Seite (Ort 1 bis Ort 3) einen Tisch an. Danach ist \"Tischposition fixieren\" ausgeschaltet und Sie können die Tische mit dem Finger oder der Maus an ihren Platz ziehen.\nSchalten Sie \"Tischposition fixieren\" wieder ein, um Bestellungen aufzunehmen.")},
         {QStringLiteral("me_einfuehrung_de3"), QStringLiteral("Erste Schritte:\nTragen Sie unter \"Einstellungen\" Firmenname, Adresse, Mehrwertsteuersätze und Drucker ein.\nÄnderungen an den Einstellungen werden nach einem Neustart des Programms wirksam.")},

@@ -10,7 +10,8 @@
 
 namespace {
 // Every booked line, also when its article or article group changed or was deleted since: the line
-// keeps the text it was booked with (ReceiptLineName); a missing group reads as an empty name.
+// keeps the text it was booked with (ReceiptLineName); a missing group reads as an empty name. Lines
+// booked in training sold nothing and stay out.
 const QString JournalRows = QStringLiteral("from BarverkaeufeGastro\n"
                                            "left join Artikelstamm on Artikelstamm.Artikel = "
                                            "BarverkaeufeGastro.Artikel\n"
@@ -20,7 +21,8 @@ const QString JournalRows = QStringLiteral("from BarverkaeufeGastro\n"
                                            "BarverkaeufeGastro.Firma = :pfirma and\n"
                                            "BarverkaeufeGastro.Kassa = :pkassa and\n"
                                            "BarverkaeufeGastro.Erfassung >= :pvon and\n"
-                                           "BarverkaeufeGastro.Erfassung < :pbis\n");
+                                           "BarverkaeufeGastro.Erfassung < :pbis and\n"
+                                           "coalesce(BarverkaeufeGastro.Training, 0) = 0\n");
 const QString GroupName = QStringLiteral("coalesce(Artikelgruppen.Name_AG, '')");
 } // namespace
 

@@ -12,8 +12,12 @@
 #include "VatRates.h"
 
 namespace {
+// A receipt booked in training is listed as such: it is in no total of the page.
 QVariant paymentText(const QSqlRecord& r) {
-    return PaymentTypeText(r.value(QStringLiteral("Zahlungsart")).toInt());
+    const QString payment = PaymentTypeText(r.value(QStringLiteral("Zahlungsart")).toInt());
+    return r.value(QStringLiteral("Training")).toInt() != 0
+               ? payment + QStringLiteral(" – ") + Texts::get(QStringLiteral("lg_bon4"))
+               : payment;
 }
 
 QList<QueryListModel::Column> receiptColumns(const QString& prefix) {

@@ -94,7 +94,9 @@ mstch::map context(const ClosingReportData& d) {
                  {"Barverkauf", Text(d.Barverkauf)},
                  {"Kassensoll", Text(d.Kassensoll)},
                  {"artikelgruppen", artikelgruppen},
-                 {"reg_artikel", !d.artikelgruppen.isEmpty()}};
+                 {"reg_artikel", !d.artikelgruppen.isEmpty()},
+                 {"reg_training", d.trainingReceipts > 0},
+                 {"lbl_training", Text(d.lbl_training)}};
     for (const QString& key : reportTextKeys())
         c.emplace(key.toStdString(), Text(Texts::get(key)));
     return c;
@@ -131,6 +133,7 @@ QList<ClosingReceipt> ClosingReport::readReceipts(const ReceiptSelection& select
             c.amounts.net[i] = r.value(QStringLiteral("Netto%1Betrag").arg(slot)).toDouble();
         }
         c.cash = CashFigures::fromRecord(r);
+        c.training = r.value(QStringLiteral("Training")).toInt() != 0;
         out << c;
     }
     return out;
@@ -138,7 +141,9 @@ QList<ClosingReceipt> ClosingReport::readReceipts(const ReceiptSelection& select
 
 QList<ClosingArticleRow> ClosingReport::readArticles(const ReceiptSelection& selection) const {
     QSqlQuery q = Sql::prepare(
-        m_db, qry_tagesabrechnung_artikel.arg(selection.condition(QStringLiteral("BarverkaeufeGastro"))));
+        m_db,
+        qry_tagesabrechnung_artikel.arg(selection.condition(QStringLiteral("BarverkaeufeGastro")) +
+                                        QStringLiteral(" and coalesce(BarverkaeufeGastro.Training, 0) = 0")));
     selection.bind(q);
     Sql::exec(q);
     QList<ClosingArticleRow> out;
@@ -203,6 +208,11 @@ ClosingReportData ClosingReport::Build(ClosingReportData::Kind kind, const QList
     };
     QList<Sums> groups;
     for (const ClosingReceipt& r : receipts) {
+        // A training receipt sold nothing: it is counted apart, never in a payment type's revenue.
+        if (r.training) {
+            ++d.trainingReceipts;
+            continue;
+        }
         auto it = std::find_if(groups.begin(), groups.end(),
                                [&](const Sums& s) { return s.zahlungsart == r.zahlungsart; });
         if (it == groups.end()) it = groups.insert(groups.end(), Sums{r.zahlungsart, {}, {}});
@@ -236,6 +246,8 @@ ClosingReportData ClosingReport::Build(ClosingReportData::Kind kind, const QList
         allVat += vat;
         d.gruppen << g;
     }
+    d.lbl_training =
+        Texts::get(QStringLiteral("lg_bon4")) + QStringLiteral(": ") + QString::number(d.trainingReceipts);
     d.grossTotal = RoundToCents(allNet + allVat);
     d.SummeNetto = FormatAmount(RoundToCents(allNet));
     d.SummeMwSt = FormatAmount(RoundToCents(allVat));

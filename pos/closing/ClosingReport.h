@@ -10,7 +10,8 @@
 struct ClosingReceipt {
     int zahlungsart = 0;
     SlotAmounts amounts;
-    CashFigures cash; // the cash figures stored on its rows
+    CashFigures cash;      // the cash figures stored on its rows
+    bool training = false; // booked in training: listed, never summed
 };
 
 // One receipt line for the article list of the closing reports.
@@ -64,6 +65,9 @@ struct ClosingReportData {
     QString Anfangsbestand, Einlagen, Entnahmen, Barverkauf, Kassensoll;
     QList<ClosingReportArticleGroup> artikelgruppen;
     double cashSales = 0, expectedCash = 0, grossTotal = 0; // the figures behind the texts
+    // Receipts booked in training, outside every sum: "Trainingsbuchung: 2" (reg_training while any).
+    int trainingReceipts = 0;
+    QString lbl_training;
 };
 
 // What the head of a report shows besides its contents.

@@ -35,7 +35,7 @@ QStringList receiptColumns(bool closing) {
                   QStringLiteral("Erfassung"),   QStringLiteral("Zahlungsart"),
                   QStringLiteral("BarBetrag"),   QStringLiteral("KundeBruttoNetto")};
     c << amountColumns() << QStringLiteral("Anfangsbestand") << numbered("Entnahme") << numbered("Einlage")
-      << QStringLiteral("SatzTyp");
+      << QStringLiteral("SatzTyp") << QStringLiteral("Training");
     if (closing) c << QStringLiteral("Tagesabrechnung") << QStringLiteral("TagesabrechnungNummer");
     return c;
 }
@@ -71,14 +71,15 @@ QString baseCondition(ReceiptSelection::Kind kind, const QString& table = QStrin
 
 const QString OpenDayCondition = baseCondition(ReceiptSelection::Kind::OpenDay);
 
-// Sums over the distinct receipts: a receipt's amounts stand on each of its rows.
+// Sums over the distinct receipts: a receipt's amounts stand on each of its rows. Receipts booked in
+// training are revenue of nobody: they are listed, never summed.
 QString receiptSums(const QString& condition) {
     QStringList sums{QStringLiteral("sum(BarBetrag)")};
     for (const QString& c : amountColumns())
         sums << QStringLiteral("sum(%1)").arg(c);
     return QStringLiteral(
                "select %1\nfrom (select distinct Periode_bv, Barverkauf_nr, Erfassung, BarBetrag, %2\n"
-               "from BarverkaeufeGastro\nwhere\n%3 and\n%4) zv_belege")
+               "from BarverkaeufeGastro\nwhere\n%3 and\n%4 and coalesce(Training, 0) = 0) zv_belege")
         .arg(sums.join(QStringLiteral(", ")), amountColumns().join(QStringLiteral(", ")), condition,
              PaymentFilter::condition());
 }

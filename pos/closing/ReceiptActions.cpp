@@ -249,8 +249,10 @@ int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin
         amounts.net[i] = -amounts.net[i];
     }
     const int paymentType = first.value(QStringLiteral("Zahlungsart")).toInt();
+    // The counter-receipt of a training receipt is a training receipt: no money moves.
+    const bool training = first.value(QStringLiteral("Training")).toInt() != 0;
     // The money goes back today, whichever day the receipt was booked on.
-    if (cashBookOn())
+    if (cashBookOn() && !training)
         CashBook(m_dm).AddCashBookSale(receipt.firma, receipt.periode, number, CashBook::CancellationReason,
                                        amounts, time, paymentType);
     // The counter-receipt never carries the cancelled receipt's signature or TSE log: the fiscal step
@@ -267,6 +269,7 @@ int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin
         fiscal.gross[i] = RoundToCents(amounts.vat[i]) + amounts.net[i];
     fiscal.paymentType = paymentType;
     fiscal.cancellation = true;
+    fiscal.training = training;
     fiscal.table = first.value(QStringLiteral("Tischnummer")).toInt();
     m_fiscal.recordReceipt(fiscal);
     // In the cancellation's transaction: the audit row stands exactly when the counter-receipt does.

@@ -507,6 +507,8 @@ QStringList Tdm_datenbank::UpgradeSchema() {
         {"Umsatzzaehler", "ALTER TABLE BarverkaeufeGastro ADD Umsatzzaehler INTEGER"},
         // The article text of the line as booked; older lines read the article master instead.
         {"ArtikelName", "ALTER TABLE BarverkaeufeGastro ADD ArtikelName VARCHAR(50) COLLATE NOCASE"},
+        // 1 on a receipt booked in training: signed and logged as such, outside every revenue total.
+        {"Training", "ALTER TABLE BarverkaeufeGastro ADD Training INTEGER Default 0"},
     };
     QStringList added;
     // The archive table gets the same columns, so archived receipts keep their fiscal values.

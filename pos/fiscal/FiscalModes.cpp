@@ -244,13 +244,14 @@ void FiscalModes::recordReceipt(const FiscalReceipt& receipt) {
         made.table = receipt.table;
         if (receipt.cancellation) {
             made.signature = Rksv::signAndStoreCancellation(m_dm.db(), m_tool, m_card, previous, made.ref,
-                                                            receipt.bookingTime);
+                                                            receipt.bookingTime, receipt.training);
         } else {
             RksvReceiptAmounts amounts;
             amounts.total = receipt.total;
             amounts.net = receipt.gross; // VAT already in: each slot's gross is signed as it is
-            const RksvReceiptKind kind =
-                m_zeroModes && m_zeroModes->startReceipt ? RksvReceiptKind::Start : RksvReceiptKind::Normal;
+            const RksvReceiptKind kind = m_zeroModes && m_zeroModes->startReceipt ? RksvReceiptKind::Start
+                                         : receipt.training                       ? RksvReceiptKind::Training
+                                                                                  : RksvReceiptKind::Normal;
             // The year receipt, like the start receipt, is only valid when the device signed it.
             made.signature = Rksv::signAndStoreReceipt(m_dm.db(), m_tool, m_card, previous, made.ref, kind,
                                                        receipt.bookingTime, amounts,
@@ -266,6 +267,7 @@ void FiscalModes::recordReceipt(const FiscalReceipt& receipt) {
         t.net = receipt.gross;
         t.total = receipt.total;
         t.paymentType = receipt.paymentType;
+        t.training = receipt.training;
         if (receipt.cancellation) {
             // A TSE that is not ready books the cancellation without transaction.
             if (m_tse) m_tse->logCancellation(t);

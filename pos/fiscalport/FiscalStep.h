@@ -22,6 +22,7 @@ struct FiscalReceipt {
     std::array<double, 4> gross{};   // VAT + net of the slots A to D
     int paymentType = 0;             // 0 cash ("Bar"), else card ("Unbar")
     bool cancellation = false;       // a counter-receipt
+    bool training = false;           // booked in training (or the counter-receipt of such a receipt)
     int table = 0;
     bool allSettled = false;         // every position of the table was settled
 };

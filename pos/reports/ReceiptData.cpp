@@ -120,6 +120,8 @@ void fillMarks(ReceiptData& d, const ReceiptRow& first, const ReceiptMarks& mark
     }
     d.reg_kopie = marks.copy;
     d.lbl_kopie = Texts::get(QStringLiteral("lg_bon3"));
+    d.reg_training = first.Training;
+    d.lbl_training = Texts::get(QStringLiteral("lg_bon4"));
 }
 
 void fillFiscal(ReceiptData& d, const ReceiptRow& last, const ReceiptSettings& s,

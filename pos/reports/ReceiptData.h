@@ -39,6 +39,7 @@ struct ReceiptRow {
     QDateTime Erfassung;
     QString Tischbezeichnung, Angestellte, Artikel, Name_AR, KuechenInfo, JWSSignatur;
     QString Hinweis; // a counter-receipt's "Storno von Barverkauf Nr. " and the cancelled number
+    bool Training = false; // booked in training
     double Menge = 0, Preis = 0, Rabatt = 0, RabattFuerAnzeige = 0, BarBetragGesamt = 0;
     std::array<double, 4> MWSTBetrag{}; // MWSTABetrag … MWSTDBetrag of the receipt
     int MWST = 1;                       // the article's VAT slot 1 to 4
@@ -61,13 +62,15 @@ struct ReceiptData {
     QString Erfassung;             // dd.MM.yyyy hh:mm:ss
     QString ed_barverkaufnummer_e; // "Beleg Nr.: " and the number; empty for number −1
     QString ppDBText1;             // the table (ReceiptTableText)
-    // Marks that keep a printout from passing for what it is not (texts lg_bon1 … lg_bon3):
+    // Marks that keep a printout from passing for what it is not (texts lg_bon1 … lg_bon4):
     bool reg_hilfszettel = false; // pro-forma note: "Hilfszettel – kein Beleg"
     QString lbl_hilfszettel;
     bool reg_storno = false; // counter-receipt: "Storno zu Beleg Nr. N vom dd.MM.yyyy"
     QString lbl_storno;
     bool reg_kopie = false; // reprint: "Kopie"
     QString lbl_kopie;
+    bool reg_training = false; // booked in training: "Trainingsbuchung" (lg_bon4)
+    QString lbl_training;
     bool reg_ausfall = false;      // "Sicherheitseinrichtung" / "ausgefallen !!!"
     QList<ReceiptLine> lines;
     bool reg_line1 = false;         // VAT head

@@ -112,6 +112,8 @@ mstch::map receiptContext(const ReceiptData& d, QHash<QString, QImage>& images) 
         {"lbl_storno", Text(d.lbl_storno)},
         {"reg_kopie", d.reg_kopie},
         {"lbl_kopie", Text(d.lbl_kopie)},
+        {"reg_training", d.reg_training},
+        {"lbl_training", Text(d.lbl_training)},
         {"reg_ausfall", d.reg_ausfall},
         {"zeilen", lineContext(d)},
         {"reg_line1", d.reg_line1},
@@ -184,11 +186,13 @@ mstch::map ticketContext(const TicketData& d, QHash<QString, QImage>& images) {
 // goes on top of the printout, so a pro-forma note, a counter-receipt or a copy never passes for
 // an original receipt.
 QString withMarks(const QString& html, const ReportTemplate& report, const ReceiptData& d) {
-    const std::pair<bool, QString> marks[] = {
-        {d.reg_hilfszettel, d.lbl_hilfszettel}, {d.reg_storno, d.lbl_storno}, {d.reg_kopie, d.lbl_kopie}};
-    const char* fields[] = {"lbl_hilfszettel", "lbl_storno", "lbl_kopie"};
+    const std::pair<bool, QString> marks[] = {{d.reg_hilfszettel, d.lbl_hilfszettel},
+                                              {d.reg_storno, d.lbl_storno},
+                                              {d.reg_kopie, d.lbl_kopie},
+                                              {d.reg_training, d.lbl_training}};
+    const char* fields[] = {"lbl_hilfszettel", "lbl_storno", "lbl_kopie", "lbl_training"};
     QString top;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         if (marks[i].first && report.text().find(fields[i]) == std::string::npos)
             top += QStringLiteral("<p align=\"center\" style=\"font-size: 16pt; font-weight: bold\">%1</p>")
                        .arg(marks[i].second.toHtmlEscaped());
@@ -228,7 +232,8 @@ QList<ReceiptRow> ReportPrinter::readReceipt(const ReceiptKey& key) const {
               artikel = r.indexOf(QStringLiteral("Artikel")), name = r.indexOf(QStringLiteral("Name_AR")),
               info = r.indexOf(QStringLiteral("KuechenInfo")), jws = r.indexOf(QStringLiteral("JWSSignatur")),
               hinweis = r.indexOf(QStringLiteral("Hinweis")), menge = r.indexOf(QStringLiteral("Menge")),
-              preis = r.indexOf(QStringLiteral("Preis")), rabatt = r.indexOf(QStringLiteral("Rabatt")),
+              training = r.indexOf(QStringLiteral("Training")), preis = r.indexOf(QStringLiteral("Preis")),
+              rabatt = r.indexOf(QStringLiteral("Rabatt")),
               rabattAnzeige = r.indexOf(QStringLiteral("RabattFuerAnzeige")),
               gesamt = r.indexOf(QStringLiteral("BarBetragGesamt")), mwst = r.indexOf(QStringLiteral("MWST")),
               schank = r.indexOf(QStringLiteral("IstSchankArtikel")),
@@ -254,6 +259,7 @@ QList<ReceiptRow> ReportPrinter::readReceipt(const ReceiptKey& key) const {
         row.KuechenInfo = text(q, info);
         row.JWSSignatur = text(q, jws);
         row.Hinweis = text(q, hinweis);
+        row.Training = training >= 0 && q.value(training).toInt() != 0;
         row.Menge = q.value(menge).toDouble();
         row.Preis = q.value(preis).toDouble();
         row.Rabatt = q.value(rabatt).toDouble();

@@ -14,6 +14,7 @@
 #include "Sql.h"
 #include "Tdm_datenbank.h"
 #include "Texts.h"
+#include "TrainingMode.h"
 #include "VatRates.h"
 #include <QHash>
 #include <cmath>
@@ -223,6 +224,9 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
     row.Barbetrag2 = button.paymentType == 0 ? barBetrag : 0;
     row.SatzTyp = button.satzTyp;
     row.Benutzerdatum = Clock::instance().now();
+    // A pro-forma note is no receipt: it is never marked.
+    const bool training = !button.proForma && TrainingMode::on();
+    row.Training = training;
     bool allSettled = true;
     int positionX = 0;
     // The line ids follow the highest one, drawn once: its sequence stays locked until the commit.
@@ -259,6 +263,7 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
         fiscal.paymentType = button.paymentType;
         fiscal.table = table;
         fiscal.allSettled = allSettled;
+        fiscal.training = training;
         FiscalStep::instance().recordReceipt(fiscal);
     }
     // 16.
@@ -277,8 +282,8 @@ void ReceiptBooking::writeReceipt(const BookingButton& button, SaleScreen& scree
     if (!button.proForma) {
         // 17.
         data.removeSettledQuantities(table);
-        // 18.
-        if (saleWindowSettings().checked(QStringLiteral("sw_kassenbuch.StateOn")))
+        // 18. Training moves no money: it stays out of the cash book.
+        if (!training && saleWindowSettings().checked(QStringLiteral("sw_kassenbuch.StateOn")))
             CashBook(dm).AddCashBookSale(1, period, number, CashBook::SaleReason, totals, time,
                                          button.paymentType);
     } else {

@@ -63,13 +63,13 @@ const QString Tdm_barverkaeufe_g::qry_barverkauf_einfuegen = QStringLiteral(
     "MWSTDBetrag, NettoABetrag, NettoBBetrag, NettoCBetrag, NettoDBetrag, Anfangsbestand, Entnahme1, "
     "Entnahme2, Entnahme3, Entnahme4, Entnahme5, Entnahme6, Entnahme7, Entnahme8, Entnahme9, Entnahme10, "
     "Einlage1, Einlage2, Einlage3, Einlage4, Einlage5, Einlage6, Einlage7, Einlage8, Einlage9, Einlage10, "
-    "ArtikelName)\n"
+    "ArtikelName, Training)\n"
     "values (:pid, :pfirma, 0, :pkassa, :pkassenid, :pperiode, :pnummer, :pposition_x, :perfassung, "
     ":ptischnummer, :ptischbezeichnung, 0, 0, 0, :pangestellte, :partikel, :pmenge, :ppreis, :ppreisoriginal, "
     ":prabatt, :prabattfueranzeige, :peinkaufspreis, :partikelmwst, 0, :pmwst, :pkuecheninfo, '', 0, :psatztyp, "
     "NULL, '', :pbenutzerdatum, :pbarbetrag, :pzahlungsart, :pbarbetrag2, 0, :pmwsta, :pmwstb, :pmwstc, "
     ":pmwstd, :pnettoa, :pnettob, :pnettoc, :pnettod, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
-    "0, 0, 0, :partikelname)");
+    "0, 0, 0, :partikelname, :ptraining)");
 const QString Tdm_barverkaeufe_g::qry_hilfszettel_loeschen =
     QStringLiteral("delete from BarverkaeufeGastro\nwhere\nBarverkauf_nr=-:pkassa");
 
@@ -319,7 +319,8 @@ void Tdm_barverkaeufe_g::insertReceiptRow(const ReceiptRowValues& r) {
               {":pnettoc", r.NettoBetrag[2]},
               {":pnettod", r.NettoBetrag[3]},
               {":partikelname",
-               r.ArtikelName.trimmed().isEmpty() ? QVariant() : QVariant(r.ArtikelName.left(50))}});
+               r.ArtikelName.trimmed().isEmpty() ? QVariant() : QVariant(r.ArtikelName.left(50))},
+              {":ptraining", r.Training ? 1 : 0}});
 }
 
 void Tdm_barverkaeufe_g::deleteProFormaNote(int till) {

@@ -71,6 +71,7 @@ struct ReceiptRowValues {
     double Barbetrag2 = 0;
     int SatzTyp = 0;
     QDateTime Benutzerdatum;
+    bool Training = false; // booked in training
 };
 
 // Data module of the sale window: the statements on the open positions of a table.

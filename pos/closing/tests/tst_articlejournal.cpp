@@ -99,6 +99,18 @@ private Q_SLOTS:
                  QStringLiteral("Bezeichnung"));
     }
 
+    // Lines booked in training sold nothing: neither listed nor counted.
+    void trainingLinesStayOut() {
+        addLine(1, at(10, 12), {QStringLiteral("A1"), 2, 3.20});
+        addLine(2, at(10, 13), {QStringLiteral("B1"), 1, 14.50});
+        Sql::run(f->dm.db(),
+                 QStringLiteral("update BarverkaeufeGastro set Training = 1 where Barverkauf_nr = 2"));
+        JournalPage page(f->dm);
+        page.showToday();
+        QCOMPARE(listedReceipts(page), QList<int>{1});
+        QCOMPARE(page.total(), 6.40);
+    }
+
     // A line keeps the text it was booked with, whatever became of its article since; a line of an
     // older release (no text of its own) shows the article's name, else its number. The list, its
     // sorting by name, the printed journal and its total keep every line.

@@ -195,6 +195,85 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("Kassensoll:  351,90")));
     }
 
+    // Receipts booked in training sold nothing: every report and total of the page leaves them out
+    // (sales, cash, articles, the closing's audit total) and names how many there were; the lists of
+    // receipts show them, marked. The figures are those of the day without them.
+    void trainingReceiptsAreListedNeverSummed_data() {
+        QTest::addColumn<int>("kind"); // 0 X-BON, 1 Z-BON, 2 period report
+        QTest::newRow("X-BON of the open day") << 0;
+        QTest::newRow("Z-BON of the closing") << 1;
+        QTest::newRow("period report") << 2;
+    }
+    void trainingReceiptsAreListedNeverSummed() {
+        QFETCH(int, kind);
+        addDay();
+        f->addReceipt({.nummer = 4,
+                       .erfassung = QDateTime(QDate(2024, 3, 10), QTime(20, 30)),
+                       .amounts = amounts(99.99, {15.96, 0, 0, 0}, {84.03, 0, 0, 0}),
+                       .lines = {Line{QStringLiteral("A1"), 3, 33.33}}});
+        f->addReceipt({.nummer = 5,
+                       .zahlungsart = 1,
+                       .erfassung = QDateTime(QDate(2024, 3, 10), QTime(20, 40)),
+                       .amounts = amounts(0.29, {0.05, 0, 0, 0}, {0.24, 0, 0, 0}),
+                       .lines = {Line{QStringLiteral("B1"), 1, 0.29}}});
+        Sql::run(f->dm.db(),
+                 QStringLiteral("update BarverkaeufeGastro set Training = 1 where Barverkauf_nr >= 4"));
+        RecordingOutput output;
+        ScriptedPrompter prompter;
+        ClosingPage page(f->dm);
+        page.activate();
+        QCOMPARE(page.openDayTotal(), 290.0);
+        page.openReceipts().fetchAll();
+        QCOMPARE(page.openReceipts().rowCount(), 5);
+        QStringList marked;
+        for (int row = 0; row < page.openReceipts().rowCount(); ++row)
+            if (page.openReceipts()
+                    .data(page.openReceipts().index(row, 3))
+                    .toString()
+                    .endsWith(QStringLiteral(" – Trainingsbuchung")))
+                marked << page.openReceipts().field(row, QStringLiteral("Barverkauf_nr")).toString();
+        marked.sort();
+        QCOMPARE(marked, (QStringList{QStringLiteral("4"), QStringLiteral("5")}));
+        if (kind == 0) {
+            QVERIFY(page.printXBon(ReportDestination::Printer));
+        } else {
+            prompter.expectConfirm(true);
+            page.closeRegister();
+            QCOMPARE(page.selectedClosingTotal(), 290.0);
+            QCOMPARE(f->count(QStringLiteral("select count(*) from Protokoll where Aufzeichnung = "
+                                             "'Tagesabrechnung Nr. 1 Kasse 1: Barverkauf Nr. 1 bis 5, "
+                                             "Summe 290,00'")),
+                     1);
+            if (kind == 1) {
+                QVERIFY(page.printZBon(ReportDestination::Printer));
+            } else {
+                page.setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 10));
+                page.reloadClosings();
+                QCOMPARE(page.periodTotals().gross, 290.0);
+                QVERIFY(page.printPeriodReport(ReportDestination::Printer));
+            }
+        }
+        const QStringList text = lines(output.entries.constLast().text);
+        QVERIFY2(text.contains(QStringLiteral("245,58  44,42  290,00")), qPrintable(text.join('\n')));
+        QVERIFY(text.contains(QStringLiteral("Kassensoll:  340,00")));
+        QVERIFY(text.contains(QStringLiteral("Cola  3,00  240,00")));
+        QVERIFY(text.contains(QStringLiteral("Schnitzel  1,00  30,00")));
+        QVERIFY(text.contains(QStringLiteral("Trainingsbuchung: 2")));
+        QVERIFY(!output.entries.constLast().text.contains(QStringLiteral("99,99")));
+        QVERIFY(prompter.allAnswered());
+    }
+
+    // A day without training receipts says nothing about training.
+    void aDayWithoutTrainingSaysNothingOfIt() {
+        addDay();
+        RecordingOutput output;
+        ScriptedPrompter prompter;
+        ClosingPage page(f->dm);
+        page.activate();
+        QVERIFY(page.printXBon(ReportDestination::Printer));
+        QVERIFY(!output.entries[0].text.contains(QStringLiteral("Trainingsbuchung")));
+    }
+
     // The article list keeps every line under the text it was booked with, whatever became of its
     // article; a line of an older release (no text of its own) shows the article's name, else its
     // number. The list adds up to the sales.

@@ -146,6 +146,30 @@ private Q_SLOTS:
         QCOMPARE(r.bookingTime, ClosingFixture::now());
     }
 
+    // The counter-receipt of a receipt booked in training is a training receipt itself: marked, handed
+    // to the fiscal step as training, no money back in the cash book, no change to the day's total.
+    void cancellingATrainingReceipt() {
+        addFive();
+        f->addReceipt({.nummer = 7, .amounts = ClosingFixture::slotA(3.00, 0.48)});
+        Sql::run(f->dm.db(),
+                 QStringLiteral("update BarverkaeufeGastro set Training = 1 where Barverkauf_nr = 5"));
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true).expectMessage();
+        ReceiptActions actions(f->dm, fiscal);
+        QCOMPARE(actions.Cancel(kFive, ReceiptActions::Origin::OpenDay), std::optional<int>(8));
+        const QList<QSqlRecord> counter = rowsOf(8);
+        QCOMPARE(counter.size(), 3);
+        for (const QSqlRecord& c : counter)
+            QCOMPARE(c.value("Training").toInt(), 1);
+        QCOMPARE(cashBookRows(), 0);
+        QCOMPARE(fiscal.recorded.size(), 1);
+        QVERIFY(fiscal.recorded.first().cancellation);
+        QVERIFY(fiscal.recorded.first().training);
+        ClosingPage page(f->dm);
+        page.activate();
+        QCOMPARE(page.openDayTotal(), 3.00);
+    }
+
     // A receipt of a past closing: that closing never changes once made. The counter-receipt belongs
     // to the open day, without the old closing's columns and cash figures; it enters today's cash
     // book and the fiscal device signs it like any receipt; it names the receipt it cancels.

@@ -169,7 +169,8 @@ CREATE TABLE BarverkaeufeGastro (
   SeqNoTransaction INTEGER,
   SteuerID VARCHAR(254) COLLATE NOCASE,
   SteuerIDNr INTEGER,
-  ArtikelName VARCHAR(50) COLLATE NOCASE
+  ArtikelName VARCHAR(50) COLLATE NOCASE,
+  Training INTEGER DEFAULT 0
 );
 
 CREATE TABLE BarverkaeufeGastroVerschieben (
@@ -279,7 +280,8 @@ CREATE TABLE BarverkaeufeGastroVerschieben (
   SeqNoTransaction INTEGER,
   SteuerID VARCHAR(254) COLLATE NOCASE,
   SteuerIDNr INTEGER,
-  ArtikelName VARCHAR(50) COLLATE NOCASE
+  ArtikelName VARCHAR(50) COLLATE NOCASE,
+  Training INTEGER DEFAULT 0
 );
 
 CREATE TABLE BarverkaufNummernGastro (

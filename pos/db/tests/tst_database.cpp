@@ -219,6 +219,22 @@ private Q_SLOTS:
         QVERIFY(m_dm->UpgradeSchema().isEmpty());
     }
 
+    // A database from before training gains the mark in the receipt table and its archive; the
+    // receipts it holds read as sales (0), never as training.
+    void upgradeAddsTheTrainingMarkToOlderDatabases() {
+        for (const char* table : {"BarverkaeufeGastro", "BarverkaeufeGastroVerschieben"})
+            Sql::execute(m_dm->db(),
+                         QStringLiteral("alter table %1 drop column Training").arg(QLatin1String(table)));
+        insertLine(1, 7);
+        QCOMPARE(m_dm->UpgradeSchema(), QStringList{QStringLiteral("Training")});
+        QVERIFY(hasColumn(QStringLiteral("BarverkaeufeGastroVerschieben"), QStringLiteral("Training")));
+        const QVariant old =
+            Sql::scalar(m_dm->db(), QStringLiteral("select Training from BarverkaeufeGastro"));
+        QVERIFY(!old.isNull());
+        QCOMPARE(old.toInt(), 0);
+        QVERIFY(m_dm->UpgradeSchema().isEmpty());
+    }
+
     void upgradeGivesTheArchiveTheSameColumns() {
         Sql::execute(m_dm->db(),
                      QStringLiteral("alter table BarverkaeufeGastroVerschieben drop column JWSSignatur"));

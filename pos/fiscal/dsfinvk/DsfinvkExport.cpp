@@ -124,7 +124,7 @@ const QString DsfinvkExport::qry_dsfinv_export_lines =
                    "b.Tagesabrechnung >= :pvondatum and b.Tagesabrechnung < :pbisdatum\n"
                    "order by b.Firma, b.Tagesabrechnung, b.Periode_bv, b.Barverkauf_nr, b.Position_X");
 const QString DsfinvkExport::qry_dsfinv_export_transactions =
-    receipts(QStringLiteral("BarBetrag, hashTransactionItems, sig, Hinweis"));
+    receipts(QStringLiteral("BarBetrag, hashTransactionItems, sig, Hinweis, Training"));
 const QString DsfinvkExport::qry_dsfinv_export_transactions_vat =
     receipts(QStringLiteral("NettoABetrag, NettoBBetrag, NettoCBetrag, NettoDBetrag,\n"
                             "MWSTABetrag, MWSTBBetrag, MWSTCBetrag, MWSTDBetrag"));
@@ -159,6 +159,7 @@ const QString DsfinvkExport::qry_dsfinv_export_cash_per_currency =
     closings(Period, QString(), QStringLiteral("Tagesabrechnung"));
 
 namespace {
+// The closing's revenue: receipts booked in training are exported one by one, never summed.
 QString closingSums(const QString& extra) {
     const QString amounts =
         QStringLiteral("MWSTABetrag, MWSTBBetrag, MWSTCBetrag, MWSTDBetrag, NettoABetrag, "
@@ -166,10 +167,10 @@ QString closingSums(const QString& extra) {
     QString sums = QStringLiteral("sum(BarBetrag)");
     for (const QString& c : amounts.split(QStringLiteral(", ")))
         sums += QStringLiteral(", sum(%1)").arg(c);
-    return QStringLiteral(
-               "select Firma, Kassa, Tagesabrechnung%1, %2\nfrom (select distinct Firma, Kassa, "
-               "Tagesabrechnung%1, Periode_bv, Barverkauf_nr, Erfassung, BarBetrag,\n%3\n"
-               "from BarverkaeufeGastro\nwhere\n%4) zv_belege\ngroup by Firma, Kassa, Tagesabrechnung%1")
+    return QStringLiteral("select Firma, Kassa, Tagesabrechnung%1, %2\nfrom (select distinct Firma, Kassa, "
+                          "Tagesabrechnung%1, Periode_bv, Barverkauf_nr, Erfassung, BarBetrag,\n%3\n"
+                          "from BarverkaeufeGastro\nwhere\n%4 and coalesce(Training, 0) = 0) zv_belege\n"
+                          "group by Firma, Kassa, Tagesabrechnung%1")
         .arg(extra.isEmpty() ? QString() : QStringLiteral(", ") + extra, sums, amounts, Period);
 }
 } // namespace

@@ -87,7 +87,8 @@ void DsfinvkWriter::transactions(const QSqlQuery& q, QString& line) {
     // BON_STORNO marks a receipt annulled at once without counter-booking, which this till never
     // does: a cancellation is a counter-receipt of its own, "0" like any receipt, that names the
     // receipt it cancels in its note and in references.csv.
-    r.raw(QStringLiteral("Beleg")).empty().raw(QStringLiteral("1")).raw(QStringLiteral("0"));
+    r.raw(q.value(7).toInt() != 0 ? QStringLiteral("AVTraining") : QStringLiteral("Beleg")).empty();
+    r.raw(QStringLiteral("1")).raw(QStringLiteral("0"));
     r.text(q.value(4).toString()).text(q.value(5).toString()).empty(2);
     const QString note = q.value(6).toString().trimmed();
     r.raw(Dsfinvk::Amount(q.value(3).toDouble()))

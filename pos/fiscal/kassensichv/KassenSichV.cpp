@@ -171,7 +171,8 @@ TseReceiptResult KassenSichV::receiptTransaction(const TseReceipt& receipt) {
     std::array<double, 4> gross{};
     for (int i = 0; i < 4; ++i)
         gross[i] = SlotGross(receipt.vat[i], receipt.net[i]);
-    const QString data = ReceiptProcessData(gross, receipt.total, PaymentKind(receipt.paymentType));
+    const QString data = ReceiptProcessData(gross, receipt.total, PaymentKind(receipt.paymentType),
+                                            receipt.training ? ReceiptKindTraining : ReceiptKindSale);
 
     const Signed s = logTransaction(ProcessTypeOther, StartProcessData, ProcessTypeReceipt, data);
 

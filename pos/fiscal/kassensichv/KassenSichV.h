@@ -21,6 +21,7 @@ struct TseReceipt {
     std::array<double, 4> net{};
     double total = 0;    // BarBetrag
     int paymentType = 0; // Zahlungsart: 0 cash ("Bar"), anything else "Unbar"
+    bool training = false; // booked in training: "AVTraining" in place of "Beleg"
     // A booking only: its table and whether every position of the table was settled, which resets
     // the table.
     int table = 0;

@@ -40,17 +40,20 @@ double SlotGross(double vat, double net) {
 }
 
 namespace {
-QString belegData(const std::array<double, 5>& fields, double total, const QString& kind) {
+QString belegData(const std::array<double, 5>& fields, double total, const QString& kind,
+                  const QString& receiptKind = ReceiptKindSale) {
     QStringList amounts;
     for (double a : fields)
         amounts << FiscalAmount(a);
-    return QLatin1String("Beleg^") + amounts.join(QLatin1Char('_')) + QLatin1Char('^') +
+    return receiptKind + QLatin1Char('^') + amounts.join(QLatin1Char('_')) + QLatin1Char('^') +
            FiscalAmount(RoundToCents(total)) + QLatin1Char(':') + kind;
 }
 } // namespace
 
-QString ReceiptProcessData(const std::array<double, 4>& slotGross, double total, const QString& paymentKind) {
-    return belegData({slotGross[0], slotGross[1], slotGross[2], 0.0, slotGross[3]}, total, paymentKind);
+QString ReceiptProcessData(const std::array<double, 4>& slotGross, double total, const QString& paymentKind,
+                           const QString& receiptKind) {
+    return belegData({slotGross[0], slotGross[1], slotGross[2], 0.0, slotGross[3]}, total, paymentKind,
+                     receiptKind);
 }
 
 QString CashBookProcessData(double gross, double vatRate, bool deposit) {

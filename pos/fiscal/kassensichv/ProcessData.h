@@ -23,9 +23,13 @@ QString OrderProcessData(const QList<OrderLine>& lines);
 QString PaymentKind(int zahlungsart);
 // Gross amount of a VAT slot: its VAT rounded to cents plus its net.
 double SlotGross(double vat, double net);
-// "Beleg^" + a1_a2_a3_a4_a5 + "^" + total + ":" + kind, from the gross of slots A to D (19 %, 7 %,
-// 10.7 %, 0 %); a4 (5.5 %) is always "0.00".
-QString ReceiptProcessData(const std::array<double, 4>& slotGross, double total, const QString& paymentKind);
+// The kind of a receipt's transaction: a sale, or a receipt booked in training.
+inline const QString ReceiptKindSale = QStringLiteral("Beleg");
+inline const QString ReceiptKindTraining = QStringLiteral("AVTraining");
+// kind + "^" + a1_a2_a3_a4_a5 + "^" + total + ":" + payment, from the gross of slots A to D (19 %,
+// 7 %, 10.7 %, 0 %); a4 (5.5 %) is always "0.00".
+QString ReceiptProcessData(const std::array<double, 4>& slotGross, double total, const QString& paymentKind,
+                           const QString& receiptKind = ReceiptKindSale);
 // A cash-book deposit (+gross) or withdrawal (−gross): the signed amount goes into the field of its VAT
 // rate (19 → a1, 7 → a2, 10.7 → a3, 0 → a5; other rates fill none) and into the total; always ":Bar".
 QString CashBookProcessData(double gross, double vatRate, bool deposit);

@@ -180,6 +180,8 @@ TSignJWS signReceipt(const SigningTool& tool, const RksvSignRequest& q) {
 
     if (q.kind == RksvReceiptKind::Cancellation) {
         code += QLatin1Char('_') + kCancellationTurnover;
+    } else if (q.kind == RksvReceiptKind::Training) {
+        code += QLatin1Char('_') + kTrainingTurnover;
     } else {
         code += QLatin1Char('_') + encryptTurnoverCounter(key, q.counter, kassenId, receiptNumber);
     }
@@ -259,7 +261,10 @@ RksvSignature signAndStoreReceipt(const QSqlDatabase& db, const SigningTool& too
     request.kind = kind;
     request.previousJws = previous.JWSSignatur;
     request.certSerialHex = card.certSerialHex;
-    request.counter = newTurnoverCounter(previous.Umsatzzaehler, amounts.total);
+    // Training sells nothing: the counter stays as the previous receipt left it.
+    request.counter = kind == RksvReceiptKind::Training
+                          ? previous.Umsatzzaehler
+                          : newTurnoverCounter(previous.Umsatzzaehler, amounts.total);
     request.slotGross = amounts.slotGross();
     request.bookingTime = bookingTime;
     request.receiptNumber = receiptNumberText(receipt.periode, receipt.barverkaufNr);
@@ -284,8 +289,9 @@ RksvSignature signAndStoreReceipt(const QSqlDatabase& db, const SigningTool& too
 RksvSignature signAndStoreCancellation(const QSqlDatabase& db, const SigningTool& tool,
                                        const RksvCardState& card, const TVorherigerBeleg& previous,
                                        const RksvReceiptRef& counterReceipt,
-                                       const QDateTime& cancellationTime) {
-    return signAndStoreReceipt(db, tool, card, previous, counterReceipt, RksvReceiptKind::Cancellation,
+                                       const QDateTime& cancellationTime, bool training) {
+    return signAndStoreReceipt(db, tool, card, previous, counterReceipt,
+                               training ? RksvReceiptKind::Training : RksvReceiptKind::Cancellation,
                                cancellationTime, readReceiptAmounts(db, counterReceipt));
 }
 

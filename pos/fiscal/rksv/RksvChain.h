@@ -9,8 +9,9 @@
 class SigningTool;
 
 // Receipt kinds of the signing chain. The zero-amount month, year, closing and re-commissioning
-// receipts sign as Normal.
-enum class RksvReceiptKind { Normal = 0, Start = 1, Cancellation = 2 };
+// receipts sign as Normal. A training receipt carries its amounts, "TRA" in place of the encrypted
+// counter, and leaves the counter as it was.
+enum class RksvReceiptKind { Normal = 0, Start = 1, Cancellation = 2, Training = 3 };
 
 // The previous receipt of the chain: the newest row of BarverkaeufeGastro, as
 // Tdm_datenbank::ReadPreviousReceiptSignature reads it.
@@ -91,8 +92,9 @@ namespace Rksv {
 inline const QString kJwsHeader = QStringLiteral("eyJhbGciOiJFUzI1NiJ9");
 inline const QString kFailedDeviceSignature =
     QStringLiteral("U2ljaGVyaGVpdHNlaW5yaWNodHVuZyBhdXNnZWZhbGxlbg");
-// The turnover field of a cancellation ("STO" in base64).
+// The turnover field of a cancellation ("STO" in base64) and of a training receipt ("TRA").
 inline const QString kCancellationTurnover = QStringLiteral("U1RP");
+inline const QString kTrainingTurnover = QStringLiteral("VFJB");
 
 // "0.00;-0.00" with a comma, whatever the system's locale: 12.5 → "12,50", 0 → "0,00".
 QString amountText(double amount);
@@ -160,9 +162,10 @@ RksvSignature signAndStoreReceipt(const QSqlDatabase& db, const SigningTool& too
 // A counter-receipt (cancellation), after its rows are inserted: signed from the amounts stored on
 // its rows (negated), with receipt kind Cancellation and the cancellation's time. The same for a
 // receipt of the open day and one of a past closing: a counter-receipt in a closed period is still
-// a receipt of the register and must be in the chain.
+// a receipt of the register and must be in the chain. The counter-receipt of a training receipt is
+// a training receipt itself (kind Training): it never lowers the counter.
 RksvSignature signAndStoreCancellation(const QSqlDatabase& db, const SigningTool& tool,
                                        const RksvCardState& card, const TVorherigerBeleg& previous,
                                        const RksvReceiptRef& counterReceipt,
-                                       const QDateTime& cancellationTime);
+                                       const QDateTime& cancellationTime, bool training = false);
 } // namespace Rksv

@@ -175,9 +175,13 @@ QStringList joined(const Rows& rows, int from = 0) {
 
 // What an auditor reconciles per closing (Z_NR): the payments of the closing (payment.csv), its
 // business cases, its receipts and its recorded total agree; so do its cash (cash_per_currency.csv),
-// its cash payments and its recorded cash total. And no key is there twice.
+// its cash payments and its recorded cash total. And no key is there twice. Receipts booked in
+// training (BON_TYP "AVTraining") are exported one by one but are in no closing's sums.
 void checkClosingsAgree(const DsfinvkFixture& f) {
     QStringList twice;
+    QSet<QString> training;
+    for (const QStringList& row : f.rows(QStringLiteral("transactions.csv")))
+        if (row.value(5) == QLatin1String("AVTraining")) training.insert(row.value(3));
     auto sums = [&](const QString& file, int amountColumn, int keyColumns,
                     const std::function<bool(const QStringList&)>& take = {}) {
         QMap<QString, double> sum;
@@ -186,6 +190,9 @@ void checkClosingsAgree(const DsfinvkFixture& f) {
             const QString key = row.mid(0, keyColumns).join(QLatin1Char('|'));
             if (keys.contains(key)) twice << file + QStringLiteral(": ") + key;
             keys.insert(key);
+            const bool perReceipt =
+                file == QLatin1String("transactions.csv") || file == QLatin1String("datapayment.csv");
+            if (perReceipt && training.contains(row.value(3))) continue;
             if (!take || take(row)) sum[row.at(2)] += row.at(amountColumn).toDouble();
         }
         for (double& v : sum)
@@ -245,6 +252,7 @@ private Q_SLOTS:
     void counterReceiptsReferToTheReceiptTheyCancel();
     void cancellingAClosedDaysReceiptLeavesThatClosingAsItWas();
     void paymentFilterOfTheClosingsPageIsIgnored();
+    void trainingReceiptsAreExportedOutsideTheClosingsSums();
     void vatRates();
     void progressFollowsEachFile();
     void tseMasterData();
@@ -842,6 +850,36 @@ void TestDsfinvk::paymentFilterOfTheClosingsPageIsIgnored() {
     QCOMPARE(Dsfinvk::Amount(ClosingTotals(f.dm.db(), 1, 1, closing, PaymentFilter::all()).gross),
              QStringLiteral("46.40"));
     QCOMPARE(Dsfinvk::Amount(ClosingPaymentTotal(f.dm.db(), 1, 1, closing, 3)), QStringLiteral("10.70"));
+}
+
+// A receipt booked in training is exported with BON_TYP "AVTraining", its lines and payment as
+// booked; the closing's sums (cashpointclosing, businesscases, payment, cash_per_currency) hold the
+// sales only.
+void TestDsfinvk::trainingReceiptsAreExportedOutsideTheClosingsSums() {
+    DsfinvkFixture f;
+    ClosingFixture::Receipt sale, training;
+    sale.nummer = 1;
+    sale.amounts = ClosingFixture::slotA(11.9, 1.9);
+    training.nummer = 2;
+    training.amounts = ClosingFixture::slotA(23.8, 3.8);
+    f.addReceipt(sale);
+    f.addReceipt(training);
+    Sql::run(f.dm.db(), QStringLiteral("update BarverkaeufeGastro set Training = 1 where Barverkauf_nr = 2"));
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+
+    QStringList types;
+    for (const QStringList& row : f.rows(QStringLiteral("transactions.csv")))
+        types << row.value(3) + QLatin1Char(' ') + row.value(5) + QLatin1Char(' ') + row.value(13);
+    QCOMPARE(types, (QStringList{"1 Beleg 11.90", "2 AVTraining 23.80"}));
+    QCOMPARE(f.rows(QStringLiteral("datapayment.csv")).size(), 2);
+    QCOMPARE(f.rows(QStringLiteral("cashpointclosing.csv")).value(0).mid(14),
+             (QStringList{"11.90", "11.90"}));
+    QCOMPARE(f.rows(QStringLiteral("cash_per_currency.csv")).value(0).value(4), QStringLiteral("11.90"));
+    QCOMPARE(joined(f.rows(QStringLiteral("payment.csv")), 3), QStringList{"Bar;Bar;11.90"});
+    QCOMPARE(joined(f.rows(QStringLiteral("businesscases.csv")), 6),
+             QStringList{"1;11.90000;10.00000;1.90000"});
+    checkClosingsAgree(f);
 }
 
 void TestDsfinvk::vatRates() {

@@ -37,7 +37,7 @@ void switchRksv(bool on) {
 
 // A receipt as the booking hands it to the fiscal step.
 FiscalReceipt receiptOf(int nr, const QDateTime& at, double total, std::array<double, 4> vat,
-                        std::array<double, 4> net, bool cancellation = false) {
+                        std::array<double, 4> net, bool cancellation = false, bool training = false) {
     FiscalReceipt r;
     r.periode = kPeriod;
     r.nummer = nr;
@@ -46,18 +46,19 @@ FiscalReceipt receiptOf(int nr, const QDateTime& at, double total, std::array<do
     for (int i = 0; i < 4; ++i)
         r.gross[i] = RoundToCents(vat[i]) + net[i];
     r.cancellation = cancellation;
+    r.training = training;
     return r;
 }
 
 // Books like the booking: false when the step refused before anything was numbered; whatever
 // recordReceipt throws leaves the transaction uncommitted (rolled back).
 bool bookThroughStep(Till& t, int nr, double total, std::array<double, 4> vat, std::array<double, 4> net,
-                     bool cancellation = false, bool askReady = true) {
+                     bool cancellation = false, bool askReady = true, bool training = false) {
     if (askReady && !FiscalStep::instance().readyForReceipt(cancellation)) return false;
     Transaction tx(t.db());
     const QDateTime at = t.clock().now();
     t.insertReceipt(nr, at, total, vat, net);
-    FiscalStep::instance().recordReceipt(receiptOf(nr, at, total, vat, net, cancellation));
+    FiscalStep::instance().recordReceipt(receiptOf(nr, at, total, vat, net, cancellation, training));
     tx.commit();
     return true;
 }
@@ -168,6 +169,66 @@ private Q_SLOTS:
         QCOMPARE(c.value(10), QStringLiteral("U1RP"));
         QCOMPARE(c.value(12), expectedChainValue(saleJws));
         QCOMPARE(counter.value(QStringLiteral("Umsatzzaehler")).toLongLong(), qint64(0));
+        QVERIFY(t.prompter().shown().isEmpty());
+    }
+
+    // A training receipt stands in the chain like any receipt, signed over its amounts, with "TRA"
+    // ("VFJB") in place of the encrypted counter; the counter stays as it was, so the next sale
+    // counts on from the last real one. The counter-receipt of a training receipt is one as well.
+    void trainingReceiptsAreChainedButNeverCounted_data() {
+        QTest::addColumn<bool>("cancellation");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("amountA");
+        QTest::newRow("training sale of 0,29") << false << 0.29 << QStringLiteral("0,29");
+        QTest::newRow("counter-receipt of a training sale") << true << -0.29 << QStringLiteral("-0,29");
+    }
+    void trainingReceiptsAreChainedButNeverCounted() {
+        QFETCH(bool, cancellation);
+        QFETCH(double, total);
+        QFETCH(QString, amountA);
+        Till t;
+        FiscalModes fiscal(t.dm());
+        fiscal.install();
+        switchRksv(true);
+        const RksvCardState card = t.readyCard();
+        fiscal.setCard(card);
+        auto jwsOf = [&](int nr) { return firstRow(t, nr).value(QStringLiteral("JWSSignatur")).toString(); };
+        QVERIFY(!bookStartReceipt(t, fiscal).isEmpty());
+        QVERIFY(bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
+
+        const double vat = total < 0 ? -0.05 : 0.05;
+        QVERIFY(
+            bookThroughStep(t, 3, total, {vat, 0, 0, 0}, {total - vat, 0, 0, 0}, cancellation, true, true));
+        const QString training = jwsOf(3);
+        QVERIFY(verifyJws(training, card.certificateText));
+        const QStringList f = fieldsOf(jwsPayload(training));
+        QCOMPARE(f.value(5), amountA);
+        QCOMPARE(f.value(10), Rksv::kTrainingTurnover);
+        QCOMPARE(QString::fromLatin1(QByteArray::fromBase64(f.value(10).toLatin1())), QStringLiteral("TRA"));
+        QCOMPARE(f.value(12), expectedChainValue(jwsOf(2)));
+        QCOMPARE(firstRow(t, 3).value(QStringLiteral("Umsatzzaehler")).toLongLong(), qint64(1250));
+
+        // The next sale chains from the training receipt and counts from 1250.
+        QVERIFY(bookThroughStep(t, 4, 1.0, {0.17, 0, 0, 0}, {0.83, 0, 0, 0}));
+        const QStringList next = fieldsOf(jwsPayload(jwsOf(4)));
+        QVERIFY(verifyJws(jwsOf(4), card.certificateText));
+        QCOMPARE(next.value(12), expectedChainValue(training));
+        QCOMPARE(decryptCounter(card.userKey, QStringLiteral("KASSE-1"), next.value(3), next.value(10)),
+                 std::optional<qint64>(1350));
+        QCOMPARE(firstRow(t, 4).value(QStringLiteral("Umsatzzaehler")).toLongLong(), qint64(1350));
+
+        // The DEP keeps the training receipt in its place in the chain.
+        RksvDepPeriod period;
+        period.from = period.to = t.clock().now().date();
+        const QJsonArray groups = QJsonDocument::fromJson(*RksvDep::buildExport(t.db(), period))
+                                      .object()
+                                      .value(QStringLiteral("Belege-Gruppe"))
+                                      .toArray();
+        QCOMPARE(groups.size(), 1);
+        QJsonArray all;
+        for (int nr = 1; nr <= 4; ++nr)
+            all.append(jwsOf(nr));
+        QCOMPARE(groups[0].toObject().value(QStringLiteral("Belege-kompakt")).toArray(), all);
         QVERIFY(t.prompter().shown().isEmpty());
     }
 

@@ -176,6 +176,37 @@ private Q_SLOTS:
                  QStringLiteral("Beleg^-11.90_-7.49_0.00_0.00_0.00^-19.39:Unbar"));
     }
 
+    // A receipt booked in training is a receipt transaction of its own kind: "Kassenbeleg-V1" with
+    // "AVTraining" in place of "Beleg"; so is the counter-receipt of a training receipt.
+    void trainingReceiptsAreLoggedAsTraining_data() {
+        QTest::addColumn<bool>("cancellation");
+        QTest::addColumn<QString>("processData");
+        QTest::newRow("training sale")
+            << false << QStringLiteral("AVTraining^11.90_7.49_0.00_0.00_0.00^19.39:Unbar");
+        QTest::newRow("counter-receipt of a training sale")
+            << true << QStringLiteral("AVTraining^-11.90_-7.49_0.00_0.00_0.00^-19.39:Unbar");
+    }
+    void trainingReceiptsAreLoggedAsTraining() {
+        QFETCH(bool, cancellation);
+        QFETCH(QString, processData);
+        GermanTill t;
+        QVERIFY(t.started);
+        FiscalReceipt r = receipt(3, 12, true, 1);
+        r.training = true;
+        r.cancellation = cancellation;
+        if (cancellation) {
+            r.total = -r.total;
+            r.gross = {-11.90, -7.49, 0, 0};
+        }
+        t.book(r);
+        const QStringList qr = t.storedQrText(3).split(QLatin1Char(';'));
+        QCOMPARE(qr.value(2), QStringLiteral("Kassenbeleg-V1"));
+        QCOMPARE(qr.value(3), processData);
+        const LogMessage last = finishes(*t.fiscal.kassenSichV()->tse()).constLast();
+        QCOMPARE(QString::fromLatin1(last.processType), QStringLiteral("Kassenbeleg-V1"));
+        QCOMPARE(QString::fromLatin1(last.processData), processData);
+    }
+
     void withoutAStartedTseReceiptsFailAndCancellationsGoWithout() {
         GermanTill t(false);
         QVERIFY(!FiscalStep::instance().logsOrders());

@@ -1,4 +1,5 @@
 #include "DbHelpers.h"
+#include "Login.h"
 #include "MainWindowSettings.h"
 #include "Money.h"
 #include "PrinterReportOutput.h"
@@ -9,10 +10,12 @@
 #include "SaleScreen.h"
 #include "Tdm_tischeverwaltung.h"
 #include "TicketPrinting.h"
+#include "TrainingMode.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 namespace {
@@ -275,6 +278,86 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("Beleg Nr.: 1  Tisch 5")));
         for (const char* word : {"Kopie", "Hilfszettel", "Storno"})
             QVERIFY2(!f.output.printed[0].text.contains(QLatin1String(word)), word);
+    }
+
+    // Only the owner switches training, with the owner's PIN; every switch is audited, a wrong or
+    // cancelled PIN changes nothing.
+    void trainingSwitchNeedsTheOwnersPin_data() {
+        QTest::addColumn<bool>("startsOn");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("endsOn");
+        QTest::newRow("owner's PIN switches on") << false << QStringLiteral("2580") << false << true;
+        QTest::newRow("owner's PIN switches off") << true << QStringLiteral("2580") << false << false;
+        QTest::newRow("wrong PIN") << false << QStringLiteral("1111") << false << false;
+        QTest::newRow("wrong PIN while on") << true << QStringLiteral("1111") << false << true;
+        QTest::newRow("nothing entered") << false << QString() << false << false;
+        QTest::newRow("cancelled") << false << QStringLiteral("2580") << true << false;
+    }
+    void trainingSwitchNeedsTheOwnersPin() {
+        QFETCH(bool, startsOn);
+        QFETCH(QString, entered);
+        QFETCH(bool, cancelled);
+        QFETCH(bool, endsOn);
+        BookingFixture f;
+        QVERIFY(SetConfiguredPin(QStringLiteral("2580")));
+        TrainingMode::set(startsOn);
+        const bool wrong = !cancelled && entered != QLatin1String("2580");
+        f.prompter.expectInput(entered, !cancelled);
+        if (wrong) f.prompter.expectMessage();
+        QCOMPARE(TrainingMode::toggle(), endsOn);
+        QCOMPARE(TrainingMode::on(), endsOn);
+        QVERIFY(f.prompter.allAnswered());
+        QVERIFY(f.prompter.unexpected().isEmpty());
+        if (wrong) QCOMPARE(f.prompter.shown().last(), QStringLiteral("Wrong PIN!"));
+        const QStringList audit = f.folder.auditEntries();
+        QCOMPARE(audit.contains(TrainingMode::kOnAudit), !startsOn && endsOn);
+        QCOMPARE(audit.contains(TrainingMode::kOffAudit), startsOn && !endsOn);
+        TrainingMode::set(false);
+    }
+
+    // In training every receipt is marked on its rows, printed "Trainingsbuchung", handed to the
+    // fiscal step as training and kept out of the cash book; a pro-forma note is no receipt and is
+    // never marked. Switched off, the next receipt is a sale again.
+    void trainingReceiptsAreMarkedAndMoveNoMoney_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("receipt");
+        QTest::newRow("BAR") << QStringLiteral("btn_speichern_bon") << true;
+        QTest::newRow("BANKOM.") << QStringLiteral("btn_bankomat") << true;
+        QTest::newRow("SPEICH.") << QStringLiteral("btn_nurspeichern") << true;
+        QTest::newRow("Hilfszettel") << QStringLiteral("btn_kellnerzettel") << false;
+    }
+    void trainingReceiptsAreMarkedAndMoveNoMoney() {
+        QFETCH(QString, name);
+        QFETCH(bool, receipt);
+        BookingFixture f;
+        f.position(1, 1, 10.00, 1, 1);
+        f.position(2, 2, 0.29, 1, 1);
+        TrainingMode::set(true);
+        const auto off = qScopeGuard([] { TrainingMode::set(false); });
+        QVERIFY(f.book(name.toLatin1().constData()));
+        const QString printed = f.output.printed.isEmpty() ? QString() : f.output.printed[0].text;
+        QCOMPARE(printed.split('\n').contains(QStringLiteral("Trainingsbuchung")),
+                 receipt && !printed.isEmpty());
+        QCOMPARE(f.cashRows(), 0);
+        if (!receipt) {
+            QCOMPARE(f.receiptRows(), 0);
+            QVERIFY(f.fiscal.receipts.isEmpty());
+            return;
+        }
+        QCOMPARE(f.receiptRows(), 2);
+        QCOMPARE(f.receiptRows(QStringLiteral("Training = 1")), 2);
+        QCOMPARE(f.fiscal.receipts.size(), 1);
+        QVERIFY(f.fiscal.receipts[0].training);
+        QCOMPARE(f.fiscal.receipts[0].total, 10.29);
+
+        TrainingMode::set(false);
+        f.position(3, 1, 4.00, 1, 1);
+        QVERIFY(f.book("btn_speichern_bon"));
+        QCOMPARE(f.receiptRows(QStringLiteral("Training = 0 and Barverkauf_nr = 2")), 1);
+        QVERIFY(!f.fiscal.receipts.constLast().training);
+        QCOMPARE(f.cashRows(), 1);
+        QVERIFY(!f.output.printed.constLast().text.contains(QStringLiteral("Trainingsbuchung")));
     }
 
     void tipIsAddedOnceBeforeTheReceipt() {

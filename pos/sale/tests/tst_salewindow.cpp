@@ -4,6 +4,7 @@
 #include "KitchenNote.h"
 #include "LanguageFile.h"
 #include "Languages.h"
+#include "Login.h"
 #include "MainWindowSettings.h"
 #include "PositionsGrid.h"
 #include "SaleFixture.h"
@@ -13,11 +14,13 @@
 #include "KassePage.h"
 #include "KassenSichVPage.h"
 #include "KassenjournalPage.h"
+#include "TrainingMode.h"
 #include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace {
@@ -304,6 +307,36 @@ private Q_SLOTS:
         QVERIFY(line->isVisible());
         QCOMPARE(line->text(), QStringLiteral("Trinkgeld 10 %: € 0.64"));
         QCOMPARE(f.total(), QStringLiteral("€ 7.04"));
+    }
+
+    // "Training" asks the owner's PIN; while training is on, the page says "Trainingsbuchung" in
+    // large letters above the table, so nobody takes it for a real sale. A wrong PIN leaves it off.
+    void trainingIsShownOnThePage() {
+        WindowFixture f;
+        QVERIFY(SetConfiguredPin(QStringLiteral("2580")));
+        const auto off = qScopeGuard([] { TrainingMode::set(false); });
+        f.open(3);
+        auto* banner = f.window->findChild<QLabel*>(QStringLiteral("lbl_training"));
+        QVERIFY(banner);
+        QVERIFY(banner->isHidden());
+        f.prompter.expectInput(QStringLiteral("1111")).expectMessage();
+        f.tap(QStringLiteral("btn_training"));
+        QVERIFY(banner->isHidden());
+        QVERIFY(!TrainingMode::on());
+        f.prompter.expectInput(QStringLiteral("2580"));
+        f.tap(QStringLiteral("btn_training"));
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), QStringLiteral("Trainingsbuchung"));
+        QCOMPARE(banner->accessibleName(), QStringLiteral("Trainingsbuchung"));
+        // The next table's visit shows it as well.
+        f.window->close();
+        f.open(5);
+        QVERIFY(banner->isVisible());
+        f.prompter.expectInput(QStringLiteral("2580"));
+        f.tap(QStringLiteral("btn_training"));
+        QVERIFY(banner->isHidden());
+        QVERIFY(f.prompter.allAnswered());
+        QVERIFY(f.prompter.unexpected().isEmpty());
     }
 
     // At 1024 × 768 and 1280 × 800 (the window frame taken off) the window keeps the screen's size

@@ -14,6 +14,7 @@
 #include "Texts.h"
 #include "Tfrm_artikeltransfer.h"
 #include "Tfrm_kuecheninfo.h"
+#include "TrainingMode.h"
 #include "Version.h"
 #include "VisitTickets.h"
 #include "ArtikeljournalPage.h"
@@ -318,7 +319,11 @@ public:
         data.insertPosition(p);
         positions.reopen();
     }
-    bool book() override { return m_booking.book(kBookingButtons[0], m_screen); }
+    bool book() override {
+        // The register's special receipts are real receipts, whatever the training switch says.
+        const TrainingMode::Pause realReceipt;
+        return m_booking.book(kBookingButtons[0], m_screen);
+    }
 
 private:
     SaleScreen& m_screen;

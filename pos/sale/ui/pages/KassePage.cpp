@@ -7,6 +7,7 @@
 #include "ProgramFolder.h"
 #include "SaleScreen.h"
 #include "Texts.h"
+#include "TrainingMode.h"
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -98,6 +99,15 @@ QWidget* KassePage::buildPositionsSide() {
     ed_gesamtbetrag->setFont(big);
     ed_gesamtbetrag->setAccessibleName(QStringLiteral("Zahlbetrag"));
     ed_gesamtbetrag->setStyleSheet(QStringLiteral("QLineEdit { background: black; color: rgb(0,255,0); }"));
+    // While training is on, nobody may take the window for a real sale.
+    lbl_training = new QLabel(side);
+    lbl_training->setObjectName(QStringLiteral("lbl_training"));
+    lbl_training->setAlignment(Qt::AlignCenter);
+    lbl_training->setFont(big);
+    lbl_training->setStyleSheet(
+        QStringLiteral("QLabel { background: rgb(200,0,0); color: white; padding: 4px; }"));
+    lbl_training->hide();
+    col->addWidget(lbl_training);
     head->addWidget(lbl_tischbez, 1);
     head->addWidget(total);
     head->addWidget(ed_gesamtbetrag, 1);
@@ -285,7 +295,9 @@ QWidget* KassePage::buildButtonSide() {
     connect(editor, &QPushButton::clicked, this, &KassePage::articleEditorRequested);
     connect(help, &QPushButton::clicked, this, &KassePage::helpRequested);
     connect(close, &QPushButton::clicked, this, &KassePage::closeRequested);
-    for (GlassButton* b : {transfer, note, editor, help, close})
+    btn_training = button("btn_training", QStringLiteral("Training"), side);
+    connect(btn_training, &QPushButton::clicked, this, &KassePage::btn_trainingClick);
+    for (GlassButton* b : {transfer, note, editor, help, btn_training, close})
         actions->addWidget(b);
     col->addLayout(actions, 10);
 
@@ -320,6 +332,20 @@ void KassePage::setCurrencyFormat(const QString& currency) {
 void KassePage::showTable() {
     lbl_tischbez->setText(m_screen.visit().tableLabel);
     ed_tischnummer->setText(m_screen.visit().tableNumberText);
+    showTraining();
+}
+
+void KassePage::showTraining() {
+    const bool on = TrainingMode::on();
+    lbl_training->setText(Texts::get(QStringLiteral("lg_bon4")));
+    lbl_training->setAccessibleName(on ? lbl_training->text() : QString());
+    lbl_training->setVisible(on);
+    btn_training->setFace(on ? kActiveRed : kGroupSilver);
+}
+
+void KassePage::btn_trainingClick() {
+    guarded([this] { TrainingMode::toggle(); });
+    showTraining();
 }
 
 void KassePage::showTotals() {

@@ -32,6 +32,8 @@ public:
     void showDiscount(const QString& text);
 
     void showRksvButtons(bool shown);
+    // The training banner and the switch's face, as training stands now.
+    void showTraining();
     void setBookingButtonsEnabled(bool enabled);
     // Start-up: the pictures of the page's buttons from BilderArchiv; stops at the first missing one.
     void loadButtonPictures();
@@ -61,6 +63,8 @@ public:
     void btn_positionen_downClick();
     void btn_loeschenClick();
     void ed_rabattChange(const QString& text);
+    // The owner switches training on or off (with the owner's PIN).
+    void btn_trainingClick();
 
 Q_SIGNALS:
     void closeRequested();
@@ -90,6 +94,8 @@ private:
     QLineEdit* ed_bisartikelgruppe = nullptr;
     QLineEdit* ed_gesamtbetrag = nullptr;
     QLabel* lbl_trinkgeld = nullptr;
+    QLabel* lbl_training = nullptr;
+    GlassButton* btn_training = nullptr;
     std::array<QLineEdit*, 4> m_vat{};
     QLineEdit* ed_rabatt = nullptr;
     QLabel* l_bar_artikel = nullptr;
