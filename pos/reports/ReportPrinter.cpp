@@ -113,6 +113,8 @@ mstch::map receiptContext(const ReceiptData& d, QHash<QString, QImage>& images) 
         {"reg_kopie", d.reg_kopie},
         {"lbl_kopie", Text(d.lbl_kopie)},
         {"reg_ausfall", d.reg_ausfall},
+        {"reg_tseausfall", d.reg_tseausfall},
+        {"lbl_tseausfall", Text(d.lbl_tseausfall)},
         {"zeilen", lineContext(d)},
         {"reg_line1", d.reg_line1},
         {"reg_rabatt", d.reg_rabatt},

@@ -4,6 +4,7 @@
 #include "ReceiptData.h"
 #include "Sql.h"
 #include "Version.h"
+#include "kassensichv/TseOutage.h"
 #include <QDateTime>
 #include <algorithm>
 #include <array>
@@ -136,7 +137,10 @@ void DsfinvkWriter::transactionsTse(const QSqlQuery& q, QString& line) {
     closingFields(r, q, 0);
     r.raw(q.value(2).toString());
     const QString qr = q.value(3).toString();
-    if (qr.size() > 20) {
+    if (TseOutage::isOutageCode(qr)) {
+        // Made while the TSE failed: no TSE values, the outage and its cause as the TSE's error note.
+        r.empty(7).text(qr.trimmed().left(TseOutage::MaxCodeLength)).empty();
+    } else if (qr.size() > 20) {
         // The receipt's QR text, fields counted from 1: 2 client, 3 process type, 5 transaction,
         // 6 signature counter, 7 start, 8 end, 11 signature.
         const Dsfinvk::Items f(qr.trimmed());

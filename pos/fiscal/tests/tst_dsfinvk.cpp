@@ -13,6 +13,7 @@
 #include "ReceiptActions.h"
 #include "WindowSettings.h"
 #include "kassensichv/ProcessData.h"
+#include "kassensichv/TseOutage.h"
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -510,6 +511,12 @@ void TestDsfinvk::tseFields_data() {
     QTest::newRow("booked without TSE") << "A" << without;
     QTest::newRow("empty") << "" << without;
     QTest::newRow("twenty characters") << QString(20, QLatin1Char(';')) << without;
+    // Made while the TSE failed: no TSE values, the outage with its cause as the TSE's error note.
+    const QString outage = TseOutage::code(QStringLiteral("Fehler worm_transaction_start:2"));
+    QTest::newRow("TSE outage") << outage << QStringList{"", "", "", "", "", "", "", outage, ""};
+    const QString longCause = TseOutage::Mark + QStringLiteral(": ") + QString(250, QLatin1Char('x'));
+    QTest::newRow("TSE outage, long cause")
+        << longCause << QStringList{"", "", "", "", "", "", "", longCause.left(200), ""};
 }
 
 void TestDsfinvk::tseFields() {

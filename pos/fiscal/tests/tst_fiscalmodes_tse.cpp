@@ -9,6 +9,7 @@
 #include "RksvCardChecks.h"
 #include "TseArchive.h"
 #include "TseFixture.h"
+#include "kassensichv/TseOutage.h"
 #include "kassensichv/TseQrCode.h"
 #include <QProcess>
 #include <QStandardPaths>
@@ -176,30 +177,55 @@ private Q_SLOTS:
                  QStringLiteral("Beleg^-11.90_-7.49_0.00_0.00_0.00^-19.39:Unbar"));
     }
 
-    void withoutAStartedTseReceiptsFailAndCancellationsGoWithout() {
+    // Without a TSE that answers the till keeps selling: receipts and cancellations are outage
+    // receipts, printed as such; orders and cash-book entries go without TSE transaction.
+    void withoutAStartedTseReceiptsAreOutageReceipts() {
         GermanTill t(false);
         QVERIFY(!FiscalStep::instance().logsOrders());
-        QVERIFY(FiscalStep::instance().readyForReceipt(false));
-        {
-            Transaction tx(t.f.dm.db());
-            t.insertRows(1);
-            try {
-                FiscalStep::instance().recordReceipt(receipt(1, 12, true));
-                QFAIL("a receipt was booked without TSE");
-            } catch (const PosError& e) {
-                QCOMPARE(e.message(), QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!-1"));
-            }
-        }
-        QCOMPARE(Sql::scalar(t.f.dm.db(), QStringLiteral("select count(*) from BarverkaeufeGastro")).toInt(),
-                 0);
+        t.f.prompter.expectMessage();
+        t.book(receipt(1, 12, true));
+        QCOMPARE(t.f.prompter.shown(), QStringList{TseOutage::MsgBegins});
+        const QString stored = t.storedQrText(1);
+        QVERIFY2(stored.startsWith(QStringLiteral("TSE ausgefallen: Fehler tse_init:")), qPrintable(stored));
+        QVERIFY(ReceiptFiscalProvider::instance().signatureDeviceFailed(stored));
         FiscalReceipt counter = receipt(2, 0, false);
         counter.cancellation = true;
         t.book(counter);
-        QCOMPARE(t.storedQrText(2), QStringLiteral("A"));
+        QCOMPARE(t.storedQrText(2), stored);
         // Orders and cash-book entries are done without TSE transaction.
         FiscalStep::instance().logVisitOrders(5, {{1, QStringLiteral("Bier"), 3.5}});
         CashBookFiscal::instance().logManualEntry({});
-        QVERIFY(t.f.prompter.shown().isEmpty());
+        QCOMPARE(t.f.prompter.shown().size(), 1);
+    }
+
+    // The stick pulled in the middle of the day and put back: the receipts between are outage
+    // receipts, the first after it is signed again, without anyone pressing "TSE initialisieren".
+    void aPulledStickIsStartedAgainAtTheNextReceipt() {
+        GermanTill t;
+        QVERIFY(t.started);
+        t.book(receipt(1, 12, false));
+        QVERIFY(t.storedQrText(1).startsWith(QStringLiteral("V0;")));
+        const QString comm = t.f.driveFolder(QLatin1Char('E')) + QStringLiteral("TSE_COMM.DAT");
+        QVERIFY(QFile::remove(comm));
+        t.f.prompter.expectMessage();
+        t.book(receipt(2, 12, false));
+        t.book(receipt(3, 12, false));
+        QCOMPARE(t.storedQrText(2), QStringLiteral("TSE ausgefallen: Fehler worm_transaction_start:2"));
+        QCOMPARE(t.storedQrText(3), QStringLiteral("TSE ausgefallen: Fehler tse_runSelfTest:NO_WORM_CARD"));
+        QVERIFY(!FiscalStep::instance().logsOrders());
+        QCOMPARE(t.f.host.shown.caption, TseStateNotOk); // the sale window shows the state
+
+        t.f.makeTse();
+        t.book(receipt(4, 12, true));
+        QVERIFY(t.storedQrText(4).startsWith(QStringLiteral("V0;")));
+        QVERIFY(FiscalStep::instance().logsOrders());
+        QCOMPARE(t.f.host.shown.caption, TseStateOk);
+        QCOMPARE(t.f.prompter.shown(), QStringList{TseOutage::MsgBegins});
+        const QStringList audits = t.f.audits();
+        QVERIFY(
+            audits.contains(TseOutage::auditBegins(2, QStringLiteral("Fehler worm_transaction_start:2"))));
+        QCOMPARE(audits.last(), TseOutage::auditEnds(2));
+        QCOMPARE(finishes(*t.fiscal.kassenSichV()->tse()).size(), 2); // receipts 1 and 4
     }
 
     void ordersReachTheTse() {
