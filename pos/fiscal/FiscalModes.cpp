@@ -256,6 +256,10 @@ bool FiscalModes::keyForNewRegister() {
     }
 }
 
+bool FiscalModes::signsPaymentType() const {
+    return kassenSichVOn();
+}
+
 void FiscalModes::recordReceipt(const FiscalReceipt& receipt) {
     if (rksvOn()) {
         // Taken, so a second receipt can never chain to what the first one found.

@@ -90,6 +90,7 @@ public:
     void startTable(int tableNumber) override;
     void resetTable(int tableNumber) override;
     bool readyForReceipt(bool cancellation) override;
+    bool signsPaymentType() const override;
     void recordReceipt(const FiscalReceipt& receipt) override;
 
     // ---- ReceiptFiscalProvider ----

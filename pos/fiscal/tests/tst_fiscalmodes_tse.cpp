@@ -6,9 +6,12 @@
 #include "FiscalModes.h"
 #include "MainWindowSettings.h"
 #include "QrScan.h"
+#include "ReceiptActions.h"
 #include "RksvCardChecks.h"
 #include "TseArchive.h"
 #include "TseFixture.h"
+#include "dsfinvk/DsfinvkExport.h"
+#include "kassensichv/ProcessData.h"
 #include "kassensichv/TseOutage.h"
 #include "kassensichv/TseQrCode.h"
 #include <QProcess>
@@ -254,6 +257,95 @@ private Q_SLOTS:
         t.f.fault(QStringLiteral("fail worm_transaction_finish 3"));
         t.f.prompter.expectMessage();
         QVERIFY_THROWS_EXCEPTION(PosError, step.logCancelledOrder(5, {-1, QStringLiteral("Bier"), 3.5}));
+    }
+
+    // "ZAÄ" after signing: the signed receipt stays as the TSE logged it, a counter-receipt and a new
+    // receipt with the new payment type are logged; every receipt's payment in the DSFinV-K export
+    // agrees with the process data its TSE transaction signed.
+    void aPaymentTypeChangeIsLoggedAsCancellationAndNewReceipt() {
+        GermanTill t;
+        QVERIFY(t.started);
+        // Receipt 1: 10,00 at 19 % paid in cash, as a booking writes and logs it.
+        Sql::run(
+            t.f.dm.db(),
+            QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Periode_bv, "
+                           "Barverkauf_nr, Position_X, Erfassung, Kassa, Tischnummer, Artikel, ArtikelName, "
+                           "Menge, Preis, MwStProzent, BarBetrag, Barbetrag2, MWSTABetrag, NettoABetrag, "
+                           "Zahlungsart, Status, Hinweis) values (101, 1, 20230901, 1, 1, :t, 1, 12, 'A1', "
+                           "'Helles', 1, 10, 19, 10, 10, 1.6, 8.4, 0, 0, '')"),
+            {{":t", fixedNow()}});
+        QVERIFY(FiscalStep::instance().readyForReceipt(false));
+        {
+            Transaction tx(t.f.dm.db());
+            FiscalReceipt r;
+            r.periode = 20230901;
+            r.nummer = 1;
+            r.bookingTime = fixedNow();
+            r.total = 10;
+            r.gross = {10, 0, 0, 0};
+            r.paymentType = 0;
+            FiscalStep::instance().recordReceipt(r);
+            tx.commit();
+        }
+        const QString signedBefore = t.storedQrText(1);
+
+        ReceiptActions actions(t.f.dm, FiscalStep::instance());
+        const std::optional<int> replacement = actions.SetPaymentType({1, 20230901, 1}, 1);
+        QCOMPARE(replacement, std::optional<int>(3));
+        QCOMPARE(t.storedQrText(1), signedBefore); // the signed receipt is as it was signed
+        QCOMPARE(QrTextField(t.storedQrText(2), 4),
+                 QStringLiteral("Beleg^-10.00_0.00_0.00_0.00_0.00^-10.00:Bar"));
+        QCOMPARE(QrTextField(t.storedQrText(3), 4),
+                 QStringLiteral("Beleg^10.00_0.00_0.00_0.00_0.00^10.00:Unbar"));
+        auto column = [&](const char* name, int nr) {
+            return Sql::scalar(t.f.dm.db(),
+                               QStringLiteral("select %1 from BarverkaeufeGastro where Barverkauf_nr = :nr")
+                                   .arg(QLatin1String(name)),
+                               {{":nr", nr}});
+        };
+        QCOMPARE(column("Zahlungsart", 1).toInt(), 0);
+        QCOMPARE(column("Zahlungsart", 2).toInt(), 0);
+        QCOMPARE(column("Zahlungsart", 3).toInt(), 1);
+        QCOMPARE(column("Barbetrag2", 2).toDouble(), -10.0);
+        QCOMPARE(column("Barbetrag2", 3).toDouble(), 0.0);
+        QCOMPARE(column("Hinweis", 2).toString(), QStringLiteral("Storno von Barverkauf Nr. 1"));
+        QCOMPARE(column("Hinweis", 3).toString(), QStringLiteral("Ersatz für Barverkauf Nr. 1"));
+        QVERIFY(t.f.audits().last().startsWith(
+            QStringLiteral("Zahlungsart Barverkauf Nr. 1: BARZAHLUNG > EC-CARD")));
+
+        // The day closed and exported: the payment of every receipt is the one its transaction signed.
+        DailyClosing(t.f.dm).CloseRegister(1, 1, CashFigures{}, QString(), fixedNow().addSecs(3600));
+        const QString folder = t.f.folder.file(QStringLiteral("Finanzpruefung"));
+        QDir().mkpath(folder);
+        DsfinvkExportSettings settings =
+            FiscalModes::dsfinvkExportSettings(folder, fixedNow().date(), fixedNow().date(), 1);
+        t.f.prompter.expectMessage();
+        QVERIFY(DsfinvkExport::Run(t.f.dm.db(), settings, nullptr));
+        auto rows = [&](const char* file) {
+            QFile f(QDir(folder).filePath(QLatin1String(file)));
+            f.open(QIODevice::ReadOnly);
+            QList<QStringList> out;
+            for (const QByteArray& line : f.readAll().split('\n').mid(1))
+                if (!line.trimmed().isEmpty())
+                    out << QString::fromLatin1(line.trimmed()).split(QLatin1Char(';'));
+            return out;
+        };
+        QHash<QString, QString> paymentOf; // BON_ID -> ZAHLART_TYP
+        for (const QStringList& row : rows("datapayment.csv"))
+            paymentOf.insert(row.value(3), row.value(4));
+        QHash<qint64, QByteArray> signedData; // transaction -> finish process data
+        for (const LogMessage& m : finishes(*t.fiscal.kassenSichV()->tse()))
+            signedData.insert(m.transactionNumber, m.processData);
+        const QList<QStringList> tse = rows("transactions_tse.csv");
+        QCOMPARE(tse.size(), 3);
+        for (const QStringList& row : tse) {
+            const QByteArray data = signedData.value(row.value(5).toLongLong());
+            QVERIFY2(!data.isEmpty(), qPrintable(row.join(QLatin1Char(';'))));
+            const bool cash = paymentOf.value(row.value(3)) == QLatin1String("Bar");
+            QVERIFY2(data.endsWith(cash ? QByteArray(":Bar") : QByteArray(":Unbar")),
+                     qPrintable(row.value(3) + QLatin1Char(' ') + QString::fromLatin1(data)));
+        }
+        QCOMPARE(paymentOf.value(QStringLiteral("3")), QStringLiteral("ECKARTE"));
     }
 
     void manualCashBookEntries_data() {
