@@ -341,5 +341,6 @@ QString FiscalModes::tseSerialNumber() const {
 
 void FiscalModes::logManualEntry(const ManualCashLog& entry) {
     if (!kassenSichVOn() || !m_tse) return;
-    m_tse->logCashBookEntry(qAbs(entry.signedAmount), entry.rate, entry.kind == CashEntryKind::Deposit);
+    m_tse->logCashBookEntry(qAbs(entry.signedAmount), entry.rate, entry.kind == CashEntryKind::Deposit,
+                            entry.id);
 }

@@ -443,7 +443,8 @@ CREATE TABLE Kassenbuch (
   Markierung INTEGER,
   Sperrung INTEGER,
   Zahlungsart INTEGER,
-  Belegnummer VARCHAR(50) COLLATE NOCASE
+  Belegnummer VARCHAR(50) COLLATE NOCASE,
+  TSEDaten TEXT
 );
 
 CREATE TABLE KassenbuchVerschieben (
@@ -465,7 +466,8 @@ CREATE TABLE KassenbuchVerschieben (
   Markierung INTEGER,
   Sperrung INTEGER,
   Zahlungsart INTEGER,
-  Belegnummer VARCHAR(50) COLLATE NOCASE
+  Belegnummer VARCHAR(50) COLLATE NOCASE,
+  TSEDaten TEXT
 );
 
 CREATE TABLE Einstellungen (

@@ -13,6 +13,8 @@ const QString KassenSichV::qry_Barverkauf_KassenSichVUpdaten = QStringLiteral(
     "update BarverkaeufeGastro\nset hashTransactionItems = :phashTransactionItems,\nsig = :psig,\n"
     "JWSString = :pJWSString,\nJWSSignatur = :pJWSSignatur,\nUmsatzzaehler = :pUmsatzzaehler\nwhere\n"
     "Firma = :pfirma and\nPeriode_bv = :pperiode_bv and\nBarverkauf_nr = :pbarverkauf_nr");
+const QString KassenSichV::qry_Kassenbuch_TSEUpdaten = QStringLiteral(
+    "update Kassenbuch\nset TSEDaten = :ptsedaten\nwhere\nFirma = :pfirma and\nID_Kassenbuch = :pid");
 const QString KassenSichV::qry_bestellungen = QStringLiteral(
     "select Menge, ArtikelName, Preis\nfrom GastroPositionen\nwhere\nTischnummer = :ptischnummer and\n"
     "ZeitStempelString = :pzeitstempel and\nMenge > 0\norder by Position_X");
@@ -311,9 +313,23 @@ void KassenSichV::storeReceiptResult(int company, int period, int receiptNumber,
               {":pbarverkauf_nr", receiptNumber}});
 }
 
-bool KassenSichV::logCashBookEntry(double gross, double vatRate, bool deposit) {
+bool KassenSichV::logCashBookEntry(double gross, double vatRate, bool deposit, int cashBookId) {
     if (!ready()) return false;
-    logTransaction(ProcessTypeOther, StartProcessData, ProcessTypeOther,
-                   CashBookProcessData(gross, vatRate, deposit));
+    const QString data = CashBookProcessData(gross, vatRate, deposit);
+    const Signed s = logTransaction(ProcessTypeOther, StartProcessData, ProcessTypeOther, data);
+    if (cashBookId > 0) {
+        QrTextInput record{clientId(),
+                           data,
+                           s.transactionNumber,
+                           s.signatureCounter,
+                           TseTimeText(s.startLogTime),
+                           TseTimeText(s.endLogTime),
+                           m_state.algorithm.trimmed(),
+                           s.signature,
+                           m_state.publicKey};
+        record.processType = ProcessTypeOther;
+        Sql::run(m_dm.db(), qry_Kassenbuch_TSEUpdaten,
+                 {{":ptsedaten", QrText(record)}, {":pfirma", 1}, {":pid", cashBookId}});
+    }
     return true;
 }

@@ -67,6 +67,7 @@ class KassenSichV {
 public:
     static const QString qry_Barverkauf_KassenSichVUpdaten;
     static const QString qry_bestellungen;
+    static const QString qry_Kassenbuch_TSEUpdaten; // :ptsedaten, :pfirma, :pid
 
     // Works on the till's data module. Without a driver, startAtProgramStart creates it.
     explicit KassenSichV(Tdm_datenbank& dm, std::unique_ptr<TTSESwissBit> tse = nullptr);
@@ -131,8 +132,10 @@ public:
 
     // ---- Cash book ("SonstigerVorgang") ----
     // After the cash-book row was saved: a deposit or withdrawal of gross at vatRate. False when the
-    // TSE is not ready (nothing done). Raises on a finish error (the cash-book row stays).
-    bool logCashBookEntry(double gross, double vatRate, bool deposit);
+    // TSE is not ready (nothing done). Raises on a finish error (the cash-book row stays). With the
+    // row's ID_Kassenbuch, what the TSE signed is kept on the row (TSEDaten, the fields of a receipt's
+    // QR text with the type "SonstigerVorgang") for the DSFinV-K export.
+    bool logCashBookEntry(double gross, double vatRate, bool deposit, int cashBookId = 0);
 
     // ---- Outage ----
     // Before a receipt: a TSE that is not ready is started again quietly (no wait window, its failures

@@ -365,7 +365,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         GermanTill t;
         QVERIFY(t.started);
+        Sql::run(t.f.dm.db(), QStringLiteral("insert into Kassenbuch (Firma, ID_Kassenbuch) values (1, 7)"));
         ManualCashLog entry;
+        entry.id = 7;
         entry.kind = CashEntryKind(kind);
         entry.rate = rate;
         entry.signedAmount = amount;
@@ -373,6 +375,16 @@ private Q_SLOTS:
         const LogMessage last = finishes(*t.fiscal.kassenSichV()->tse()).constLast();
         QCOMPARE(last.processType, QByteArray("SonstigerVorgang"));
         QCOMPARE(last.processData, data);
+        // What the TSE signed is kept on the entry's row for the DSFinV-K export.
+        const QString record =
+            Sql::scalar(t.f.dm.db(),
+                        QStringLiteral("select TSEDaten from Kassenbuch where ID_Kassenbuch = 7"))
+                .toString();
+        QCOMPARE(QrTextField(record, 3), QStringLiteral("SonstigerVorgang"));
+        QCOMPARE(QrTextField(record, 4), QString::fromLatin1(data));
+        QCOMPARE(QrTextField(record, 5).toLongLong(), qint64(last.transactionNumber));
+        QCOMPARE(QrTextField(record, 6).toLongLong(), qint64(last.signatureCounter));
+        QCOMPARE(QrTextField(record, 8), TseTimeText(last.logTime));
     }
 
     void levelLetters_data() {
