@@ -172,6 +172,7 @@ const std::vector<std::pair<QString, QString>>& Texts::designTexts()
         {QStringLiteral("lg_tw7"), QStringLiteral("Brutto")},
         {QStringLiteral("lg_tw8"), QStringLiteral("Entnahmen/Einlagen")},
         {QStringLiteral("lg_tw9"), QStringLiteral("Summe")},
+        {QStringLiteral("lg_tse1"), QStringLiteral("TSE ausgefallen")},
         {QStringLiteral("lg_kb1"), QStringLiteral("Küchenbon")},
         {QStringLiteral("lg_kb2"), QStringLiteral("Tisch:")},
         {QStringLiteral("lg_sb1"), QStringLiteral("Schankbon")},

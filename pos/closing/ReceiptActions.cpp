@@ -28,15 +28,18 @@ const QString ReceiptActions::qry_barverkauf_lesen =
 const QString ReceiptActions::qry_storno_vorhanden =
     QStringLiteral("select min(Barverkauf_nr)\nfrom BarverkaeufeGastro\nwhere\n"
                    "Firma = :pfirma and Periode_bv = :pperiode and Hinweis = :phinweis");
-const QString ReceiptActions::qry_fiskal_zuruecksetzen = QStringLiteral(
-    "update BarverkaeufeGastro\nset Signaturzertifikat = 'A', Zertifizierungsstellen = 'A', JWSSignatur = 'A',\n"
-    "JWSString = 'A', Umsatzzaehler = NULL, hashTransactionItems = NULL, sig = NULL, SeqNoTransaction = NULL\n"
-    "where\nFirma = :pfirma and Periode_bv = :pperiode and Barverkauf_nr = :pnummer");
+const QString ReceiptActions::qry_fiskal_zuruecksetzen =
+    QStringLiteral("update BarverkaeufeGastro\nset Signaturzertifikat = 'A', Zertifizierungsstellen = 'A', "
+                   "JWSSignatur = 'A',\n"
+                   "JWSString = 'A', Umsatzzaehler = NULL, hashTransactionItems = NULL, sig = NULL, "
+                   "SeqNoTransaction = NULL\n"
+                   "where\nFirma = :pfirma and Periode_bv = :pperiode and Barverkauf_nr = :pnummer");
 const QString ReceiptActions::qry_zahlungsart_aendern =
     QStringLiteral("update BarverkaeufeGastro\nset Zahlungsart =:pzahlungsart,\nBarBetrag2 =:pBarbetrag2\n"
                    "where\nFirma = :pfirma and Periode_bv = :pperiode and Barverkauf_nr = :pnummer");
 
 const QString ReceiptActions::CancellationHint = QStringLiteral("Storno von Barverkauf Nr. ");
+const QString ReceiptActions::ReplacementHint = QStringLiteral("Ersatz für Barverkauf Nr. ");
 const QString ReceiptActions::CancellationAuditPrefix = QStringLiteral("Fehler Barverkaufstorno: ");
 const QString ReceiptActions::NoReceiptData = QStringLiteral("keine Daten für Barverkauf gefunden");
 
@@ -169,10 +172,11 @@ QString ReceiptActions::CancellationQuestion(const ReceiptRef& receipt) const {
     QString text = Texts::get(QStringLiteral("sko_6")) + QString::number(receipt.nummer);
     QSqlQuery q = readReceipt(m_dm.db(), receipt);
     if (q.next())
-        text += QLatin1Char('\n') + Texts::get(QStringLiteral("sko_9")) +
-                q.value(QStringLiteral("Erfassung")).toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")) +
-                QLatin1Char('\n') + Texts::get(QStringLiteral("sko_11")) + QLatin1Char(' ') +
-                FormatAmount(q.value(QStringLiteral("BarBetrag")).toDouble());
+        text +=
+            QLatin1Char('\n') + Texts::get(QStringLiteral("sko_9")) +
+            q.value(QStringLiteral("Erfassung")).toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")) +
+            QLatin1Char('\n') + Texts::get(QStringLiteral("sko_11")) + QLatin1Char(' ') +
+            FormatAmount(q.value(QStringLiteral("BarBetrag")).toDouble());
     return text + QStringLiteral("\n\n") + Texts::get(QStringLiteral("sm_45"));
 }
 
@@ -207,10 +211,24 @@ int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin
             rows.push_back(q.record());
     }
     if (rows.isEmpty()) throw ETestException(NoReceiptData);
+    const int number = writeCopy(receipt, rows, time, true,
+                                 CancellationHint + QString::number(receipt.nummer), std::nullopt);
+    const QSqlRecord& first = rows.first();
+    // In the cancellation's transaction: the audit row stands exactly when the counter-receipt does.
+    m_dm.audit(CancellationAuditText(receipt, number, origin,
+                                     first.value(QStringLiteral("TagesabrechnungNummer")).toInt(),
+                                     RoundToCents(-amountsOf(first).gross)));
+    transaction.commit();
+    return number;
+}
+
+int ReceiptActions::writeCopy(const ReceiptRef& receipt, const QList<QSqlRecord>& rows, const QDateTime& time,
+                              bool negate, const QString& hint, std::optional<int> paymentType) {
+    QSqlDatabase& db = m_dm.db();
     const int number = m_dm.NextReceiptNumber();
     if (number == -1) throw ETestException(QStringLiteral("Barverkaufsnummer ermitteln gescheitert!"));
 
-    // Every column of the cancelled rows, whatever the schema holds.
+    // Every column of the copied rows, whatever the schema holds.
     const QSqlRecord& first = rows.first();
     QStringList columns, values;
     for (int i = 0; i < first.count(); ++i) {
@@ -220,7 +238,9 @@ int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin
     QSqlQuery insert =
         Sql::prepare(db, QStringLiteral("insert into BarverkaeufeGastro (%1)\nvalues (%2)")
                              .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-    const QString hint = CancellationHint + QString::number(receipt.nummer);
+    SlotAmounts amounts = amountsOf(first);
+    const int oldPaymentType = first.value(QStringLiteral("Zahlungsart")).toInt();
+    const int newPaymentType = paymentType.value_or(oldPaymentType);
     for (const QSqlRecord& row : rows) {
         for (int i = 0; i < row.count(); ++i) {
             const QString column = row.fieldName(i).toLower();
@@ -233,7 +253,11 @@ int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin
                 v = time;
             else if (column == QLatin1String("hinweis"))
                 v = hint;
-            else if (negatedColumns().contains(column))
+            else if (column == QLatin1String("zahlungsart"))
+                v = newPaymentType;
+            else if (column == QLatin1String("barbetrag2") && paymentType)
+                v = *paymentType == 0 ? (negate ? -amounts.gross : amounts.gross) : 0.0;
+            else if (negate && negatedColumns().contains(column))
                 v = negated(v);
             else if (closingColumns().contains(column))
                 v = closingColumns().value(column);
@@ -242,21 +266,22 @@ int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin
         Sql::exec(insert);
     }
 
-    SlotAmounts amounts = amountsOf(first);
-    amounts.gross = -amounts.gross;
-    for (int i = 0; i < 4; ++i) {
-        amounts.vat[i] = -amounts.vat[i];
-        amounts.net[i] = -amounts.net[i];
+    if (negate) {
+        amounts.gross = -amounts.gross;
+        for (int i = 0; i < 4; ++i) {
+            amounts.vat[i] = -amounts.vat[i];
+            amounts.net[i] = -amounts.net[i];
+        }
     }
-    const int paymentType = first.value(QStringLiteral("Zahlungsart")).toInt();
-    // The counter-receipt of a training receipt is a training receipt: no money moves.
+    // A copy of a training receipt is a training receipt: no money moves.
     const bool training = first.value(QStringLiteral("Training")).toInt() != 0;
-    // The money goes back today, whichever day the receipt was booked on.
+    // The money moves today, whichever day the receipt was booked on.
     if (cashBookOn() && !training)
-        CashBook(m_dm).AddCashBookSale(receipt.firma, receipt.periode, number, CashBook::CancellationReason,
-                                       amounts, time, paymentType);
-    // The counter-receipt never carries the cancelled receipt's signature or TSE log: the fiscal step
-    // gives it its own (the chain and the archive would otherwise hold one signature twice).
+        CashBook(m_dm).AddCashBookSale(receipt.firma, receipt.periode, number,
+                                       negate ? CashBook::CancellationReason : CashBook::SaleReason, amounts,
+                                       time, newPaymentType);
+    // The copy never carries the receipt's signature or TSE log: the fiscal step gives it its own
+    // (the chain and the archive would otherwise hold one signature twice).
     Sql::run(db, qry_fiskal_zuruecksetzen,
              {{":pfirma", receipt.firma}, {":pperiode", receipt.periode}, {":pnummer", number}});
     FiscalReceipt fiscal;
@@ -267,16 +292,12 @@ int ReceiptActions::WriteCounterReceipt(const ReceiptRef& receipt, Origin origin
     fiscal.total = RoundToCents(amounts.gross);
     for (int i = 0; i < 4; ++i)
         fiscal.gross[i] = RoundToCents(amounts.vat[i]) + amounts.net[i];
-    fiscal.paymentType = paymentType;
-    fiscal.cancellation = true;
+    fiscal.paymentType = newPaymentType;
+    fiscal.cancellation = negate;
     fiscal.training = training;
-    fiscal.table = first.value(QStringLiteral("Tischnummer")).toInt();
+    // A copy settles no table: the table's start is left as it is.
+    if (negate) fiscal.table = first.value(QStringLiteral("Tischnummer")).toInt();
     m_fiscal.recordReceipt(fiscal);
-    // In the cancellation's transaction: the audit row stands exactly when the counter-receipt does.
-    m_dm.audit(CancellationAuditText(receipt, number, origin,
-                                     first.value(QStringLiteral("TagesabrechnungNummer")).toInt(),
-                                     RoundToCents(amounts.gross)));
-    transaction.commit();
     return number;
 }
 
@@ -294,16 +315,34 @@ bool ReceiptActions::ChangePaymentType(const ReceiptRef& receipt,
     return true;
 }
 
-void ReceiptActions::SetPaymentType(const ReceiptRef& receipt, int paymentType) {
+std::optional<int> ReceiptActions::SetPaymentType(const ReceiptRef& receipt, int paymentType) {
     QSqlDatabase& db = m_dm.db();
+    const bool rebook = m_fiscal.signsPaymentType();
+    // The fiscal device is made ready before anything is numbered, as for any receipt.
+    if (rebook && !m_fiscal.readyForReceipt(true)) return std::nullopt;
+    const QDateTime time = Clock::instance().now();
     Transaction transaction(db);
-    double total = 0;
-    int before = 0;
+    QList<QSqlRecord> rows;
     {
         QSqlQuery q = readReceipt(db, receipt);
-        if (!q.next()) throw ETestException(NoReceiptData);
-        total = q.value(QStringLiteral("BarBetrag")).toDouble();
-        before = q.value(QStringLiteral("Zahlungsart")).toInt();
+        while (q.next())
+            rows.push_back(q.record());
+    }
+    if (rows.isEmpty()) throw ETestException(NoReceiptData);
+    const double total = rows.first().value(QStringLiteral("BarBetrag")).toDouble();
+    const int before = rows.first().value(QStringLiteral("Zahlungsart")).toInt();
+    std::optional<int> replacement;
+    if (rebook && paymentType != before) {
+        // What was signed stays as it was signed: the old payment is cancelled, the new one booked.
+        const int counter = writeCopy(receipt, rows, time, true,
+                                      CancellationHint + QString::number(receipt.nummer), std::nullopt);
+        replacement = writeCopy(receipt, rows, time, false, ReplacementHint + QString::number(receipt.nummer),
+                                paymentType);
+        m_dm.audit((PaymentTypeAuditText(receipt, before, paymentType, total) +
+                    QStringLiteral(" (Storno Nr. %1, neu Nr. %2)").arg(counter).arg(*replacement))
+                       .left(150));
+        transaction.commit();
+        return replacement;
     }
     Sql::run(db, qry_zahlungsart_aendern,
              {{":pzahlungsart", paymentType},
@@ -315,4 +354,5 @@ void ReceiptActions::SetPaymentType(const ReceiptRef& receipt, int paymentType) 
         CashBook(m_dm).ChangePaymentType(receipt.firma, receipt.periode, receipt.nummer, paymentType);
     if (paymentType != before) m_dm.audit(PaymentTypeAuditText(receipt, before, paymentType, total));
     transaction.commit();
+    return std::nullopt;
 }

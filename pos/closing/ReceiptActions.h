@@ -1,6 +1,8 @@
 #pragma once
 #include "DailyClosing.h"
 #include <QDateTime>
+#include <QList>
+#include <QSqlRecord>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -27,6 +29,7 @@ public:
     static const QString qry_zahlungsart_aendern;
 
     static const QString CancellationHint;        // "Storno von Barverkauf Nr. "
+    static const QString ReplacementHint;         // "Ersatz für Barverkauf Nr. "
     static const QString CancellationAuditPrefix; // "Fehler Barverkaufstorno: "
     static const QString NoReceiptData;           // "keine Daten für Barverkauf gefunden"
 
@@ -66,7 +69,11 @@ public:
     bool ChangePaymentType(const ReceiptRef& receipt, const std::function<void(int current)>& chooseDialog);
     // Payment type of every row of the receipt, BarBetrag2 (the total for cash, else 0) and, with the
     // cash book on, its cash-book entries; in one transaction with the audit row of a change.
-    void SetPaymentType(const ReceiptRef& receipt, int paymentType);
+    // Where the fiscal device signed the payment type (FiscalStep::signsPaymentType) the signed
+    // receipt stays as it is: a counter-receipt with the old payment type and a new receipt with the
+    // new one ("Ersatz für Barverkauf Nr. N") are written, each logged by the fiscal step, in one
+    // transaction; returns the new receipt's number then.
+    std::optional<int> SetPaymentType(const ReceiptRef& receipt, int paymentType);
 
     // Audit rows: "Storno Barverkauf Nr. 5 (Tagesabrechnung Nr. 4) mit Barverkauf Nr. 8: -12,50"
     // (the closing named for a receipt of a past closing); "Zahlungsart Barverkauf Nr. 5:
@@ -76,6 +83,12 @@ public:
     static QString PaymentTypeAuditText(const ReceiptRef& receipt, int from, int to, double total);
 
 private:
+    // Inside the caller's transaction: the receipt's rows as a new receipt of the open day (next
+    // number, time as Erfassung, no closing or fiscal values, the note), negated for a counter-receipt,
+    // with paymentType when one is given; its cash-book entry; the fiscal step's record.
+    int writeCopy(const ReceiptRef& receipt, const QList<QSqlRecord>& rows, const QDateTime& time,
+                  bool negate, const QString& hint, std::optional<int> paymentType);
+
     Tdm_datenbank& m_dm;
     FiscalStep& m_fiscal;
 };

@@ -530,6 +530,19 @@ QStringList Tdm_datenbank::UpgradeSchema() {
             if (table == QLatin1String("BarverkaeufeGastro")) added << QString::fromLatin1(column);
         }
     }
+    // The TSE's record of a deposit or withdrawal (German mode) is kept on its cash-book row, in the
+    // archive table too.
+    for (const QString& table : {QStringLiteral("Kassenbuch"), QStringLiteral("KassenbuchVerschieben")}) {
+        const QSqlRecord columns = tableColumns(table);
+        if (columns.isEmpty() || columns.indexOf(QLatin1String("TSEDaten")) >= 0) continue;
+        const QString sql = QStringLiteral("ALTER TABLE %1 ADD TSEDaten TEXT").arg(table);
+        if (isPostgres()) {
+            Sql::execute(m_main, Schema::toPostgres(sql));
+        } else {
+            QSqlQuery add = Sql::prepare(m_main, sql);
+            Sql::exec(add);
+        }
+    }
     // Two tills never write the same receipt line, position or cash-book number: the database
     // refuses the second. A database of an older release that already holds such duplicates keeps
     // working without the guard.

@@ -14,6 +14,7 @@
 #include "Tdm_datenbank.h"
 #include "TseCredentials.h"
 #include "kassensichv/TTSESwissBit.h"
+#include "kassensichv/TseOutage.h"
 #include "kassensichv/TseQrCode.h"
 #include <QtGlobal>
 #include <utility>
@@ -35,8 +36,14 @@ const QString kAlgorithm = QStringLiteral("ed_algorithmus.Text");
 // A booking whose previous receipt was not read before its rows were written cannot be chained.
 const QString kPreviousNotRead =
     QStringLiteral("Signierung fehlgeschlagen: vorheriger Beleg wurde vor der Buchung nicht gelesen!");
-// The finish error of a German receipt when no TSE was started (code -1: no driver).
-const QString kNoTse = QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!-1");
+// Where no window shows the TSE's state.
+class NoTseHost : public TseStartHost {
+public:
+    void showWait(const QString&) override {}
+    void closeWait() override {}
+    void showState(const TseState&) override {}
+    void saveSettings() override {}
+};
 } // namespace
 
 FiscalModes::FiscalModes(Tdm_datenbank& dm) : m_dm(dm) {
@@ -142,6 +149,7 @@ bool FiscalModes::runStartChecks(RksvStartupHost& rksvHost, TseStartHost& tseHos
     if (!kassenSichVOn()) return true;
 
     WindowSettings& s = saleWindowSettings();
+    m_tseHost = &tseHost;
     const bool started = startTse(tseHost, std::move(tseDriver));
 
     if (s.text(QStringLiteral("ed_tar.Text")).trimmed().isEmpty())
@@ -158,16 +166,29 @@ bool FiscalModes::runStartChecks(RksvStartupHost& rksvHost, TseStartHost& tseHos
     return started;
 }
 
-bool FiscalModes::startTse(TseStartHost& host, std::unique_ptr<TTSESwissBit> tseDriver) {
+KassenSichV& FiscalModes::germanMode(std::unique_ptr<TTSESwissBit> tseDriver, bool* fresh) {
+    if (fresh) *fresh = !m_tse;
+    if (!m_tse) m_tse = std::make_unique<KassenSichV>(m_dm, std::move(tseDriver));
     const WindowSettings& s = saleWindowSettings();
-    const bool fresh = !m_tse;
-    if (fresh) m_tse = std::make_unique<KassenSichV>(m_dm, std::move(tseDriver));
     TseState& state = m_tse->state();
     if (!s.text(kDrive).trimmed().isEmpty()) state.driveLetter = s.text(kDrive).trimmed();
     if (!s.text(kClientId).trimmed().isEmpty()) state.clientId = s.text(kClientId).trimmed();
     if (!s.text(kAlgorithm).trimmed().isEmpty()) state.algorithm = s.text(kAlgorithm).trimmed();
+    return *m_tse;
+}
+
+bool FiscalModes::startTse(TseStartHost& host, std::unique_ptr<TTSESwissBit> tseDriver) {
+    bool fresh = false;
+    KassenSichV& tse = germanMode(std::move(tseDriver), &fresh);
     const QString pin = TseCredentials::value(QStringLiteral("ed_pin.Text"));
-    return fresh ? m_tse->startAtProgramStart(pin, host) : m_tse->start(pin, host);
+    return fresh ? tse.startAtProgramStart(pin, host) : tse.start(pin, host);
+}
+
+void FiscalModes::recoverTse() {
+    KassenSichV& tse = germanMode(nullptr);
+    if (tse.ready() && tse.openTransactions().isEmpty() && !tse.outageSince()) return;
+    NoTseHost none;
+    tse.recover(TseCredentials::value(QStringLiteral("ed_pin.Text")), m_tseHost ? *m_tseHost : none);
 }
 
 // ---- FiscalStep -------------------------------------------------------------------------------------
@@ -200,6 +221,8 @@ void FiscalModes::resetTable(int tableNumber) {
 
 bool FiscalModes::readyForReceipt(bool cancellation) {
     m_previous.reset();
+    // A TSE that is not ready refuses nothing either: the receipt is then made as one of an outage.
+    if (kassenSichVOn() && !rksvOn()) recoverTse();
     if (!rksvOn()) return true;
     // The settings are what the signature uses (the Kassen-ID may have been changed on the page).
     loadCardSettings();
@@ -231,6 +254,10 @@ bool FiscalModes::keyForNewRegister() {
         m_dm.audit((RksvText::newRegisterKeyFailed + e.message()).left(150));
         return false;
     }
+}
+
+bool FiscalModes::signsPaymentType() const {
+    return kassenSichVOn();
 }
 
 void FiscalModes::recordReceipt(const FiscalReceipt& receipt) {
@@ -268,15 +295,16 @@ void FiscalModes::recordReceipt(const FiscalReceipt& receipt) {
         t.total = receipt.total;
         t.paymentType = receipt.paymentType;
         t.training = receipt.training;
+        KassenSichV& tse = germanMode(nullptr); // without a TSE started the receipt is an outage one
+        TseReceiptResult logged;
         if (receipt.cancellation) {
-            // A TSE that is not ready books the cancellation without transaction.
-            if (m_tse) m_tse->logCancellation(t);
+            logged = tse.logCancellation(t);
         } else {
-            if (!m_tse) throw ETestException(kNoTse);
             t.table = receipt.table;
             t.tableFullySettled = receipt.allSettled;
-            m_tse->logReceipt(t);
+            logged = tse.logReceipt(t);
         }
+        if (logged.failed() && m_tseHost) m_tseHost->showState(tse.state());
     }
 }
 
@@ -303,6 +331,7 @@ QImage FiscalModes::qrPicture(const ReceiptKey& receipt, const QString& signedCo
 }
 
 bool FiscalModes::signatureDeviceFailed(const QString& signedCode) const {
+    if (kassenSichVOn()) return TseOutage::isOutageCode(signedCode);
     return rksvOn() && Rksv::isFailedDeviceJws(signedCode);
 }
 
@@ -314,5 +343,6 @@ QString FiscalModes::tseSerialNumber() const {
 
 void FiscalModes::logManualEntry(const ManualCashLog& entry) {
     if (!kassenSichVOn() || !m_tse) return;
-    m_tse->logCashBookEntry(qAbs(entry.signedAmount), entry.rate, entry.kind == CashEntryKind::Deposit);
+    m_tse->logCashBookEntry(qAbs(entry.signedAmount), entry.rate, entry.kind == CashEntryKind::Deposit,
+                            entry.id);
 }

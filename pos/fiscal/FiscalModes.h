@@ -27,7 +27,9 @@ struct RksvZeroReceiptModes;
 // receipt is stored with the failed device's JWS, chained and counted, and the first receipt the
 // device signs again brings the collective receipt. Every other failure throws: nothing is stored
 // half-signed. Germany: orders, receipts and
-// cash-book entries are logged in the TSE started at start-up.
+// cash-book entries are logged in the TSE started at start-up. A TSE that fails stops no sale either:
+// readyForReceipt starts a TSE that is not ready again (quietly), and a receipt the TSE cannot log
+// is stored and printed as made during a TSE outage.
 class FiscalModes : public FiscalStep, public ReceiptFiscalProvider, public CashBookFiscal {
 public:
     explicit FiscalModes(Tdm_datenbank& dm);
@@ -88,6 +90,7 @@ public:
     void startTable(int tableNumber) override;
     void resetTable(int tableNumber) override;
     bool readyForReceipt(bool cancellation) override;
+    bool signsPaymentType() const override;
     void recordReceipt(const FiscalReceipt& receipt) override;
 
     // ---- ReceiptFiscalProvider ----
@@ -101,6 +104,11 @@ public:
 
 private:
     void loadCardSettings();
+    // The German mode's object, made with the stored drive letter, client id and algorithm when there
+    // is none yet. fresh tells whether it was made now.
+    KassenSichV& germanMode(std::unique_ptr<TTSESwissBit> tseDriver, bool* fresh = nullptr);
+    // Before a German receipt: a TSE that is not ready is started again with the stored PIN.
+    void recoverTse();
     // Before a start receipt: a new register whose key was the last register's takes a new one,
     // saved with the settings at once. False (shown and audited) when that failed.
     bool keyForNewRegister();
@@ -114,6 +122,7 @@ private:
     const RksvZeroReceiptModes* m_zeroModes = nullptr;
     // Germany
     std::unique_ptr<KassenSichV> m_tse;
+    TseStartHost* m_tseHost = nullptr; // the start checks' host: the till's windows
     QTimer m_timeUpdate;
     QTimer m_selfTest;
 };

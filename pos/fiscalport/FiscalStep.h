@@ -73,6 +73,10 @@ public:
         Q_UNUSED(cancellation);
         return true;
     }
+    // True when what the fiscal device signed for a receipt names its payment type (Germany: "Bar"
+    // or "Unbar"): a receipt's payment type is then changed by a counter-receipt and a new receipt,
+    // each logged, never on the signed receipt itself.
+    virtual bool signsPaymentType() const { return false; }
     // Inside the transaction, after the receipt's rows were written: signs (Austria) or logs
     // (Germany) the receipt and stores the result on its rows. Throwing rolls the booking back.
     virtual void recordReceipt(const FiscalReceipt& receipt) { Q_UNUSED(receipt); }

@@ -135,7 +135,9 @@ void fillFiscal(ReceiptData& d, const ReceiptRow& last, const ReceiptSettings& s
         d.reg_ausfall = s.printMalfunction;
 
     const QString code = last.JWSSignatur;
-    const bool isSigned = !code.trimmed().isEmpty() && code != QLatin1String("A");
+    // A German receipt made while the TSE failed carries the outage's cause: no QR code, no TSE values.
+    const bool tseOutage = modes.kassenSichV && fiscal.signatureDeviceFailed(code);
+    const bool isSigned = !code.trimmed().isEmpty() && code != QLatin1String("A") && !tseOutage;
     // An Austrian receipt shows its number as its signed code carries it: period "-" number.
     if (modes.rksv && !modes.kassenSichV && isSigned)
         d.ed_barverkaufnummer_e = Texts::get(QStringLiteral("sko_6")) + QString::number(d.key.periode) +
@@ -147,7 +149,10 @@ void fillFiscal(ReceiptData& d, const ReceiptRow& last, const ReceiptSettings& s
     }
     // A pro-forma note is no receipt and no TSE transaction: a TSE block would print empty fields
     // that read like a failed signature.
-    if (modes.kassenSichV && last.Barverkauf_nr >= 0) {
+    if (tseOutage && last.Barverkauf_nr >= 0) {
+        d.reg_tseausfall = true;
+        d.lbl_tseausfall = Texts::get(QStringLiteral("lg_tse1"));
+    } else if (modes.kassenSichV && last.Barverkauf_nr >= 0) {
         d.reg_kassensichv = true;
         try { // a failure while filling the TSE block leaves its fields as they are
             const QStringList fields = code.split(QLatin1Char(';'));

@@ -72,6 +72,8 @@ struct ReceiptData {
     bool reg_training = false; // booked in training: "Trainingsbuchung" (lg_bon4)
     QString lbl_training;
     bool reg_ausfall = false;      // "Sicherheitseinrichtung" / "ausgefallen !!!"
+    bool reg_tseausfall = false;   // a German receipt the TSE could not log: "TSE ausgefallen" (lg_tse1)
+    QString lbl_tseausfall;
     QList<ReceiptLine> lines;
     bool reg_line1 = false;         // VAT head
     std::array<bool, 4> reg_mwst{}; // slot lines A to D

@@ -115,6 +115,8 @@ mstch::map receiptContext(const ReceiptData& d, QHash<QString, QImage>& images) 
         {"reg_training", d.reg_training},
         {"lbl_training", Text(d.lbl_training)},
         {"reg_ausfall", d.reg_ausfall},
+        {"reg_tseausfall", d.reg_tseausfall},
+        {"lbl_tseausfall", Text(d.lbl_tseausfall)},
         {"zeilen", lineContext(d)},
         {"reg_line1", d.reg_line1},
         {"reg_rabatt", d.reg_rabatt},

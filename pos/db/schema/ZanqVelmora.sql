@@ -445,7 +445,8 @@ CREATE TABLE Kassenbuch (
   Markierung INTEGER,
   Sperrung INTEGER,
   Zahlungsart INTEGER,
-  Belegnummer VARCHAR(50) COLLATE NOCASE
+  Belegnummer VARCHAR(50) COLLATE NOCASE,
+  TSEDaten TEXT
 );
 
 CREATE TABLE KassenbuchVerschieben (
@@ -467,7 +468,8 @@ CREATE TABLE KassenbuchVerschieben (
   Markierung INTEGER,
   Sperrung INTEGER,
   Zahlungsart INTEGER,
-  Belegnummer VARCHAR(50) COLLATE NOCASE
+  Belegnummer VARCHAR(50) COLLATE NOCASE,
+  TSEDaten TEXT
 );
 
 CREATE TABLE Einstellungen (

@@ -235,6 +235,22 @@ private Q_SLOTS:
         QVERIFY(m_dm->UpgradeSchema().isEmpty());
     }
 
+    // A database from before the cash book kept the TSE's record of a deposit or withdrawal gains the
+    // column in the cash book and its archive, so archiving ("select *") still copies column to column.
+    void upgradeAddsTheTseRecordToTheCashBook() {
+        for (const char* table : {"Kassenbuch", "KassenbuchVerschieben"})
+            Sql::execute(m_dm->db(),
+                         QStringLiteral("alter table %1 drop column TSEDaten").arg(QLatin1String(table)));
+        QVERIFY(m_dm->UpgradeSchema().isEmpty()); // the receipt table was complete
+        QVERIFY(hasColumn(QStringLiteral("Kassenbuch"), QStringLiteral("TSEDaten")));
+        QVERIFY(hasColumn(QStringLiteral("KassenbuchVerschieben"), QStringLiteral("TSEDaten")));
+        Sql::execute(m_dm->db(), QStringLiteral("insert into Kassenbuch (Firma, ID_Kassenbuch, TSEDaten) "
+                                                "values (1, 3, 'V0;KASSE1')"));
+        Sql::execute(m_dm->db(), QStringLiteral("insert into KassenbuchVerschieben select * from Kassenbuch"));
+        QCOMPARE(Sql::scalar(m_dm->db(), QStringLiteral("select TSEDaten from KassenbuchVerschieben")).toString(),
+                 QStringLiteral("V0;KASSE1"));
+    }
+
     void upgradeGivesTheArchiveTheSameColumns() {
         Sql::execute(m_dm->db(),
                      QStringLiteral("alter table BarverkaeufeGastroVerschieben drop column JWSSignatur"));

@@ -431,7 +431,7 @@ private Q_SLOTS:
                                 "ID_Kassenbuch, Periode, EinnahmenBrutto, Umsatzsteuer, "
                                 "EnthalteneUmsatzsteuer, AusgabenBrutto, EnthalteneVorsteuer, AusgabenNetto, "
                                 "Sonstiges1, Sonstiges2, Sonstiges3, Sonstiges4, Markierung, Sperrung, "
-                                "Zahlungsart, Belegnummer from Kassenbuch where 0"));
+                                "Zahlungsart, Belegnummer, TSEDaten from Kassenbuch where 0"));
         cashBook(kToday.addDays(-400));
         RunArchiveCopy(*m_dm, DatabaseMaintenance::qry_verschieben_kassenbuch,
                        {{":pDatum", QDateTime(kToday, {})}});

@@ -22,9 +22,10 @@ constexpr int kWithoutTax = 6;
 
 // Manual entries carry the number of the closing they precede (Sonstiges3); sale entries do not.
 QString movementsOf(const char* table) {
-    return QStringLiteral("select ID_Kassenbuch, Sonstiges3, Vorgang, Belegnummer, EinnahmenBrutto, "
-                          "AusgabenBrutto,\nUmsatzsteuer, EnthalteneUmsatzsteuer, Datum\nfrom %1\nwhere\n"
-                          "Firma = :pfirma and Zahlungsart = 0 and Sonstiges3 is not null")
+    return QStringLiteral(
+               "select ID_Kassenbuch, Sonstiges3, Vorgang, Belegnummer, EinnahmenBrutto, "
+               "AusgabenBrutto,\nUmsatzsteuer, EnthalteneUmsatzsteuer, Datum, TSEDaten\nfrom %1\nwhere\n"
+               "Firma = :pfirma and Zahlungsart = 0 and Sonstiges3 is not null")
         .arg(QLatin1String(table));
 }
 } // namespace
@@ -85,10 +86,11 @@ QHash<int, QList<CashMovement>> ReadCashMovements(const QSqlDatabase& db, int co
                 if (!ok) continue;
                 const double in = q.value(4).toDouble(), out = q.value(5).toDouble();
                 if (in == 0 && out == 0) continue;
-                entries << Entry{q.value(8).toDateTime(),
-                                 MovementOf(q.value(0).toInt(), closing, q.value(2).toString(),
-                                            q.value(3).toString(), in, out, q.value(6).toDouble(),
-                                            q.value(7).toDouble())};
+                CashMovement m =
+                    MovementOf(q.value(0).toInt(), closing, q.value(2).toString(), q.value(3).toString(), in,
+                               out, q.value(6).toDouble(), q.value(7).toDouble());
+                m.tse = q.value(9).toString().trimmed();
+                entries << Entry{q.value(8).toDateTime(), m};
             }
         } catch (const std::exception& e) {
             // A copied database may lack the archive table; the cash book itself must be readable.

@@ -31,6 +31,7 @@ struct CashMovement {
     double gross = 0;      // signed: a deposit is positive, a withdrawal negative
     double net = 0;
     double vat = 0;
+    QString tse; // what the TSE signed for it (TSEDaten), empty when it was not logged
     // BON_ID: a key of its own beside the receipt numbers.
     QString bonId() const { return QStringLiteral("KB") + QString::number(id); }
 };

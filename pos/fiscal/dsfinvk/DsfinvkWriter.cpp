@@ -4,6 +4,7 @@
 #include "ReceiptData.h"
 #include "Sql.h"
 #include "Version.h"
+#include "kassensichv/TseOutage.h"
 #include <QDateTime>
 #include <algorithm>
 #include <array>
@@ -133,11 +134,26 @@ void DsfinvkWriter::datapayment(const QSqlQuery& q, QString& line) {
 }
 
 void DsfinvkWriter::transactionsTse(const QSqlQuery& q, QString& line) {
+    // The staff's cash movements the TSE signed come first in their closing, as in the other files.
+    for (const Dsfinvk::CashMovement& m : closingMovements(q, 1)) {
+        if (m.tse.size() <= 20) continue; // not logged: no TSE row claims it
+        Dsfinvk::Row r(line);
+        closingFields(r, q, 0);
+        r.raw(m.bonId());
+        tseFields(r, m.tse);
+        line += QLatin1String("\r\n");
+    }
     Dsfinvk::Row r(line);
     closingFields(r, q, 0);
     r.raw(q.value(2).toString());
-    const QString qr = q.value(3).toString();
-    if (qr.size() > 20) {
+    tseFields(r, q.value(3).toString());
+}
+
+void DsfinvkWriter::tseFields(Dsfinvk::Row& r, const QString& qr) {
+    if (TseOutage::isOutageCode(qr)) {
+        // Made while the TSE failed: no TSE values, the outage and its cause as the TSE's error note.
+        r.empty(7).text(qr.trimmed().left(TseOutage::MaxCodeLength)).empty();
+    } else if (qr.size() > 20) {
         // The receipt's QR text, fields counted from 1: 2 client, 3 process type, 5 transaction,
         // 6 signature counter, 7 start, 8 end, 11 signature.
         const Dsfinvk::Items f(qr.trimmed());

@@ -44,6 +44,9 @@ public:
     qint64 receiptsSeen = 0, closingsSeen = 0;
 
 private:
+    // The TSE fields of transactions_tse.csv from a stored QR text (or a cash entry's record of the
+    // same fields), an outage receipt's code, or nothing ("ohne TSE").
+    static void tseFields(Dsfinvk::Row& r, const QString& qr);
     // Z_KASSE_ID, Z_ERSTELLUNG (the closing's local time) and Z_NR.
     void closingFields(Dsfinvk::Row& r, const QSqlQuery& q, int timeColumn);
     // The closing time is read once per closing, not once per line.

@@ -37,6 +37,10 @@ struct TseReceiptResult {
     QString startTime;   // hashTransactionItems
     QString endTime;     // sig
     QString qrText;      // JWSString and JWSSignatur
+    // The cause when the TSE failed: the receipt is stored as one made without TSE (no transaction
+    // values, times from the till's clock, qrText the outage code of TseOutage).
+    QString outage;
+    bool failed() const { return !outage.isEmpty(); }
 };
 
 // The timers of the main window in German mode.
@@ -55,12 +59,16 @@ bool RefuseBothFiscalModes(bool rksvOn, bool kassenSichVOn);
 // the transactions that orders, receipts, cancellations and cash-book entries log in the TSE. Created
 // at program start when the mode is on; every operation assumes the mode is on.
 //
-// Errors: a finish the TSE refuses raises ETestException "TSE-Transaktion abschließen fehlgeschlagen!"
-// + code (inside a booking the caller rolls back); a failed start is shown and logged by the driver.
+// Errors: for orders and cash-book entries a finish the TSE refuses raises ETestException
+// "TSE-Transaktion abschließen fehlgeschlagen!" + code (the caller keeps what it was about to change);
+// a failed start is shown and logged by the driver. Receipts and cancellations never fail on the TSE:
+// a TSE that fails makes them outage receipts (TseOutage), and the TSE is started again before the
+// next receipt.
 class KassenSichV {
 public:
     static const QString qry_Barverkauf_KassenSichVUpdaten;
     static const QString qry_bestellungen;
+    static const QString qry_Kassenbuch_TSEUpdaten; // :ptsedaten, :pfirma, :pid
 
     // Works on the till's data module. Without a driver, startAtProgramStart creates it.
     explicit KassenSichV(Tdm_datenbank& dm, std::unique_ptr<TTSESwissBit> tse = nullptr);
@@ -111,20 +119,35 @@ public:
     void logOrder(const QList<OrderLine>& lines);
 
     // ---- Receipts ("Kassenbeleg-V1") ----
-    // Inside the booking's database transaction (the TSE state is not tested: a TSE that is not ready
-    // makes the calls fail): start, finish with the slot amounts, total and payment kind; the result is
-    // stored on the receipt's rows and the table reset when it was fully settled.
+    // Inside the booking's database transaction: start, finish with the slot amounts, total and payment
+    // kind; the result is stored on the receipt's rows and the table reset when it was fully settled.
+    // A TSE that is not ready, or whose start or finish fails, makes it an outage receipt (stored
+    // with the cause; the first of an outage shows MsgBegins and is audited); the state becomes
+    // "TSE NICHT OK" and a transaction started but not finished is kept to be finished later.
     TseReceiptResult logReceipt(const TseReceipt& receipt);
-    // Inside the cancellation's database transaction, for the counter-receipt (negative amounts):
-    // nothing when the TSE is not ready (booked without TSE transaction).
-    std::optional<TseReceiptResult> logCancellation(const TseReceipt& counterReceipt);
+    // Inside the cancellation's database transaction, for the counter-receipt (negative amounts): as
+    // a receipt, without a table.
+    TseReceiptResult logCancellation(const TseReceipt& counterReceipt);
     // Writes the result onto every row of the receipt (Umsatzzaehler 0).
     void storeReceiptResult(int company, int period, int receiptNumber, const TseReceiptResult& result);
 
     // ---- Cash book ("SonstigerVorgang") ----
     // After the cash-book row was saved: a deposit or withdrawal of gross at vatRate. False when the
-    // TSE is not ready (nothing done). Raises on a finish error (the cash-book row stays).
-    bool logCashBookEntry(double gross, double vatRate, bool deposit);
+    // TSE is not ready (nothing done). Raises on a finish error (the cash-book row stays). With the
+    // row's ID_Kassenbuch, what the TSE signed is kept on the row (TSEDaten, the fields of a receipt's
+    // QR text with the type "SonstigerVorgang") for the DSFinV-K export.
+    bool logCashBookEntry(double gross, double vatRate, bool deposit, int cashBookId = 0);
+
+    // ---- Outage ----
+    // Before a receipt: a TSE that is not ready is started again quietly (no wait window, its failures
+    // neither shown nor audited: the outage receipt names the cause). Once it is ready, transactions
+    // the outage left open are finished as aborted receipts and the end of the outage is audited.
+    // True when the TSE is ready. Without a driver one is created (loading the library).
+    bool recover(const QString& pin, TseStartHost& host);
+    // The receipt number the running outage began with.
+    std::optional<int> outageSince() const { return m_outageSince; }
+    // Transactions the TSE started but could not finish.
+    const QList<qint64>& openTransactions() const { return m_openTransactions; }
 
 private:
     QString clientId() const;
@@ -140,7 +163,13 @@ private:
                           const QString& finishData);
     TseReceiptResult receiptTransaction(const TseReceipt& receipt);
 
+    TseReceiptResult outageReceipt(const TseReceipt& receipt, TseReceiptResult r, const QString& cause);
+    void finishOpenTransactions();
+
     Tdm_datenbank& m_dm;
     std::unique_ptr<TTSESwissBit> m_tse;
     TseState m_state;
+    std::optional<int> m_outageSince;
+    QString m_lastFailure; // why the TSE is not ready, for the receipts made meanwhile
+    QList<qint64> m_openTransactions;
 };

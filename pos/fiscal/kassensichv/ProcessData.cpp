@@ -91,7 +91,7 @@ QString TseTimeText(qint64 unixSeconds) {
 QString QrText(const QrTextInput& in) {
     return QStringList{QStringLiteral("V0"),
                        in.clientId,
-                       ProcessTypeReceipt,
+                       in.processType,
                        in.processData,
                        QString::number(in.transactionNumber),
                        QString::number(in.signatureCounter),

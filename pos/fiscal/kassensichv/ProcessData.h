@@ -49,6 +49,8 @@ struct QrTextInput {
     QString algorithm;
     QString signature;
     QString publicKey;
+    // Field 3: a receipt's; a cash-book entry's record has the same fields with its own type.
+    QString processType = ProcessTypeReceipt;
 };
 QString QrText(const QrTextInput& in);
 // Field n (counted from 1) of a stored QR text; empty beyond the last.

@@ -13,6 +13,7 @@
 #include "ReceiptActions.h"
 #include "WindowSettings.h"
 #include "kassensichv/ProcessData.h"
+#include "kassensichv/TseOutage.h"
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -249,6 +250,7 @@ private Q_SLOTS:
     void cashMovementBusinessCases_data();
     void cashMovementBusinessCases();
     void cashMovementsArePaidInCashInTheirClosing();
+    void cashMovementsTheTseSignedHaveTheirTseRows();
     void counterReceiptsReferToTheReceiptTheyCancel();
     void cancellingAClosedDaysReceiptLeavesThatClosingAsItWas();
     void paymentFilterOfTheClosingsPageIsIgnored();
@@ -518,6 +520,12 @@ void TestDsfinvk::tseFields_data() {
     QTest::newRow("booked without TSE") << "A" << without;
     QTest::newRow("empty") << "" << without;
     QTest::newRow("twenty characters") << QString(20, QLatin1Char(';')) << without;
+    // Made while the TSE failed: no TSE values, the outage with its cause as the TSE's error note.
+    const QString outage = TseOutage::code(QStringLiteral("Fehler worm_transaction_start:2"));
+    QTest::newRow("TSE outage") << outage << QStringList{"", "", "", "", "", "", "", outage, ""};
+    const QString longCause = TseOutage::Mark + QStringLiteral(": ") + QString(250, QLatin1Char('x'));
+    QTest::newRow("TSE outage, long cause")
+        << longCause << QStringList{"", "", "", "", "", "", "", longCause.left(200), ""};
 }
 
 void TestDsfinvk::tseFields() {
@@ -724,6 +732,40 @@ void TestDsfinvk::cashMovementsArePaidInCashInTheirClosing() {
     // The TSE's record of a cash entry is not kept with it: no TSE row claims one.
     for (const QStringList& row : f.rows(QStringLiteral("transactions_tse.csv")))
         QVERIFY(!row.at(3).startsWith(QLatin1String("KB")));
+    checkClosingsAgree(f);
+}
+
+// A deposit or withdrawal the TSE signed has its TSE row like a receipt, under its own BON_ID, in its
+// closing; one that was not logged has none.
+void TestDsfinvk::cashMovementsTheTseSignedHaveTheirTseRows() {
+    DsfinvkFixture f;
+    f.bookTwoReceipts();
+    const int deposit = f.addCashEntry(CashEntryKind::Deposit, QStringLiteral("Privateinlage"), 100, 0,
+                                       QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
+    f.addCashEntry(CashEntryKind::Withdrawal, QStringLiteral("Geldtransit"), 11.9, 0,
+                   QDateTime(QDate(2024, 3, 10), QTime(13, 0)));
+    QrTextInput record{QStringLiteral("KASSE1"),
+                       CashBookProcessData(100, 0, true),
+                       23,
+                       47,
+                       QStringLiteral("2024-03-10T11:00:01.000Z"),
+                       QStringLiteral("2024-03-10T11:00:02.000Z"),
+                       QStringLiteral("ecdsa-plain-SHA384"),
+                       QStringLiteral("MEUCIQD+kb/=="),
+                       QStringLiteral("BHhWQk0=")};
+    record.processType = ProcessTypeOther;
+    Sql::run(f.dm.db(), QStringLiteral("update Kassenbuch set TSEDaten = :t where ID_Kassenbuch = :id"),
+             {{":t", QrText(record)}, {":id", deposit}});
+    f.close(1, QDateTime(QDate(2024, 3, 10), QTime(23, 0)));
+    QCOMPARE(f.run(), DsfinvkExport::MsgDone + f.exportDir);
+    const QStringList rows = joined(f.rows(QStringLiteral("transactions_tse.csv")));
+    const QString z = QStringLiteral("KASSE1;2024-03-10T23:00:00;1;");
+    QCOMPARE(rows.size(), 3); // the deposit and the two receipts
+    QCOMPARE(rows.at(0), z + QStringLiteral("KB%1;KASSE1;23;2024-03-10T11:00:01.000Z;2024-03-10T11:00:02.000Z;"
+                                            "SonstigerVorgang;47;MEUCIQD+kb/==;;")
+                                 .arg(deposit));
+    QVERIFY(rows.at(1).startsWith(z + QStringLiteral("1;")));
+    QVERIFY(rows.at(2).startsWith(z + QStringLiteral("2;")));
     checkClosingsAgree(f);
 }
 

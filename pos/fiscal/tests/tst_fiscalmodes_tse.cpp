@@ -6,9 +6,13 @@
 #include "FiscalModes.h"
 #include "MainWindowSettings.h"
 #include "QrScan.h"
+#include "ReceiptActions.h"
 #include "RksvCardChecks.h"
 #include "TseArchive.h"
 #include "TseFixture.h"
+#include "dsfinvk/DsfinvkExport.h"
+#include "kassensichv/ProcessData.h"
+#include "kassensichv/TseOutage.h"
 #include "kassensichv/TseQrCode.h"
 #include <QProcess>
 #include <QStandardPaths>
@@ -207,30 +211,55 @@ private Q_SLOTS:
         QCOMPARE(QString::fromLatin1(last.processData), processData);
     }
 
-    void withoutAStartedTseReceiptsFailAndCancellationsGoWithout() {
+    // Without a TSE that answers the till keeps selling: receipts and cancellations are outage
+    // receipts, printed as such; orders and cash-book entries go without TSE transaction.
+    void withoutAStartedTseReceiptsAreOutageReceipts() {
         GermanTill t(false);
         QVERIFY(!FiscalStep::instance().logsOrders());
-        QVERIFY(FiscalStep::instance().readyForReceipt(false));
-        {
-            Transaction tx(t.f.dm.db());
-            t.insertRows(1);
-            try {
-                FiscalStep::instance().recordReceipt(receipt(1, 12, true));
-                QFAIL("a receipt was booked without TSE");
-            } catch (const PosError& e) {
-                QCOMPARE(e.message(), QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!-1"));
-            }
-        }
-        QCOMPARE(Sql::scalar(t.f.dm.db(), QStringLiteral("select count(*) from BarverkaeufeGastro")).toInt(),
-                 0);
+        t.f.prompter.expectMessage();
+        t.book(receipt(1, 12, true));
+        QCOMPARE(t.f.prompter.shown(), QStringList{TseOutage::MsgBegins});
+        const QString stored = t.storedQrText(1);
+        QVERIFY2(stored.startsWith(QStringLiteral("TSE ausgefallen: Fehler tse_init:")), qPrintable(stored));
+        QVERIFY(ReceiptFiscalProvider::instance().signatureDeviceFailed(stored));
         FiscalReceipt counter = receipt(2, 0, false);
         counter.cancellation = true;
         t.book(counter);
-        QCOMPARE(t.storedQrText(2), QStringLiteral("A"));
+        QCOMPARE(t.storedQrText(2), stored);
         // Orders and cash-book entries are done without TSE transaction.
         FiscalStep::instance().logVisitOrders(5, {{1, QStringLiteral("Bier"), 3.5}});
         CashBookFiscal::instance().logManualEntry({});
-        QVERIFY(t.f.prompter.shown().isEmpty());
+        QCOMPARE(t.f.prompter.shown().size(), 1);
+    }
+
+    // The stick pulled in the middle of the day and put back: the receipts between are outage
+    // receipts, the first after it is signed again, without anyone pressing "TSE initialisieren".
+    void aPulledStickIsStartedAgainAtTheNextReceipt() {
+        GermanTill t;
+        QVERIFY(t.started);
+        t.book(receipt(1, 12, false));
+        QVERIFY(t.storedQrText(1).startsWith(QStringLiteral("V0;")));
+        const QString comm = t.f.driveFolder(QLatin1Char('E')) + QStringLiteral("TSE_COMM.DAT");
+        QVERIFY(QFile::remove(comm));
+        t.f.prompter.expectMessage();
+        t.book(receipt(2, 12, false));
+        t.book(receipt(3, 12, false));
+        QCOMPARE(t.storedQrText(2), QStringLiteral("TSE ausgefallen: Fehler worm_transaction_start:2"));
+        QCOMPARE(t.storedQrText(3), QStringLiteral("TSE ausgefallen: Fehler tse_runSelfTest:NO_WORM_CARD"));
+        QVERIFY(!FiscalStep::instance().logsOrders());
+        QCOMPARE(t.f.host.shown.caption, TseStateNotOk); // the sale window shows the state
+
+        t.f.makeTse();
+        t.book(receipt(4, 12, true));
+        QVERIFY(t.storedQrText(4).startsWith(QStringLiteral("V0;")));
+        QVERIFY(FiscalStep::instance().logsOrders());
+        QCOMPARE(t.f.host.shown.caption, TseStateOk);
+        QCOMPARE(t.f.prompter.shown(), QStringList{TseOutage::MsgBegins});
+        const QStringList audits = t.f.audits();
+        QVERIFY(
+            audits.contains(TseOutage::auditBegins(2, QStringLiteral("Fehler worm_transaction_start:2"))));
+        QCOMPARE(audits.last(), TseOutage::auditEnds(2));
+        QCOMPARE(finishes(*t.fiscal.kassenSichV()->tse()).size(), 2); // receipts 1 and 4
     }
 
     void ordersReachTheTse() {
@@ -261,6 +290,95 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(PosError, step.logCancelledOrder(5, {-1, QStringLiteral("Bier"), 3.5}));
     }
 
+    // "ZAÄ" after signing: the signed receipt stays as the TSE logged it, a counter-receipt and a new
+    // receipt with the new payment type are logged; every receipt's payment in the DSFinV-K export
+    // agrees with the process data its TSE transaction signed.
+    void aPaymentTypeChangeIsLoggedAsCancellationAndNewReceipt() {
+        GermanTill t;
+        QVERIFY(t.started);
+        // Receipt 1: 10,00 at 19 % paid in cash, as a booking writes and logs it.
+        Sql::run(
+            t.f.dm.db(),
+            QStringLiteral("insert into BarverkaeufeGastro (ID_Barverkaufspositionen, Firma, Periode_bv, "
+                           "Barverkauf_nr, Position_X, Erfassung, Kassa, Tischnummer, Artikel, ArtikelName, "
+                           "Menge, Preis, MwStProzent, BarBetrag, Barbetrag2, MWSTABetrag, NettoABetrag, "
+                           "Zahlungsart, Status, Hinweis) values (101, 1, 20230901, 1, 1, :t, 1, 12, 'A1', "
+                           "'Helles', 1, 10, 19, 10, 10, 1.6, 8.4, 0, 0, '')"),
+            {{":t", fixedNow()}});
+        QVERIFY(FiscalStep::instance().readyForReceipt(false));
+        {
+            Transaction tx(t.f.dm.db());
+            FiscalReceipt r;
+            r.periode = 20230901;
+            r.nummer = 1;
+            r.bookingTime = fixedNow();
+            r.total = 10;
+            r.gross = {10, 0, 0, 0};
+            r.paymentType = 0;
+            FiscalStep::instance().recordReceipt(r);
+            tx.commit();
+        }
+        const QString signedBefore = t.storedQrText(1);
+
+        ReceiptActions actions(t.f.dm, FiscalStep::instance());
+        const std::optional<int> replacement = actions.SetPaymentType({1, 20230901, 1}, 1);
+        QCOMPARE(replacement, std::optional<int>(3));
+        QCOMPARE(t.storedQrText(1), signedBefore); // the signed receipt is as it was signed
+        QCOMPARE(QrTextField(t.storedQrText(2), 4),
+                 QStringLiteral("Beleg^-10.00_0.00_0.00_0.00_0.00^-10.00:Bar"));
+        QCOMPARE(QrTextField(t.storedQrText(3), 4),
+                 QStringLiteral("Beleg^10.00_0.00_0.00_0.00_0.00^10.00:Unbar"));
+        auto column = [&](const char* name, int nr) {
+            return Sql::scalar(t.f.dm.db(),
+                               QStringLiteral("select %1 from BarverkaeufeGastro where Barverkauf_nr = :nr")
+                                   .arg(QLatin1String(name)),
+                               {{":nr", nr}});
+        };
+        QCOMPARE(column("Zahlungsart", 1).toInt(), 0);
+        QCOMPARE(column("Zahlungsart", 2).toInt(), 0);
+        QCOMPARE(column("Zahlungsart", 3).toInt(), 1);
+        QCOMPARE(column("Barbetrag2", 2).toDouble(), -10.0);
+        QCOMPARE(column("Barbetrag2", 3).toDouble(), 0.0);
+        QCOMPARE(column("Hinweis", 2).toString(), QStringLiteral("Storno von Barverkauf Nr. 1"));
+        QCOMPARE(column("Hinweis", 3).toString(), QStringLiteral("Ersatz für Barverkauf Nr. 1"));
+        QVERIFY(t.f.audits().last().startsWith(
+            QStringLiteral("Zahlungsart Barverkauf Nr. 1: BARZAHLUNG > EC-CARD")));
+
+        // The day closed and exported: the payment of every receipt is the one its transaction signed.
+        DailyClosing(t.f.dm).CloseRegister(1, 1, CashFigures{}, QString(), fixedNow().addSecs(3600));
+        const QString folder = t.f.folder.file(QStringLiteral("Finanzpruefung"));
+        QDir().mkpath(folder);
+        DsfinvkExportSettings settings =
+            FiscalModes::dsfinvkExportSettings(folder, fixedNow().date(), fixedNow().date(), 1);
+        t.f.prompter.expectMessage();
+        QVERIFY(DsfinvkExport::Run(t.f.dm.db(), settings, nullptr));
+        auto rows = [&](const char* file) {
+            QFile f(QDir(folder).filePath(QLatin1String(file)));
+            f.open(QIODevice::ReadOnly);
+            QList<QStringList> out;
+            for (const QByteArray& line : f.readAll().split('\n').mid(1))
+                if (!line.trimmed().isEmpty())
+                    out << QString::fromLatin1(line.trimmed()).split(QLatin1Char(';'));
+            return out;
+        };
+        QHash<QString, QString> paymentOf; // BON_ID -> ZAHLART_TYP
+        for (const QStringList& row : rows("datapayment.csv"))
+            paymentOf.insert(row.value(3), row.value(4));
+        QHash<qint64, QByteArray> signedData; // transaction -> finish process data
+        for (const LogMessage& m : finishes(*t.fiscal.kassenSichV()->tse()))
+            signedData.insert(m.transactionNumber, m.processData);
+        const QList<QStringList> tse = rows("transactions_tse.csv");
+        QCOMPARE(tse.size(), 3);
+        for (const QStringList& row : tse) {
+            const QByteArray data = signedData.value(row.value(5).toLongLong());
+            QVERIFY2(!data.isEmpty(), qPrintable(row.join(QLatin1Char(';'))));
+            const bool cash = paymentOf.value(row.value(3)) == QLatin1String("Bar");
+            QVERIFY2(data.endsWith(cash ? QByteArray(":Bar") : QByteArray(":Unbar")),
+                     qPrintable(row.value(3) + QLatin1Char(' ') + QString::fromLatin1(data)));
+        }
+        QCOMPARE(paymentOf.value(QStringLiteral("3")), QStringLiteral("ECKARTE"));
+    }
+
     void manualCashBookEntries_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<double>("rate");
@@ -278,7 +396,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         GermanTill t;
         QVERIFY(t.started);
+        Sql::run(t.f.dm.db(), QStringLiteral("insert into Kassenbuch (Firma, ID_Kassenbuch) values (1, 7)"));
         ManualCashLog entry;
+        entry.id = 7;
         entry.kind = CashEntryKind(kind);
         entry.rate = rate;
         entry.signedAmount = amount;
@@ -286,6 +406,16 @@ private Q_SLOTS:
         const LogMessage last = finishes(*t.fiscal.kassenSichV()->tse()).constLast();
         QCOMPARE(last.processType, QByteArray("SonstigerVorgang"));
         QCOMPARE(last.processData, data);
+        // What the TSE signed is kept on the entry's row for the DSFinV-K export.
+        const QString record =
+            Sql::scalar(t.f.dm.db(),
+                        QStringLiteral("select TSEDaten from Kassenbuch where ID_Kassenbuch = 7"))
+                .toString();
+        QCOMPARE(QrTextField(record, 3), QStringLiteral("SonstigerVorgang"));
+        QCOMPARE(QrTextField(record, 4), QString::fromLatin1(data));
+        QCOMPARE(QrTextField(record, 5).toLongLong(), qint64(last.transactionNumber));
+        QCOMPARE(QrTextField(record, 6).toLongLong(), qint64(last.signatureCounter));
+        QCOMPARE(QrTextField(record, 8), TseTimeText(last.logTime));
     }
 
     void levelLetters_data() {

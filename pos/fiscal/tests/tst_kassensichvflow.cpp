@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "TseArchive.h"
 #include "TseFixture.h"
+#include "kassensichv/TseOutage.h"
 #include <QtTest>
 
 namespace {
@@ -218,7 +219,8 @@ private Q_SLOTS:
         QVERIFY(!f.mode->logMovedPositions(6, {{1, QStringLiteral("Bier"), 3.5}}, true));
         QVERIFY(f.mode->logDeletedPosition({1, QStringLiteral("Bier"), 3.5}, true));
         QVERIFY(!f.mode->logCashBookEntry(50, 19, true));
-        QVERIFY(!f.mode->logCancellation(cardReceipt(2, 0, false)));
+        f.prompter.expectMessage(); // the outage's notice: the cancellation is made without TSE
+        QVERIFY(f.mode->logCancellation(cardReceipt(2, 0, false)).failed());
         QVERIFY(!f.mode->isTableStarted(5));
         QVERIFY(!f.mode->isTableStarted(6));
         QCOMPARE(exportArchive(*f.mode->tse()).messages.size(), before);
@@ -410,43 +412,101 @@ private Q_SLOTS:
         QVERIFY(second.transactionNumber > first.transactionNumber);
     }
 
-    void refusedReceiptRaisesAndStoresNothing_data() {
+    // A receipt the TSE refuses is not lost: it is stored as made during an outage, with the cause in
+    // place of the QR text and the till's time as its start and end; the outage's first receipt
+    // tells the user once and is audited once, the next ones say nothing more.
+    void aRefusedReceiptIsStoredAsAnOutageReceipt_data() {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<QStringList>("shown");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("finish refused")
-            << "fail worm_transaction_finish 3" << QStringList{"Fehler worm_transaction_finish:3"}
-            << "TSE-Transaktion abschließen fehlgeschlagen!3";
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<bool>("leftOpen"); // started in the TSE but not finished
+        QTest::newRow("finish refused") << "fail worm_transaction_finish 3"
+                                        << "Fehler worm_transaction_finish:3" << true;
         QTest::newRow("store full") << "full"
-                                    << QStringList{"Fehler worm_transaction_start:7",
-                                                   "Fehler worm_transaction_finish:7"}
-                                    << "TSE-Transaktion abschließen fehlgeschlagen!7";
-        QTest::newRow("stick pulled")
-            << "removed" << QStringList{"Fehler worm_transaction_start:2", "Fehler worm_transaction_finish:2"}
-            << "TSE-Transaktion abschließen fehlgeschlagen!2";
+                                    << "Fehler worm_transaction_start:7" << false;
+        QTest::newRow("stick pulled") << "removed"
+                                      << "Fehler worm_transaction_start:2" << false;
     }
-    void refusedReceiptRaisesAndStoresNothing() {
+    void aRefusedReceiptIsStoredAsAnOutageReceipt() {
         QFETCH(QString, fault);
-        QFETCH(QStringList, shown);
-        QFETCH(QString, error);
+        QFETCH(QString, cause);
+        QFETCH(bool, leftOpen);
         TseFixture f;
         QVERIFY(f.startMode());
         f.mode->startTable(12);
         insertReceiptRows(f.dm, 1, 2);
         f.fault(fault);
-        for (int i = 0; i < shown.size(); ++i)
-            f.prompter.expectMessage();
-        try {
-            f.mode->logReceipt(cardReceipt(1, 12, true));
-            QFAIL("no error");
-        } catch (const ETestException& e) {
-            QCOMPARE(e.message(), error);
+        f.prompter.expectMessage();
+        const TseReceiptResult r = f.mode->logReceipt(cardReceipt(1, 12, true));
+        QVERIFY(r.failed());
+        QVERIFY2(r.outage.startsWith(cause), qPrintable(r.outage));
+        QCOMPARE(f.mode->openTransactions().size(), leftOpen ? 1 : 0);
+        if (leftOpen)
+            QCOMPARE(r.outage, TseOutage::openTransactionCause(cause, f.mode->openTransactions().first()));
+        QCOMPARE(f.prompter.shown(), QStringList{TseOutage::MsgBegins});
+        QCOMPARE(f.audits().mid(1), QStringList{TseOutage::auditBegins(1, r.outage)});
+        QCOMPARE(r.qrText, QStringLiteral("TSE ausgefallen: ") + r.outage);
+        for (const StoredColumns& row : storedColumns(f.dm, 1)) {
+            QCOMPARE(row.JWSSignatur, r.qrText);
+            QCOMPARE(row.JWSString, r.qrText);
+            QCOMPARE(row.hashTransactionItems, TseTimeText(FixedNowUnix));
+            QCOMPARE(row.sig, TseTimeText(FixedNowUnix));
         }
-        QCOMPARE(f.prompter.shown(), shown);
-        QCOMPARE(f.audits().mid(1), shown);
-        for (const StoredColumns& row : storedColumns(f.dm, 1))
-            QCOMPARE(row.JWSSignatur, QStringLiteral("A"));
-        QCOMPARE(tableStart(f.dm, 12), FixedNowUnix);
+        QCOMPARE(f.mode->outageSince(), std::optional<int>(1));
+        QVERIFY(!f.mode->ready());                 // orders and cash-book entries go without TSE meanwhile
+        QCOMPARE(tableStart(f.dm, 12), qint64(0)); // the receipt is booked: its table is settled
+
+        insertReceiptRows(f.dm, 2, 1);
+        const TseReceiptResult second = f.mode->logReceipt(cardReceipt(2, 12, false));
+        QCOMPARE(second.outage, r.outage);
+        QCOMPARE(f.prompter.shown().size(), 1);
+        QCOMPARE(f.audits().size(), 2);
+    }
+
+    // Before a receipt the TSE is started again by itself, without a word while it still fails; once
+    // it answers, the transaction the outage left open is finished as an aborted receipt and the
+    // outage's end is audited.
+    void theTseIsStartedAgainWhenItAnswers() {
+        TseFixture f;
+        QVERIFY(f.startMode());
+        insertReceiptRows(f.dm, 1, 1);
+        f.fault(QStringLiteral("fail worm_transaction_finish 3"));
+        f.prompter.expectMessage();
+        QVERIFY(f.mode->logReceipt(cardReceipt(1, 0, false)).failed());
+        const qint64 open = f.mode->openTransactions().value(0, -1);
+        QVERIFY(open > 0);
+
+        f.fault(QStringLiteral("removed"));
+        const qsizetype audited = f.audits().size();
+        f.host.events.clear();
+        QVERIFY(!f.mode->recover(QStringLiteral("12345"), f.host));
+        QCOMPARE(f.prompter.shown().size(), 1); // nothing more shown
+        QCOMPARE(f.audits().size(), audited);   // nor audited
+        QVERIFY(f.host.events.isEmpty());       // no wait window
+        insertReceiptRows(f.dm, 2, 1);
+        const TseReceiptResult during = f.mode->logReceipt(cardReceipt(2, 0, false));
+        QCOMPARE(during.outage, QStringLiteral("Fehler tse_runSelfTest:NO_WORM_CARD"));
+
+        f.clearFaults();
+        QVERIFY(f.mode->recover(QStringLiteral("12345"), f.host));
+        QVERIFY(f.mode->ready());
+        QVERIFY(f.mode->openTransactions().isEmpty());
+        QVERIFY(!f.mode->outageSince());
+        const QStringList audits = f.audits().mid(audited);
+        QCOMPARE(audits, (QStringList{QStringLiteral("TSE gestartet"), TseOutage::auditAborted(open),
+                                      TseOutage::auditEnds(1)}));
+        const Archive a = exportArchive(*f.mode->tse());
+        const auto aborted = messageOf(a, open, "FinishTransaction");
+        QVERIFY(aborted);
+        QCOMPARE(aborted->second.processType, QByteArray("Kassenbeleg-V1"));
+        QCOMPARE(aborted->second.processData, TseOutage::AbortProcessData.toLatin1());
+        QVERIFY(verifyLogMessage(a.certificate, aborted->second));
+
+        insertReceiptRows(f.dm, 3, 1);
+        const TseReceiptResult after = f.mode->logReceipt(cardReceipt(3, 0, false));
+        QVERIFY(!after.failed());
+        QVERIFY(after.qrText.startsWith(QStringLiteral("V0;")));
+        QVERIFY(after.transactionNumber > open);
+        QCOMPARE(f.prompter.shown().size(), 1);
     }
 
     void cancellationLogsNegativeAmounts() {

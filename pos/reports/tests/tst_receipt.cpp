@@ -514,6 +514,29 @@ private Q_SLOTS:
         QVERIFY(out.entries.isEmpty());
     }
 
+    // A German receipt the TSE could not log says so and prints neither QR code nor TSE values.
+    void aGermanReceiptOfATseOutageIsMarked() {
+        const QString outage = QStringLiteral("TSE ausgefallen: Fehler worm_transaction_start:2");
+        f->addReceipt(
+            Receipt{.jwsSignatur = outage, .total = 4.20, .lines = {{QStringLiteral("A1"), 1, 4.20}}});
+        FakeFiscal fiscal;
+        fiscal.m_modes.kassenSichV = true;
+        fiscal.failedDeviceCode = outage;
+        const ReceiptData d = data(1);
+        QVERIFY(d.reg_tseausfall);
+        QCOMPARE(d.lbl_tseausfall, QStringLiteral("TSE ausgefallen"));
+        QVERIFY(!d.reg_qrcode);
+        QVERIFY(!d.reg_kassensichv);
+        QVERIFY(!d.reg_ausfall);
+        const QString text = receipt(1).plainText();
+        QVERIFY2(text.contains(QStringLiteral("TSE ausgefallen")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Transaktion:")));
+        QVERIFY(fiscal.asked.isEmpty());
+        // A signed receipt of the same till carries no such mark.
+        fiscal.failedDeviceCode = QStringLiteral("something else");
+        QVERIFY(!data(1).reg_tseausfall);
+    }
+
     // A pro-forma note, a counter-receipt and a copy each say what they are; an original says none of it.
     void marks_data() {
         QTest::addColumn<int>("nummer");
