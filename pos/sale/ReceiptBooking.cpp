@@ -37,6 +37,24 @@ bool rksvOn() {
 bool kassenSichVOn() {
     return saleWindowSettings().checked(QStringLiteral("sw_kassensichv.StateOn"));
 }
+
+// What this visit leaves on the table after its receipt (a partial settlement, a pro-forma note) is an
+// open order like any other; closing the window after a booking logs none, so it is logged here. The
+// receipt stands whatever the log does: its failure was reported by the fiscal step.
+void logOpenOrders(SaleScreen& screen) {
+    FiscalStep& fiscal = FiscalStep::instance();
+    if (!fiscal.logsOrders()) return;
+    try {
+        TablePositions& positions = screen.positions();
+        QList<OrderLine> lines;
+        for (const Position& p : Tdm_barverkaeufe_g(positions.database())
+                                     .visitOrders(positions.table(), screen.visit().visitStamp))
+            lines << OrderLine{p.Menge, p.ArtikelName, p.Preis};
+        if (!lines.isEmpty()) fiscal.logVisitOrders(positions.table(), lines);
+    } catch (const std::exception& e) {
+        qCWarning(lcDb) << "open orders of the table not logged:" << e.what();
+    }
+}
 } // namespace
 
 SlotAmounts TableSlotTotals(const QList<Position>& positions, const std::array<double, 4>& rates,
@@ -138,6 +156,7 @@ bool ReceiptBooking::book(const BookingButton& button, SaleScreen& screen) {
         }
     }
     positions.reopen();
+    logOpenOrders(screen);
     // 21. The window sets the booked flag and closes.
     return true;
 }

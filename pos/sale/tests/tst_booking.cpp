@@ -826,6 +826,49 @@ private Q_SLOTS:
         tickets.printKitchenTicket(5, f.screen.visit());
         QCOMPARE(f.output.printed.size(), 2);
     }
+
+    // What this visit leaves open after a receipt (a partial settlement, a pro-forma note) is logged
+    // as an order like any other; positions of earlier visits were logged then, a fully settled visit
+    // leaves nothing to log.
+    void openPositionsLeftByAReceiptAreLoggedAsAnOrder_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("settleAll");
+        QTest::addColumn<QStringList>("logged"); // quantity and article name
+        QTest::newRow("partial settlement") << "btn_nurspeichern" << false << QStringList{"2 Artikel 101"};
+        QTest::newRow("pro-forma note")
+            << "btn_kellnerzettel" << false << QStringList{"3 Artikel 101", "1 Artikel 102"};
+        QTest::newRow("everything settled") << "btn_nurspeichern" << true << QStringList{};
+    }
+    void openPositionsLeftByAReceiptAreLoggedAsAnOrder() {
+        QFETCH(QString, button);
+        QFETCH(bool, settleAll);
+        QFETCH(QStringList, logged);
+        BookingFixture f;
+        struct OrderLog : ReceiptFiscal {
+            QStringList orders;
+            bool logsOrders() const override { return true; }
+            void logVisitOrders(int table, const QList<OrderLine>& lines) override {
+                QCOMPARE(table, 5);
+                for (const OrderLine& l : lines)
+                    orders << QString::number(l.quantity) + QLatin1Char(' ') + l.articleName;
+            }
+        } fiscal;
+        f.screen.setTable(5, QStringLiteral("Tisch 5"));
+        f.screen.show(f.host);
+        const QDateTime now = f.screen.visit().visitTime;
+        f.addPosition(5, 1, QStringLiteral("101"), 3.0, 3, 3, now);
+        f.addPosition(5, 2, QStringLiteral("102"), 4.0, 1, 1, now);
+        f.addPosition(5, 3, QStringLiteral("103"), 5.0, 1, settleAll ? 1 : 0); // an earlier visit's
+        Sql::run(f.db(),
+                 QStringLiteral("update GastroPositionen set ZeitStempelString = :s where Position_X < 3"),
+                 {{":s", f.screen.visit().visitStamp}});
+        if (!settleAll)
+            Sql::run(f.db(),
+                     QStringLiteral("update GastroPositionen set MengeAbrechnen = 1 where Position_X = 1"));
+        f.screen.positions().reopen();
+        QVERIFY(f.booking.book(::button(qPrintable(button)), f.screen));
+        QCOMPARE(fiscal.orders, logged);
+    }
 };
 
 QTEST_MAIN(TestBooking)
