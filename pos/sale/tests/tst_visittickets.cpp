@@ -181,8 +181,9 @@ class TestVisitTickets : public QObject {
 
 private Q_SLOTS:
     // Each visit's tickets list what was ordered in it once, whether it is still on the table, was
-    // settled in the visit or moved away in it; minus bookings reduce the line. The order log of the
-    // closing (no booking made) is as before.
+    // settled in the visit or moved away in it; minus bookings reduce the line. The order log holds
+    // what a visit left open: at the closing of the window without a booking, and after a receipt
+    // that left positions of the visit on the table (a partial settlement, a pro-forma note).
     void visits_data() {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("tickets");
@@ -201,14 +202,14 @@ private Q_SLOTS:
             << QStringList{"order C", "book SPEICH."} << QStringList{"Schankbon 5: Cola 1"} << QStringList{};
         QTest::newRow("three ordered, one paid")
             << QStringList{"order S", "order S", "order S", "nothing", "mark S", "book BAR"}
-            << QStringList{"Kuechenbon 5: Schnitzel 3"} << QStringList{};
+            << QStringList{"Kuechenbon 5: Schnitzel 3"} << QStringList{"visit 5: Schnitzel 1, Schnitzel 1"};
         QTest::newRow("raised to three, one paid")
             << QStringList{"order S", "plus S", "plus S", "book BAR"}
             << QStringList{"Kuechenbon 5: Schnitzel 3"} << QStringList{};
         QTest::newRow("the rest paid in the next visit")
             << QStringList{"order S", "order S",  "order S", "nothing",
                            "mark S",  "book BAR", "open 5",  "book BAR"}
-            << QStringList{"Kuechenbon 5: Schnitzel 3"} << QStringList{};
+            << QStringList{"Kuechenbon 5: Schnitzel 3"} << QStringList{"visit 5: Schnitzel 1, Schnitzel 1"};
         QTest::newRow("ordered in one visit, paid in the next")
             << QStringList{"order S", "close", "open 5", "book BAR"}
             << QStringList{"Kuechenbon 5: Schnitzel 1"} << QStringList{"visit 5: Schnitzel 1"};
@@ -248,10 +249,10 @@ private Q_SLOTS:
             << QStringList{"visit 5: Schnitzel 1"};
         QTest::newRow("pro-forma note, then closed and opened again")
             << QStringList{"order S", "book Hilfszettel", "open 5", "close"}
-            << QStringList{"Kuechenbon 5: Schnitzel 1"} << QStringList{"visit 5: "};
+            << QStringList{"Kuechenbon 5: Schnitzel 1"} << QStringList{"visit 5: Schnitzel 1", "visit 5: "};
         QTest::newRow("pro-forma note, then paid in the next visit")
             << QStringList{"order S", "book Hilfszettel", "open 5", "book BAR"}
-            << QStringList{"Kuechenbon 5: Schnitzel 1"} << QStringList{};
+            << QStringList{"Kuechenbon 5: Schnitzel 1"} << QStringList{"visit 5: Schnitzel 1"};
         QTest::newRow("everything moved")
             << QStringList{"order S", "order C", "move 7", "close", "open 7", "close"}
             << QStringList{"Kuechenbon 7: Schnitzel 1", "Schankbon 7: Cola 1"}
