@@ -10,6 +10,8 @@
 #include <array>
 
 namespace {
+// The one TSE of the register: its row in tse.csv, which every TSE transaction refers to.
+const QString TseId = QStringLiteral("1");
 const std::array<QString, 4> SlotKeys{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                       QStringLiteral("6")};
 
@@ -154,10 +156,10 @@ void DsfinvkWriter::tseFields(Dsfinvk::Row& r, const QString& qr) {
         // Made while the TSE failed: no TSE values, the outage and its cause as the TSE's error note.
         r.empty(7).text(qr.trimmed().left(TseOutage::MaxCodeLength)).empty();
     } else if (qr.size() > 20) {
-        // The receipt's QR text, fields counted from 1: 2 client, 3 process type, 5 transaction,
-        // 6 signature counter, 7 start, 8 end, 11 signature.
+        // The receipt's QR text, fields counted from 1: 3 process type, 5 transaction, 6 signature
+        // counter, 7 start, 8 end, 11 signature. TSE_ID names the TSE's row of tse.csv, not the client.
         const Dsfinvk::Items f(qr.trimmed());
-        r.text(f.at(1)).text(f.at(4)).text(f.at(6)).text(f.at(7)).text(f.at(2)).text(f.at(5)).text(f.at(10));
+        r.raw(TseId).text(f.at(4)).text(f.at(6)).text(f.at(7)).text(f.at(2)).text(f.at(5)).text(f.at(10));
         r.empty(2);
     } else {
         r.empty(7).raw(QStringLiteral("ohne TSE")).empty();
@@ -255,7 +257,7 @@ void DsfinvkWriter::vat(const QSqlQuery& q, QString& line) {
 void DsfinvkWriter::tse(const QSqlQuery& q, QString& line) {
     Dsfinvk::Row r(line);
     closingFields(r, q, 2);
-    r.raw(QStringLiteral("1")).text(m_s.tseSerial.trimmed()).text(m_s.tseAlgorithm.trimmed());
+    r.raw(TseId).text(m_s.tseSerial.trimmed()).text(m_s.tseAlgorithm.trimmed());
     r.raw(QStringLiteral("unixTime")).raw(QStringLiteral("UTF-8"));
     const QString certificate = withoutLineBreaks(m_s.tseCertificate);
     r.text(withoutLineBreaks(m_s.tsePublicKey).trimmed());

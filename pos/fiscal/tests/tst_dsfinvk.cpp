@@ -497,7 +497,7 @@ void TestDsfinvk::tseFields_data() {
          QStringLiteral("2024-03-10T18:00:01.000Z"), QStringLiteral("2024-03-10T18:00:02.000Z"),
          QStringLiteral("ecdsa-plain-SHA384"), QStringLiteral("MEUCIQD+sig/=="), QStringLiteral("BHhWQk0=")});
     QTest::newRow("signed receipt") << qr
-                                    << QStringList{"KASSE1",
+                                    << QStringList{"1",
                                                    "17",
                                                    "2024-03-10T18:00:01.000Z",
                                                    "2024-03-10T18:00:02.000Z",
@@ -507,7 +507,7 @@ void TestDsfinvk::tseFields_data() {
                                                    "",
                                                    ""};
     QTest::newRow("surrounding blanks") << "  " + qr + "  "
-                                        << QStringList{"KASSE1",
+                                        << QStringList{"1",
                                                        "17",
                                                        "2024-03-10T18:00:01.000Z",
                                                        "2024-03-10T18:00:02.000Z",
@@ -761,7 +761,7 @@ void TestDsfinvk::cashMovementsTheTseSignedHaveTheirTseRows() {
     const QStringList rows = joined(f.rows(QStringLiteral("transactions_tse.csv")));
     const QString z = QStringLiteral("KASSE1;2024-03-10T23:00:00;1;");
     QCOMPARE(rows.size(), 3); // the deposit and the two receipts
-    QCOMPARE(rows.at(0), z + QStringLiteral("KB%1;KASSE1;23;2024-03-10T11:00:01.000Z;2024-03-10T11:00:02.000Z;"
+    QCOMPARE(rows.at(0), z + QStringLiteral("KB%1;1;23;2024-03-10T11:00:01.000Z;2024-03-10T11:00:02.000Z;"
                                             "SonstigerVorgang;47;MEUCIQD+kb/==;;")
                                  .arg(deposit));
     QVERIFY(rows.at(1).startsWith(z + QStringLiteral("1;")));
