@@ -87,6 +87,7 @@ void ClosingPage::activate() {
 }
 
 void ClosingPage::deactivate() {
+    m_closingTotals.clear();
     m_openReceipts.close();
     m_closings.close();
     m_closingReceipts.close();
@@ -114,13 +115,12 @@ void ClosingPage::reloadOpenDay() {
 }
 
 void ClosingPage::reloadSelectedClosing() {
-    m_periodTotals =
-        m_closing.Totals(ReceiptSelection::period(company(), m_tillFilter, m_from, m_to, filter()));
+    m_periodTotals = sumPeriodTotals();
     if (!m_selected) return;
     const ClosingKey key = *m_selected;
     m_closingReceipts.show(
         m_closing.Receipts(ReceiptSelection::closing(key.company, key.till, key.closingTime, filter())));
-    m_closingTotal = ClosingTotals(m_dm.db(), key.company, key.till, key.closingTime, filter());
+    m_closingTotal = readClosingTotals(key);
 }
 
 void ClosingPage::refreshOpenDay() {
@@ -131,8 +131,7 @@ void ClosingPage::refreshOpenDay() {
 
 void ClosingPage::refreshClosings() {
     m_closings.show(m_closing.Closings(company(), m_tillFilter, m_from, m_to));
-    m_periodTotals =
-        m_closing.Totals(ReceiptSelection::period(company(), m_tillFilter, m_from, m_to, filter()));
+    m_periodTotals = sumPeriodTotals();
     m_selected.reset();
     m_closingTotal = {};
     m_closingReceipts.close();
@@ -149,7 +148,39 @@ void ClosingPage::selectClosing(int row) {
     m_selected = key;
     m_closingReceipts.show(
         m_closing.Receipts(ReceiptSelection::closing(key.company, key.till, key.closingTime, filter())));
-    m_closingTotal = ClosingTotals(m_dm.db(), key.company, key.till, key.closingTime, filter());
+    m_closingTotal = readClosingTotals(key);
+}
+
+SlotAmounts ClosingPage::sumPeriodTotals() {
+    SlotAmounts sum;
+    QSqlQuery q = m_closing.Closings(company(), m_tillFilter, m_from, m_to);
+    while (q.next()) {
+        ClosingKey key;
+        key.company = q.value(0).toInt();
+        key.till = q.value(1).toInt();
+        key.closingTime = q.value(2);
+        key.number = q.value(3).toInt();
+        const SlotAmounts t = readClosingTotals(key);
+        sum.gross += t.gross;
+        for (int i = 0; i < 4; ++i) {
+            sum.vat[i] += t.vat[i];
+            sum.net[i] += t.net[i];
+        }
+    }
+    return sum;
+}
+
+SlotAmounts ClosingPage::readClosingTotals(const ClosingKey& key) {
+    const PaymentFilter shown = filter();
+    QString id = QStringLiteral("%1;%2;%3;%4;").arg(key.company).arg(key.till).arg(key.number).arg(
+        key.closingTime.toDateTime().toString(Qt::ISODateWithMs));
+    for (bool b : shown.shown)
+        id += b ? QLatin1Char('1') : QLatin1Char('0');
+    const auto cached = m_closingTotals.constFind(id);
+    if (cached != m_closingTotals.cend()) return *cached;
+    const SlotAmounts t = ClosingTotals(m_dm.db(), key.company, key.till, key.closingTime, shown);
+    m_closingTotals.insert(id, t);
+    return t;
 }
 
 CashFigures ClosingPage::cash() const {

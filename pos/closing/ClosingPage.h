@@ -5,6 +5,7 @@
 #include "ReportDestination.h"
 #include "ReportPrintDialog.h"
 #include <QDate>
+#include <QHash>
 #include <optional>
 
 class Tdm_datenbank;
@@ -112,6 +113,11 @@ public:
 private:
     void refreshOpenDay();
     void refreshClosings();
+    // The totals of the list's period, summed from its closings' totals.
+    SlotAmounts sumPeriodTotals();
+    // One closing's totals under the page's payment filter, each read once while the page is shown:
+    // a closing never changes once made, so after a closing only the new one is read.
+    SlotAmounts readClosingTotals(const ClosingKey& key);
     bool output(const ClosingReportData& data, ReportDestination destination);
     ClosingReportHead head() const;
     bool cashBookOn() const;
@@ -127,4 +133,5 @@ private:
     SlotAmounts m_closingTotal, m_periodTotals;
     ReportPrintDialog* m_printDialog = nullptr;
     std::optional<CashFigures> m_prefilled; // the cash fields as this page last filled them
+    QHash<QString, SlotAmounts> m_closingTotals; // by closing and payment filter; emptied on deactivate
 };

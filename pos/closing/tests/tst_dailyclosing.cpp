@@ -242,6 +242,47 @@ private Q_SLOTS:
         QCOMPARE(page.periodTotals().vat[0], 3.80);
     }
 
+    // The period's totals are its closings' totals: the closings of the last 30 days count, one of
+    // 31 days ago and another register's do not, and a closing made on the page joins them at once.
+    // They stay the sum over the period's receipts after the page was left and shown again.
+    void periodTotalsAreTheSumOfTheListedClosings() {
+        const auto closed = [&](int nummer, int kassa, int daysAgo, double gross, double vat) {
+            const QDateTime day = ClosingFixture::now().addDays(-daysAgo);
+            f->addReceipt({.nummer = nummer,
+                           .kassa = kassa,
+                           .erfassung = day.addSecs(-3600),
+                           .amounts = ClosingFixture::slotA(gross, vat),
+                           .status = 1,
+                           .tagesabrechnung = day,
+                           .tagesabrechnungNummer = nummer});
+        };
+        closed(1, 1, 31, 1000.00, 159.66); // before the period
+        closed(2, 1, 30, 10.29, 1.64);     // its first day
+        closed(3, 1, 1, 0.29, 0.05);
+        closed(4, 2, 1, 500.00, 79.83); // another register
+        f->addReceipt({.nummer = 5, .amounts = ClosingFixture::slotA(10.00, 1.60)});
+        ClosingPage page(f->dm);
+        page.activate();
+        QCOMPARE(page.closings().rowCount(), 2);
+        QCOMPARE(page.periodTotals().gross, 10.58);
+        QCOMPARE(page.periodTotals().vat[0], 1.69);
+
+        ScriptedPrompter prompter;
+        prompter.expectConfirm(true);
+        page.closeRegister();
+        QCOMPARE(page.closings().rowCount(), 3);
+        QCOMPARE(page.periodTotals().gross, 20.58);
+        QCOMPARE(page.periodTotals().vat[0], 3.29);
+        const SlotAmounts direct = DailyClosing(f->dm).Totals(
+            ReceiptSelection::period(1, 1, page.from(), page.to(), PaymentFilter::all()));
+        QCOMPARE(page.periodTotals().gross, direct.gross);
+        QCOMPARE(page.periodTotals().net[0], direct.net[0]);
+
+        page.deactivate();
+        page.activate();
+        QCOMPARE(page.periodTotals().gross, 20.58);
+    }
+
     // Two receipts with the same time and amounts are still two receipts.
     void equalReceiptsOfTheSameSecondCountTwice() {
         f->addReceipt({.nummer = 1, .amounts = ClosingFixture::slotA(11.90, 1.90)});
