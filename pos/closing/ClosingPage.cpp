@@ -152,14 +152,16 @@ void ClosingPage::selectClosing(int row) {
 }
 
 SlotAmounts ClosingPage::sumPeriodTotals() {
+    if (!m_closings.isOpen())
+        return m_closing.Totals(ReceiptSelection::period(company(), m_tillFilter, m_from, m_to, filter()));
     SlotAmounts sum;
-    QSqlQuery q = m_closing.Closings(company(), m_tillFilter, m_from, m_to);
-    while (q.next()) {
+    m_closings.fetchAll(); // the list shows the period's closings: every one of them counts
+    for (int row = 0; row < m_closings.rowCount(); ++row) {
         ClosingKey key;
-        key.company = q.value(0).toInt();
-        key.till = q.value(1).toInt();
-        key.closingTime = q.value(2);
-        key.number = q.value(3).toInt();
+        key.company = m_closings.field(row, QStringLiteral("Firma")).toInt();
+        key.till = m_closings.field(row, QStringLiteral("Kassa")).toInt();
+        key.closingTime = m_closings.field(row, QStringLiteral("Tagesabrechnung"));
+        key.number = m_closings.field(row, QStringLiteral("TagesabrechnungNummer")).toInt();
         const SlotAmounts t = readClosingTotals(key);
         sum.gross += t.gross;
         for (int i = 0; i < 4; ++i) {
