@@ -7,3 +7,13 @@
 QString ApplicationErrorText(const std::exception& e);
 // Shows the error through the prompter; the program carries on.
 void HandleApplicationError(const std::exception& e);
+
+// Runs a step a person started from a window: an error is shown through HandleApplicationError and
+// the window carries on.
+template <typename F> void Guarded(F&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        HandleApplicationError(e);
+    }
+}

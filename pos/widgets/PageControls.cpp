@@ -1,8 +1,11 @@
 #include "PageControls.h"
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 namespace PageControls {
 
@@ -55,4 +58,28 @@ QString FormattingDelegate::displayText(const QVariant& value, const QLocale& lo
 void FormattingDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     option->displayAlignment = m_alignment | Qt::AlignVCenter;
+}
+
+QTableView* PageControls::grid(QWidget* parent, const char* name, const QString& caption) {
+    auto* v = new QTableView(parent);
+    v->setObjectName(QLatin1String(name));
+    v->setAccessibleName(caption);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->verticalHeader()->hide();
+    v->horizontalHeader()->setStretchLastSection(true);
+    return v;
+}
+
+QDoubleSpinBox* PageControls::amount(QWidget* parent, const QString& name, const QString& caption) {
+    auto* s = new QDoubleSpinBox(parent);
+    s->setObjectName(name);
+    s->setAccessibleName(caption);
+    s->setRange(-999999.99, 999999.99);
+    s->setDecimals(2);
+    s->setAlignment(Qt::AlignRight);
+    // Typed (or from the keypad), not stepped: the arrows would only narrow the field.
+    s->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    return s;
 }

@@ -5,8 +5,10 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QTableView;
 class QWidget;
 
 // Small builders for the controls of the sale window's list pages. Every control gets its control
@@ -16,6 +18,10 @@ QAbstractButton* button(QWidget* parent, const char* name, const QString& captio
 QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption);
 // A read-only field for a figure, its accessible name its caption.
 QLineEdit* figure(QWidget* parent, const char* name, const QString& caption);
+// A list of whole rows, one selected at a time, not editable.
+QTableView* grid(QWidget* parent, const char* name, const QString& caption);
+// An amount typed in (or from the keypad), two decimals, without step arrows.
+QDoubleSpinBox* amount(QWidget* parent, const QString& name, const QString& caption);
 // A label naming a control: the control's accessible name follows the label's text.
 QLabel* labelFor(QWidget* control, const QString& caption);
 // After a language load: every button and check box below root is named by its text again.

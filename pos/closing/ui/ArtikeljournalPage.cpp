@@ -38,13 +38,6 @@ QTimeEdit* timeEdit(QWidget* parent, const char* name) {
     return e;
 }
 
-template <typename F> void guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        HandleApplicationError(e);
-    }
-}
 } // namespace
 
 ArtikeljournalPage::ArtikeljournalPage(QWidget* parent)
@@ -191,7 +184,7 @@ void ArtikeljournalPage::visitClosing() {
 void ArtikeljournalPage::btn_heuteClick() {
     JournalPage* c = core();
     if (!c) return;
-    guarded([c] { c->showToday(); });
+    Guarded([c] { c->showToday(); });
     showSpan();
     showTotal();
 }
@@ -202,7 +195,7 @@ void ArtikeljournalPage::btn_journalneuClick() {
     c->setDays(ed_vondatumj->date(), ed_bisdatumj->date());
     c->setStartTime(ed_vonzeit->time());
     c->setEndTime(ed_biszeit->time());
-    guarded([c] { c->refresh(); });
+    Guarded([c] { c->refresh(); });
     showTotal();
 }
 
@@ -210,7 +203,7 @@ void ArtikeljournalPage::columnTitleClick(int column) {
     JournalPage* c = core();
     if (!c) return;
     bool sorted = false;
-    guarded([&] { sorted = c->sortByColumn(column); });
+    Guarded([&] { sorted = c->sortByColumn(column); });
     QHeaderView* header = gr_journal->horizontalHeader();
     header->setSortIndicatorShown(c->sortColumn() >= 0);
     if (c->sortColumn() >= 0)
@@ -222,7 +215,7 @@ void ArtikeljournalPage::columnTitleClick(int column) {
 void ArtikeljournalPage::printClick(bool preview) {
     JournalPage* c = core();
     if (!c) return;
-    guarded([&] { c->print(preview); });
+    Guarded([&] { c->print(preview); });
     showTotal(); // the printout sets the rounding to cents
 }
 
@@ -232,5 +225,5 @@ void ArtikeljournalPage::btn_exportClick() {
 }
 
 void ArtikeljournalPage::btn_sichernClick() {
-    if (JournalPage* c = core()) guarded([c] { c->backup(); });
+    if (JournalPage* c = core()) Guarded([c] { c->backup(); });
 }

@@ -46,37 +46,6 @@ QLineEdit* display(const QString& name, const QString& caption, QWidget* parent)
     return e;
 }
 
-QTableView* grid(const char* name, const QString& caption, QWidget* parent) {
-    auto* v = new QTableView(parent);
-    v->setObjectName(QLatin1String(name));
-    v->setAccessibleName(caption);
-    v->setSelectionBehavior(QAbstractItemView::SelectRows);
-    v->setSelectionMode(QAbstractItemView::SingleSelection);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->verticalHeader()->hide();
-    v->horizontalHeader()->setStretchLastSection(true);
-    return v;
-}
-
-QDoubleSpinBox* amount(const QString& name, const QString& caption, QWidget* parent) {
-    auto* s = new QDoubleSpinBox(parent);
-    s->setObjectName(name);
-    s->setAccessibleName(caption);
-    s->setRange(-999999.99, 999999.99);
-    s->setDecimals(2);
-    s->setAlignment(Qt::AlignRight);
-    // Typed (or from the keypad), not stepped: the arrows would only narrow the field.
-    s->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    return s;
-}
-
-template <typename F> void guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        HandleApplicationError(e);
-    }
-}
 } // namespace
 
 TagesabrechnungPage::TagesabrechnungPage(QWidget* parent)
@@ -105,7 +74,7 @@ QWidget* TagesabrechnungPage::buildOpenDaySide(QWidget* parent) {
     auto* side = new QWidget(parent);
     auto* col = new QVBoxLayout(side);
     col->setContentsMargins(0, 0, 0, 0);
-    gr_tagesbons = grid("gr_tagesbons", QStringLiteral("Tagesbons"), side);
+    gr_tagesbons = PageControls::grid(side, "gr_tagesbons", QStringLiteral("Tagesbons"));
     col->addWidget(gr_tagesbons, 1);
 
     auto* totalRow = new QHBoxLayout;
@@ -154,15 +123,15 @@ QWidget* TagesabrechnungPage::buildOpenDaySide(QWidget* parent) {
     // deposits in two rows of five each.
     auto* cash = new QGridLayout;
     cash->setHorizontalSpacing(4);
-    ed_anfangsbestand = amount(QStringLiteral("ed_anfangsbestand"), QStringLiteral("Anfangsbestand"), side);
+    ed_anfangsbestand = PageControls::amount(side, QStringLiteral("ed_anfangsbestand"), QStringLiteral("Anfangsbestand"));
     cash->addWidget(new QLabel(QStringLiteral("Anfangsbestand"), side), 0, 0);
     cash->addWidget(ed_anfangsbestand, 0, 1, 1, 2);
     cash->addWidget(new QLabel(QStringLiteral("Entnahmen"), side), 1, 0);
     cash->addWidget(new QLabel(QStringLiteral("Einlagen"), side), 3, 0);
     for (int i = 0; i < 10; ++i) {
-        ed_e[i] = amount(QStringLiteral("ed_e%1").arg(i + 1), QStringLiteral("Entnahme %1").arg(i + 1), side);
+        ed_e[i] = PageControls::amount(side, QStringLiteral("ed_e%1").arg(i + 1), QStringLiteral("Entnahme %1").arg(i + 1));
         ed_ei[i] =
-            amount(QStringLiteral("ed_ei%1").arg(i + 1), QStringLiteral("Einlage %1").arg(i + 1), side);
+            PageControls::amount(side, QStringLiteral("ed_ei%1").arg(i + 1), QStringLiteral("Einlage %1").arg(i + 1));
         cash->addWidget(ed_e[i], 1 + i / 5, 1 + i % 5);
         cash->addWidget(ed_ei[i], 3 + i / 5, 1 + i % 5);
     }
@@ -225,7 +194,7 @@ QWidget* TagesabrechnungPage::buildClosingsSide(QWidget* parent) {
     });
     connect(neu, &QPushButton::clicked, this, &TagesabrechnungPage::btn_neuanzeigenClick);
 
-    gr_tagesabrechnungen = grid("gr_tagesabrechnungen", QStringLiteral("Tagesabrechnungen"), side);
+    gr_tagesabrechnungen = PageControls::grid(side, "gr_tagesabrechnungen", QStringLiteral("Tagesabrechnungen"));
     col->addWidget(gr_tagesabrechnungen, 1);
 
     // The period's total and VAT in two rows, each field wide enough for 99.999,99.
@@ -247,7 +216,7 @@ QWidget* TagesabrechnungPage::buildClosingsSide(QWidget* parent) {
     col->addLayout(periodTotals);
 
     gr_tagesabrechnung_details =
-        grid("gr_tagesabrechnung_details", QStringLiteral("Bons der Tagesabrechnung"), side);
+        PageControls::grid(side, "gr_tagesabrechnung_details", QStringLiteral("Bons der Tagesabrechnung"));
     col->addWidget(gr_tagesabrechnung_details, 1);
     auto* closingTotal = new QHBoxLayout;
     closingTotal->addWidget(new QLabel(QStringLiteral("Gesamt:"), side));
@@ -334,7 +303,7 @@ bool TagesabrechnungPage::ensureCore() {
     connect(gr_tagesabrechnungen->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (m_showing || !current.isValid()) return;
-                guarded([&] { m_core->selectClosing(current.row()); });
+                Guarded([&] { m_core->selectClosing(current.row()); });
                 showState();
             });
     return true;
@@ -346,7 +315,7 @@ std::unique_ptr<ReceiptActions> TagesabrechnungPage::actions() {
 
 void TagesabrechnungPage::activate() {
     if (!ensureCore()) return;
-    guarded([&] {
+    Guarded([&] {
         m_core->setTill(SaleWindowTillNumber());
         m_core->activate();
     });
@@ -479,13 +448,13 @@ void TagesabrechnungPage::cbs_barClick() {
     if (!m_core || !m_core->isOpen()) return;
     // Refilter: the lists and totals again, the period and register as they are.
     // The boxes are stored above; one call reloads the lists and totals with them.
-    guarded([&] { m_core->setPaymentTypeShown(0, cbs[0]->isChecked()); });
+    Guarded([&] { m_core->setPaymentTypeShown(0, cbs[0]->isChecked()); });
     showState();
 }
 
 void TagesabrechnungPage::btn_neuanzeigenClick() {
     if (!ensureCore()) return;
-    guarded([&] {
+    Guarded([&] {
         m_core->setPeriod(ed_vondatum->date(), ed_bisdatum->date());
         m_core->setTillFilter(ed_kassafilter->value());
         m_core->reloadClosings();
@@ -498,10 +467,10 @@ void TagesabrechnungPage::btn_neuanzeigenClick() {
 void TagesabrechnungPage::print(QTableView* view, QueryListModel& model, ReceiptActions::PrintKind kind) {
     const std::optional<ReceiptRef> receipt = selectedReceipt(view, model);
     if (!receipt) return;
-    guarded([&] { actions()->Print(*receipt, kind); });
+    Guarded([&] { actions()->Print(*receipt, kind); });
     if (kind != ReceiptActions::PrintKind::Invoice) return;
     // After "Rechnung" the list is read again and the receipt stays selected.
-    guarded([&] {
+    Guarded([&] {
         if (&model == &m_core->openReceipts())
             m_core->reloadOpenDay();
         else
@@ -536,8 +505,8 @@ void TagesabrechnungPage::btn_storno_bon_heuteClick() {
     if (!m_core) return;
     const std::optional<ReceiptRef> receipt = selectedReceipt(gr_tagesbons, m_core->openReceipts());
     if (!receipt) return;
-    guarded([&] { actions()->Cancel(*receipt, ReceiptActions::Origin::OpenDay); });
-    guarded([&] { m_core->reloadOpenDay(); });
+    Guarded([&] { actions()->Cancel(*receipt, ReceiptActions::Origin::OpenDay); });
+    Guarded([&] { m_core->reloadOpenDay(); });
     showState();
 }
 
@@ -546,7 +515,7 @@ void TagesabrechnungPage::btn_storno_bonClick() {
     const std::optional<ReceiptRef> receipt =
         selectedReceipt(gr_tagesabrechnung_details, m_core->closingReceipts());
     if (!receipt) return;
-    guarded([&] { actions()->Cancel(*receipt, ReceiptActions::Origin::PastClosing); });
+    Guarded([&] { actions()->Cancel(*receipt, ReceiptActions::Origin::PastClosing); });
     try {
         m_core->reloadOpenDay(); // the counter-receipt belongs to the open day
         m_core->reloadSelectedClosing();
@@ -560,7 +529,7 @@ void TagesabrechnungPage::btn_zahlungsartaendernClick() {
     if (!m_core) return;
     const std::optional<ReceiptRef> receipt = selectedReceipt(gr_tagesbons, m_core->openReceipts());
     if (!receipt) return;
-    guarded([&] {
+    Guarded([&] {
         const bool changed = actions()->ChangePaymentType(*receipt, [this](int current) {
             Tfrm_zahlungsart dialog(this);
             dialog.choice().setCaller(PaymentTypeChoice::TagesabrechnungGastrokassa);
@@ -578,7 +547,7 @@ void TagesabrechnungPage::btn_zahlungsartaendernClick() {
 void TagesabrechnungPage::btn_kassa_abrechnenClick() {
     if (!ensureCore()) return;
     storeCash();
-    guarded([&] { m_core->closeRegister(); });
+    Guarded([&] { m_core->closeRegister(); });
     showCash();
     showState();
 }
@@ -587,19 +556,19 @@ void TagesabrechnungPage::btn_tagesabrechnungClick() {
     if (!ensureCore()) return;
     storeCash();
     const ReportDestination destination = Tfrm_reportzielauswahl::choose(this);
-    guarded([&] { m_core->printXBon(destination); });
+    Guarded([&] { m_core->printXBon(destination); });
 }
 
 void TagesabrechnungPage::btn_tagesabrechnung_wClick() {
     if (!ensureCore()) return;
     const ReportDestination destination = Tfrm_reportzielauswahl::choose(this);
-    guarded([&] { m_core->printZBon(destination); });
+    Guarded([&] { m_core->printZBon(destination); });
 }
 
 void TagesabrechnungPage::btn_tagesabrechnungenClick() {
     if (!ensureCore()) return;
     const ReportDestination destination = Tfrm_reportzielauswahl::choose(this);
-    guarded([&] { m_core->printPeriodReport(destination); });
+    Guarded([&] { m_core->printPeriodReport(destination); });
 }
 
 void TagesabrechnungPage::btn_finanzamtClick() {

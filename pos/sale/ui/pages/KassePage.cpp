@@ -61,14 +61,6 @@ KassePage::KassePage(SaleScreen& screen, QWidget* parent)
 
 KassePage::~KassePage() = default;
 
-template <typename F> void KassePage::guarded(F&& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        HandleApplicationError(e);
-    }
-}
-
 GlassButton* KassePage::button(const char* name, const QString& caption, QWidget* parent) {
     auto* b = new GlassButton(caption, parent);
     b->setObjectName(QLatin1String(name));
@@ -344,7 +336,7 @@ void KassePage::showTraining() {
 }
 
 void KassePage::btn_trainingClick() {
-    guarded([this] { TrainingMode::toggle(); });
+    Guarded([this] { TrainingMode::toggle(); });
     showTraining();
 }
 
@@ -440,49 +432,49 @@ void KassePage::loadButtonPictures() {
 }
 
 void KassePage::bg_Click(int index) {
-    guarded([&] {
+    Guarded([&] {
         m_screen.grid().groupClick(index);
         showGrid();
     });
 }
 
 void KassePage::bg_alleClick() {
-    guarded([&] {
+    Guarded([&] {
         m_screen.grid().favouritesClick();
         showGrid();
     });
 }
 
 void KassePage::btn_artikelgruppe_upClick() {
-    guarded([&] {
+    Guarded([&] {
         m_screen.grid().groupPageUp();
         showGrid();
     });
 }
 
 void KassePage::btn_artikelgruppe_downClick() {
-    guarded([&] {
+    Guarded([&] {
         m_screen.grid().groupPageDown();
         showGrid();
     });
 }
 
 void KassePage::btn_artikel_upClick() {
-    guarded([&] {
+    Guarded([&] {
         m_screen.grid().articlePageUp();
         showGrid();
     });
 }
 
 void KassePage::btn_artikel_downClick() {
-    guarded([&] {
+    Guarded([&] {
         m_screen.grid().articlePageDown();
         showGrid();
     });
 }
 
 void KassePage::b_Click(int index) {
-    guarded([&] { m_screen.articleClick(index); });
+    Guarded([&] { m_screen.articleClick(index); });
 }
 
 void KassePage::btn_mengeplusClick() {
@@ -502,11 +494,11 @@ void KassePage::btn_abrminusClick() {
 }
 
 void KassePage::btn_allesabrechnenClick() {
-    guarded([&] { m_screen.positions().markAll(); });
+    Guarded([&] { m_screen.positions().markAll(); });
 }
 
 void KassePage::btn_uebernehmenClick() {
-    guarded([&] { m_screen.positions().markNothing(); });
+    Guarded([&] { m_screen.positions().markNothing(); });
 }
 
 void KassePage::gr_barverkaufDblClick() {

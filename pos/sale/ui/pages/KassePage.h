@@ -81,7 +81,6 @@ private:
     QWidget* buildButtonSide();
     GlassButton* button(const char* name, const QString& caption, QWidget* parent);
     void showArticlePicture(int index);
-    template <typename F> void guarded(F&& action);
 
     SaleScreen& m_screen;
     ButtonPictures* m_pictures;
