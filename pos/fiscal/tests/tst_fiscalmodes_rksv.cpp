@@ -67,6 +67,21 @@ QVariantMap firstRow(Till& t, int nr) {
     return t.rowsOf({1, kPeriod, nr}).value(0);
 }
 
+// The signed code (JWS) stored on receipt nr.
+QString signedCodeOf(Till& t, int nr) {
+    return firstRow(t, nr).value(QStringLiteral("JWSSignatur")).toString();
+}
+
+// The groups of the DEP of every receipt signed today.
+QJsonArray todaysDepGroups(Till& t) {
+    RksvDepPeriod period;
+    period.from = period.to = t.clock().now().date();
+    return QJsonDocument::fromJson(*RksvDep::buildExport(t.db(), period))
+        .object()
+        .value(QStringLiteral("Belege-Gruppe"))
+        .toArray();
+}
+
 int signedRowCount(Till& t) {
     return Sql::scalar(t.db(),
                        QStringLiteral("select count(*) from BarverkaeufeGastro where JWSSignatur <> 'A'"))
@@ -89,7 +104,7 @@ QString bookStartReceipt(Till& t, FiscalModes& fiscal, int nr = 1) {
     const bool booked = bookThroughStep(t, nr, 0, kNone, kNone);
     fiscal.setZeroReceiptModes(nullptr);
     if (!booked) return {};
-    return firstRow(t, nr).value(QStringLiteral("JWSSignatur")).toString();
+    return signedCodeOf(t, nr);
 }
 
 // A zero receipt of a special article ("SCHLUSSBELEG") booked through the step; "STARTBELEG" and
@@ -192,7 +207,7 @@ private Q_SLOTS:
         switchRksv(true);
         const RksvCardState card = t.readyCard();
         fiscal.setCard(card);
-        auto jwsOf = [&](int nr) { return firstRow(t, nr).value(QStringLiteral("JWSSignatur")).toString(); };
+        auto jwsOf = [&](int nr) { return signedCodeOf(t, nr); };
         QVERIFY(!bookStartReceipt(t, fiscal).isEmpty());
         QVERIFY(bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
 
@@ -218,12 +233,7 @@ private Q_SLOTS:
         QCOMPARE(firstRow(t, 4).value(QStringLiteral("Umsatzzaehler")).toLongLong(), qint64(1350));
 
         // The DEP keeps the training receipt in its place in the chain.
-        RksvDepPeriod period;
-        period.from = period.to = t.clock().now().date();
-        const QJsonArray groups = QJsonDocument::fromJson(*RksvDep::buildExport(t.db(), period))
-                                      .object()
-                                      .value(QStringLiteral("Belege-Gruppe"))
-                                      .toArray();
+        const QJsonArray groups = todaysDepGroups(t);
         QCOMPARE(groups.size(), 1);
         QJsonArray all;
         for (int nr = 1; nr <= 4; ++nr)
@@ -307,7 +317,7 @@ private Q_SLOTS:
         const QString start = bookStartReceipt(t, fiscal);
         QVERIFY(bookThroughStep(t, 2, 10.0, {1.67, 0, 0, 0}, {8.33, 0, 0, 0}));
         const QString certificate = firstRow(t, 1).value(QStringLiteral("Signaturzertifikat")).toString();
-        auto jwsOf = [&](int nr) { return firstRow(t, nr).value(QStringLiteral("JWSSignatur")).toString(); };
+        auto jwsOf = [&](int nr) { return signedCodeOf(t, nr); };
         const QString notice = QStringLiteral("Sicherheitseinrichtung\nausgefallen !!!");
 
         // The outage
@@ -374,12 +384,7 @@ private Q_SLOTS:
         QVERIFY(t.rowsOf({1, kPeriod, 9}).isEmpty());
 
         // The DEP holds every receipt in one group of the card's certificate, in the chain's order.
-        RksvDepPeriod period;
-        period.from = period.to = t.clock().now().date();
-        const QJsonArray groups = QJsonDocument::fromJson(*RksvDep::buildExport(t.db(), period))
-                                      .object()
-                                      .value(QStringLiteral("Belege-Gruppe"))
-                                      .toArray();
+        const QJsonArray groups = todaysDepGroups(t);
         QCOMPARE(groups.size(), 1);
         QJsonArray all;
         for (int nr = 1; nr <= 8; ++nr)
@@ -410,7 +415,7 @@ private Q_SLOTS:
         Till::setFaults(QStringLiteral("signjws=2"));
         if (made) {
             QVERIFY(bookZeroReceipt(t, 2, artikel));
-            QVERIFY(Rksv::isFailedDeviceJws(firstRow(t, 2).value(QStringLiteral("JWSSignatur")).toString()));
+            QVERIFY(Rksv::isFailedDeviceJws(signedCodeOf(t, 2)));
         } else {
             try {
                 bookZeroReceipt(t, 2, artikel);
@@ -439,7 +444,7 @@ private Q_SLOTS:
         QVERIFY(!bookStartReceipt(t, fiscal).isEmpty());
         QVERIFY(bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
         QVERIFY(bookZeroReceipt(t, 3, QStringLiteral("SCHLUSSBELEG")));
-        const QString closingJws = firstRow(t, 3).value(QStringLiteral("JWSSignatur")).toString();
+        const QString closingJws = signedCodeOf(t, 3);
         QVERIFY(verifyJws(closingJws, fiscal.card().certificateText));
         const int signedBefore = signedRowCount(t);
 
@@ -458,7 +463,7 @@ private Q_SLOTS:
         const QString start = bookStartReceipt(t, fiscal, 4);
         QCOMPARE(fieldsOf(jwsPayload(start)).value(12), expectedChainValue(QStringLiteral("KASSE-2")));
         QVERIFY(bookThroughStep(t, 5, cancellation ? -12.5 : 12.5, {}, {}, cancellation));
-        const QString next = firstRow(t, 5).value(QStringLiteral("JWSSignatur")).toString();
+        const QString next = signedCodeOf(t, 5);
         QVERIFY(verifyJws(next, fiscal.card().certificateText));
         QCOMPARE(fieldsOf(jwsPayload(next)).value(12), expectedChainValue(start));
         QCOMPARE(t.prompter().shown().size(), 2);
@@ -523,12 +528,7 @@ private Q_SLOTS:
         QVERIFY(bookThroughStep(t, 6, 1.0, {0.17, 0, 0, 0}, {0.83, 0, 0, 0}));
 
         // The DEP: one group per certificate; each counter decrypts with its register's key.
-        RksvDepPeriod period;
-        period.from = period.to = t.clock().now().date();
-        const QJsonArray groups = QJsonDocument::fromJson(*RksvDep::buildExport(t.db(), period))
-                                      .object()
-                                      .value(QStringLiteral("Belege-Gruppe"))
-                                      .toArray();
+        const QJsonArray groups = todaysDepGroups(t);
         QCOMPARE(groups.size(), 2);
         const QList<qint64> totals{0, 1250, 1279, 1279, 0, 100};
         QStringList receipts;
@@ -555,7 +555,7 @@ private Q_SLOTS:
         switchRksv(false);
         fiscal.setCard(t.readyCard());
         QVERIFY(bookThroughStep(t, 1, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
-        QCOMPARE(firstRow(t, 1).value(QStringLiteral("JWSSignatur")).toString(), QStringLiteral("A"));
+        QCOMPARE(signedCodeOf(t, 1), QStringLiteral("A"));
         const FiscalPrintModes m = ReceiptFiscalProvider::instance().modes();
         QVERIFY(!m.rksv);
         QVERIFY(!m.kassenSichV);
@@ -571,7 +571,7 @@ private Q_SLOTS:
         fiscal.setCard(card);
         QVERIFY(!bookStartReceipt(t, fiscal).isEmpty());
         QVERIFY(bookThroughStep(t, 2, 12.5, {2.08, 0, 0, 0}, {10.42, 0, 0, 0}));
-        const QString jws = firstRow(t, 2).value(QStringLiteral("JWSSignatur")).toString();
+        const QString jws = signedCodeOf(t, 2);
 
         const FiscalPrintModes m = ReceiptFiscalProvider::instance().modes();
         QVERIFY(m.rksv);
@@ -610,7 +610,7 @@ private Q_SLOTS:
 
         QVERIFY(!bookStartReceipt(t, fiscal).isEmpty());
         QVERIFY(bookThroughStep(t, 2, 1234.57, {205.76, 0, 0, 0}, {1028.81, 0, 0, 0}));
-        const QString jws = firstRow(t, 2).value(QStringLiteral("JWSSignatur")).toString();
+        const QString jws = signedCodeOf(t, 2);
         QCOMPARE(firstRow(t, 2).value(QStringLiteral("Umsatzzaehler")).toLongLong(), qint64(123457));
         QVERIFY(!ReceiptFiscalProvider::instance().qrPicture({1, kPeriod, 2}, jws).isNull());
         QVERIFY(bookThroughStep(t, 3, -1234.57, {-205.76, 0, 0, 0}, {-1028.81, 0, 0, 0}, true));
